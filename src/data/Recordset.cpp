@@ -1,0 +1,524 @@
+#include "Recordset.h"
+
+#include "DateText.h"
+#include "DbError.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <sqlite3.h>
+
+namespace {
+
+QString quoted(const QString& identifier)
+{
+    QString inner = identifier;
+    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QString unquoted(QString name)
+{
+    if ((name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+        || (name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))))
+        name = name.mid(1, name.size() - 2);
+    return name;
+}
+
+struct Target {
+    QString table;
+    QString tableToken;
+    QString list;
+    QString rest;
+};
+
+// A statement over one table, with a plain column list, can be written back row by row.
+std::optional<Target> singleTable(const QString& statement)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*select\\s+(.+?)\\s+from\\s+(\\[[^\\]]+\\]|\"[^\"]+\"|[^\\s,()\\[\"]+)"
+                       "\\s*((?:where|order\\s+by)\\b.*)?$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = re.match(statement);
+    if (!m.hasMatch())
+        return std::nullopt;
+    Target t;
+    t.list = m.captured(1).trimmed();
+    t.tableToken = m.captured(2);
+    t.table = unquoted(t.tableToken);
+    t.rest = m.captured(3);
+    static const QRegularExpression notPlain(QStringLiteral("[()]|^distinct\\b|\\bselect\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (notPlain.match(t.list).hasMatch() || t.rest.contains(QLatin1String(" join "), Qt::CaseInsensitive))
+        return std::nullopt;
+    return t;
+}
+
+bool isTable(QSqlDatabase& db, const QString& name)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE")))
+        throw DbError::fromSql(q.lastError(), name);
+    q.addBindValue(name);
+    if (!q.exec())
+        throw DbError::fromSql(q.lastError(), name);
+    const bool found = q.next();
+    q.finish();
+    return found;
+}
+
+// SQLite reports a column's declared type; a column declared as a date holds our date text.
+QVector<bool> declaredDates(const QSqlQuery& q, int columns)
+{
+    QVector<bool> dates(columns, false);
+    const QVariant handle = q.result() ? q.result()->handle() : QVariant();
+    if (qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return dates;
+    auto* stmt = *static_cast<sqlite3_stmt* const*>(handle.constData());
+    if (!stmt)
+        return dates;
+    for (int i = 0; i < columns; ++i) {
+        const char* decl = sqlite3_column_decltype(stmt, i);
+        dates[i] = decl && QByteArray(decl).toUpper().contains("DATE");
+    }
+    return dates;
+}
+
+void bindAll(QSqlQuery& q, const QVariantList& params)
+{
+    for (const QVariant& p : params)
+        q.addBindValue(DateText::toStored(p));
+}
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool cellEquals(const QVariant& cell, const QVariant& wanted)
+{
+    if (cell.isNull() || wanted.isNull())
+        return false;
+    if (isNumber(cell) || isNumber(wanted)) {
+        bool a = false;
+        bool b = false;
+        const double x = cell.toDouble(&a);
+        const double y = wanted.toDouble(&b);
+        if (a && b)
+            return x == y;
+    }
+    return QString::compare(cell.toString(), wanted.toString(), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+RecordsetPtr Recordset::open(const QString& connectionName, const QString& statement, const QVariantList& params)
+{
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (!db.isOpen())
+        throw DbError(DbError::NotOpen, QStringLiteral("数据库连接没有打开"), statement);
+
+    RecordsetPtr rs(new Recordset);
+    Data& d = *rs->m_data;
+    d.connectionName = connectionName;
+
+    QString text = statement;
+    if (const auto target = singleTable(statement); target && isTable(db, target->table)) {
+        d.table = target->table;
+        d.selectList = target->list;
+        d.hidden = 1;
+        text = QStringLiteral("SELECT rowid, ") + target->list + QStringLiteral(" FROM ") + target->tableToken
+            + QLatin1Char(' ') + target->rest;
+    }
+
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(text))
+        throw DbError::fromSql(q.lastError(), statement);
+    bindAll(q, params);
+    if (!q.exec())
+        throw DbError::fromSql(q.lastError(), statement);
+
+    const QSqlRecord record = q.record();
+    const int columns = record.count();
+    const QVector<bool> dates = declaredDates(q, columns);
+    for (int i = d.hidden; i < columns; ++i)
+        d.fields.push_back(Field { record.fieldName(i), dates.value(i) });
+
+    d.store = RowStore(columns);
+    QVector<QVariant> row(columns);
+    while (q.next()) {
+        for (int i = 0; i < columns; ++i)
+            row[i] = q.value(i);
+        d.store.append(row.constData());
+    }
+    if (q.lastError().isValid())
+        throw DbError::fromSql(q.lastError(), statement);
+    // A statement left unfinished would hold its read lock and keep other workstations waiting.
+    q.finish();
+    d.store.squeeze();
+
+    rs->m_open = true;
+    rs->m_pos = d.store.size() > 0 ? 0 : -1;
+    return rs;
+}
+
+void Recordset::Close()
+{
+    m_open = false;
+    m_data = std::make_shared<Data>();
+    m_filter.reset();
+    m_filtered.clear();
+    m_edit.reset();
+    m_pos = -1;
+}
+
+void Recordset::requireOpen() const
+{
+    if (!m_open)
+        throw DbError(DbError::NotOpen, QStringLiteral("记录集已关闭"));
+}
+
+void Recordset::requireWritable() const
+{
+    requireOpen();
+    if (!isWritable())
+        throw DbError(DbError::NotWritable, QStringLiteral("记录集来自多个表的查询,只能读取"));
+}
+
+QSqlDatabase Recordset::database() const
+{
+    QSqlDatabase db = QSqlDatabase::database(m_data->connectionName, false);
+    if (!db.isOpen())
+        throw DbError(DbError::NotOpen, QStringLiteral("数据库连接没有打开"));
+    return db;
+}
+
+const std::vector<std::size_t>* Recordset::visibleRows() const
+{
+    if (!m_filter)
+        return nullptr;
+    if (m_filteredGeneration != m_data->generation)
+        rebuildFilter();
+    return &m_filtered;
+}
+
+void Recordset::rebuildFilter() const
+{
+    m_filtered.clear();
+    const RowStore& store = m_data->store;
+    const int column = m_filter->column + m_data->hidden;
+    for (std::size_t r = 0; r < store.size(); ++r) {
+        if (cellEquals(fromStore(column, store.value(r, column)), m_filter->value))
+            m_filtered.push_back(r);
+    }
+    m_filteredGeneration = m_data->generation;
+}
+
+int Recordset::RecordCount() const
+{
+    if (!m_open)
+        return 0;
+    if (const auto* rows = visibleRows())
+        return static_cast<int>(rows->size());
+    return static_cast<int>(m_data->store.size());
+}
+
+bool Recordset::isEOF() const
+{
+    return RecordCount() == 0 || m_pos >= RecordCount();
+}
+
+bool Recordset::isBOF() const
+{
+    return RecordCount() == 0 || m_pos < 0;
+}
+
+void Recordset::MoveFirst()
+{
+    requireOpen();
+    m_edit.reset();
+    m_pos = RecordCount() > 0 ? 0 : -1;
+}
+
+void Recordset::MoveNext()
+{
+    requireOpen();
+    m_edit.reset();
+    if (m_pos < RecordCount())
+        ++m_pos;
+}
+
+void Recordset::MovePrevious()
+{
+    requireOpen();
+    m_edit.reset();
+    if (m_pos >= 0)
+        --m_pos;
+}
+
+void Recordset::MoveLast()
+{
+    requireOpen();
+    m_edit.reset();
+    m_pos = RecordCount() - 1;
+}
+
+void Recordset::setPosition(int row)
+{
+    requireOpen();
+    if (row != m_pos)
+        m_edit.reset();
+    m_pos = qBound(-1, row, RecordCount());
+}
+
+QString Recordset::fieldName(int index) const
+{
+    return m_data->fields.value(index).name;
+}
+
+bool Recordset::fieldIsDate(int index) const
+{
+    return m_data->fields.value(index).isDate;
+}
+
+int Recordset::fieldIndex(const QString& name) const
+{
+    for (int i = 0; i < m_data->fields.size(); ++i) {
+        if (QString::compare(m_data->fields[i].name, name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int Recordset::requireField(const QString& name) const
+{
+    requireOpen();
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw DbError(DbError::NoSuchField, QStringLiteral("没有名为 %1 的字段").arg(name));
+    return index;
+}
+
+std::size_t Recordset::storeRow(int row) const
+{
+    if (const auto* rows = visibleRows())
+        return rows->at(static_cast<std::size_t>(row));
+    return static_cast<std::size_t>(row);
+}
+
+QVariant Recordset::fromStore(int storeColumn, const QVariant& raw) const
+{
+    const int field = storeColumn - m_data->hidden;
+    if (field >= 0 && m_data->fields[field].isDate && raw.typeId() == QMetaType::QString) {
+        const QDateTime when = DateText::fromText(raw.toString());
+        if (when.isValid())
+            return when;
+    }
+    return raw;
+}
+
+QVariant Recordset::valueAt(int row, int index) const
+{
+    requireOpen();
+    if (index < 0 || index >= fieldCount() || row < 0 || row >= RecordCount())
+        return QVariant();
+    const int column = index + m_data->hidden;
+    return fromStore(column, m_data->store.value(storeRow(row), column));
+}
+
+QVariant Recordset::value(int index) const
+{
+    requireOpen();
+    if (m_edit && index >= 0 && index < fieldCount() && (m_edit->adding || m_edit->changed[index]))
+        return m_edit->values[index];
+    if (!hasCurrent())
+        throw DbError(DbError::Unknown, QStringLiteral("没有当前记录"));
+    return valueAt(m_pos, index);
+}
+
+QVariant Recordset::value(const QString& name) const
+{
+    return value(requireField(name));
+}
+
+void Recordset::AddNew()
+{
+    requireWritable();
+    Edit edit;
+    edit.adding = true;
+    edit.values = QVector<QVariant>(fieldCount());
+    edit.changed = QVector<bool>(fieldCount(), false);
+    m_edit = edit;
+}
+
+void Recordset::setValue(int index, const QVariant& value)
+{
+    requireWritable();
+    if (index < 0 || index >= fieldCount())
+        throw DbError(DbError::NoSuchField, QStringLiteral("字段序号 %1 不存在").arg(index));
+    if (!m_edit) {
+        if (!hasCurrent())
+            throw DbError(DbError::Unknown, QStringLiteral("没有当前记录"));
+        Edit edit;
+        edit.values = QVector<QVariant>(fieldCount());
+        edit.changed = QVector<bool>(fieldCount(), false);
+        m_edit = edit;
+    }
+    m_edit->values[index] = value;
+    m_edit->changed[index] = true;
+}
+
+void Recordset::setValue(const QString& name, const QVariant& value)
+{
+    setValue(requireField(name), value);
+}
+
+void Recordset::CancelUpdate()
+{
+    m_edit.reset();
+}
+
+void Recordset::Update()
+{
+    requireWritable();
+    if (!m_edit)
+        return;
+    Data& d = *m_data;
+    QStringList columns;
+    QVariantList values;
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (m_edit->changed[i]) {
+            columns << quoted(d.fields[i].name);
+            values << m_edit->values[i];
+        }
+    }
+    const QString returning = QStringLiteral(" RETURNING rowid, ") + d.selectList;
+    QString sql;
+    if (m_edit->adding) {
+        if (columns.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(d.table)) + returning;
+        } else {
+            QStringList marks;
+            for (int i = 0; i < columns.size(); ++i)
+                marks << QStringLiteral("?");
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoted(d.table), columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")))
+                + returning;
+        }
+    } else {
+        if (columns.isEmpty()) {
+            m_edit.reset();
+            return;
+        }
+        QStringList sets;
+        for (const QString& c : columns)
+            sets << c + QStringLiteral(" = ?");
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(d.table), sets.join(QLatin1String(", ")))
+            + returning;
+        values << d.store.value(storeRow(m_pos), 0);
+    }
+
+    QSqlDatabase db = database();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError::fromSql(q.lastError(), sql);
+    bindAll(q, values);
+    if (!q.exec())
+        throw DbError::fromSql(q.lastError(), sql);
+    if (!q.next()) {
+        const QSqlError error = q.lastError();
+        q.finish();
+        if (error.isValid())
+            throw DbError::fromSql(error, sql);
+        throw DbError(DbError::RowGone, QStringLiteral("记录已不存在"), sql);
+    }
+    const int count = d.store.columnCount();
+    QVector<QVariant> row(count);
+    for (int i = 0; i < count; ++i)
+        row[i] = q.value(i);
+    q.finish();
+
+    if (m_edit->adding) {
+        d.store.append(row.constData());
+        ++d.generation;
+        const std::size_t added = d.store.size() - 1;
+        m_pos = RecordCount();
+        if (const auto* rows = visibleRows()) {
+            for (std::size_t i = 0; i < rows->size(); ++i) {
+                if ((*rows)[i] == added)
+                    m_pos = static_cast<int>(i);
+            }
+        } else {
+            m_pos = static_cast<int>(added);
+        }
+    } else {
+        d.store.replace(storeRow(m_pos), row.constData());
+        ++d.generation;
+    }
+    m_edit.reset();
+}
+
+void Recordset::Delete()
+{
+    requireWritable();
+    m_edit.reset();
+    if (!hasCurrent())
+        throw DbError(DbError::Unknown, QStringLiteral("没有当前记录"));
+    const std::size_t row = storeRow(m_pos);
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_data->table));
+    QSqlDatabase db = database();
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        throw DbError::fromSql(q.lastError(), sql);
+    q.addBindValue(m_data->store.value(row, 0));
+    if (!q.exec())
+        throw DbError::fromSql(q.lastError(), sql);
+    q.finish();
+    // A row another workstation already removed is gone either way.
+    m_data->store.remove(row);
+    ++m_data->generation;
+    m_pos = qMin(m_pos, RecordCount());
+}
+
+void Recordset::setFilter(const QString& column, const QVariant& value)
+{
+    const int index = requireField(column);
+    m_edit.reset();
+    m_filter = Filter { index, value };
+    m_filteredGeneration = ~quint64(0);
+    m_pos = RecordCount() > 0 ? 0 : -1;
+}
+
+void Recordset::clearFilter()
+{
+    requireOpen();
+    m_edit.reset();
+    m_filter.reset();
+    m_filtered.clear();
+    m_pos = RecordCount() > 0 ? 0 : -1;
+}
+
+RecordsetPtr Recordset::Clone() const
+{
+    requireOpen();
+    RecordsetPtr copy(new Recordset);
+    copy->m_data = m_data;
+    copy->m_open = true;
+    copy->m_pos = copy->RecordCount() > 0 ? 0 : -1;
+    return copy;
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "RowStore.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+#include <optional>
+
+class Recordset;
+using RecordsetPtr = std::shared_ptr<Recordset>;
+
+// A client-side record set: every row is read when the set opens; it can be moved through,
+// narrowed by a filter, and edited. Additions, changes and deletions are written back to the
+// table one row at a time, by the row's hidden identity. A set over a query that joins tables
+// is read-only. Failures are thrown as DbError.
+class Recordset {
+public:
+    enum State { Closed = 0, Open = 1 };
+
+    struct Field {
+        QString name;
+        bool isDate = false; // declared as a date: values come out as QDateTime
+    };
+
+    // Runs the statement on the connection and reads all its rows. Used by clsCurrentDb.
+    static RecordsetPtr open(const QString& connectionName, const QString& statement, const QVariantList& params);
+
+    int State() const { return m_open ? Open : Closed; }
+    void Close();
+
+    // The rows the set shows (under its filter, if any).
+    int RecordCount() const;
+    bool isEOF() const;
+    bool isBOF() const;
+    void MoveFirst();
+    void MoveNext();
+    void MovePrevious();
+    void MoveLast();
+    // 0-based position among the rows shown; -1 before the first, RecordCount() after the last.
+    int position() const { return m_pos; }
+    void setPosition(int row);
+    bool hasCurrent() const { return m_pos >= 0 && m_pos < RecordCount(); }
+
+    int fieldCount() const { return m_data->fields.size(); }
+    QString fieldName(int index) const;
+    bool fieldIsDate(int index) const;
+    int fieldIndex(const QString& name) const; // -1 when there is no such field; letter case ignored
+
+    // The current row's value; a null QVariant for an empty column. Dates come as QDateTime.
+    QVariant value(int index) const;
+    QVariant value(const QString& name) const;
+    QVariant valueAt(int row, int index) const;
+
+    // Starts a new row at the end of the set; it is written by Update().
+    void AddNew();
+    // Assigns to the current (or new) row; written by Update().
+    void setValue(int index, const QVariant& value);
+    void setValue(const QString& name, const QVariant& value);
+    bool editPending() const { return m_edit.has_value(); }
+    bool addPending() const { return m_edit && m_edit->adding; }
+    void Update();
+    void CancelUpdate();
+    // Removes the current row from the set and from its table; the next row becomes current.
+    void Delete();
+
+    // Shows only the rows whose column equals the value: texts ignoring letter case, numbers by
+    // value. Clearing the filter shows every row again.
+    void setFilter(const QString& column, const QVariant& value);
+    void clearFilter();
+    bool isFiltered() const { return m_filter.has_value(); }
+
+    // A second set over the same rows (changes through one show in the other), without the filter.
+    RecordsetPtr Clone() const;
+
+    bool isWritable() const { return !m_data->table.isEmpty(); }
+    QString tableName() const { return m_data->table; }
+
+private:
+    struct Data {
+        RowStore store;
+        QVector<Field> fields;
+        QString connectionName;
+        QString table;      // empty for a read-only set
+        QString selectList; // the statement's column list, returned after each write
+        int hidden = 0;     // 1 when the store's first column is the row identity
+        quint64 generation = 0;
+    };
+    struct Filter {
+        int column;
+        QVariant value;
+    };
+    struct Edit {
+        bool adding = false;
+        QVector<QVariant> values;
+        QVector<bool> changed;
+    };
+
+    Recordset() = default;
+    void requireOpen() const;
+    void requireWritable() const;
+    int requireField(const QString& name) const;
+    std::size_t storeRow(int row) const;
+    const std::vector<std::size_t>* visibleRows() const;
+    void rebuildFilter() const;
+    QVariant fromStore(int storeColumn, const QVariant& raw) const;
+    QSqlDatabase database() const;
+
+    std::shared_ptr<Data> m_data = std::make_shared<Data>();
+    bool m_open = false;
+    int m_pos = -1;
+    std::optional<Filter> m_filter;
+    mutable std::vector<std::size_t> m_filtered;
+    mutable quint64 m_filteredGeneration = ~quint64(0);
+    std::optional<Edit> m_edit;
+};

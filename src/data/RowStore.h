@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QVariant>
+#include <cstdint>
+#include <vector>
+
+// The rows of a record set, packed. A grid over a million charges must load in seconds and in
+// memory of the order of the database file, so a row is kept as one run of tagged cells
+// (integers as varints, reals as 8 bytes, texts as UTF-8) instead of a QVariant per cell.
+class RowStore {
+public:
+    explicit RowStore(int columnCount = 0);
+
+    int columnCount() const { return m_columns; }
+    std::size_t size() const { return m_offsets.size(); }
+
+    void append(const QVariant* values);
+    // A changed row is packed again at the end of the buffer; its old bytes are left unused.
+    void replace(std::size_t row, const QVariant* values);
+    void remove(std::size_t row);
+
+    QVariant value(std::size_t row, int column) const;
+    void readRow(std::size_t row, QVariant* out) const;
+
+    // Releases what the growing buffer reserved beyond its use, once loading is over.
+    void squeeze();
+    std::size_t bytesUsed() const;
+
+private:
+    std::size_t encode(const QVariant* values);
+    const char* cell(std::size_t row, int column) const;
+
+    int m_columns;
+    std::vector<char> m_bytes;
+    std::vector<std::uint64_t> m_offsets;
+};

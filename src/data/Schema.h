@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The tables and the two stored queries of the program's database, with a version number kept in
+// PRAGMA user_version so that a file made by an older build is brought up to date when opened.
+namespace Schema {
+
+constexpr int kVersion = 1;
+
+// Creates every table, index and view of the current version in an empty database, in one
+// transaction. Returns false with the engine's error in *error.
+bool create(QSqlDatabase& db, QString* error);
+
+// Checks that an opened file is a database the program can use and runs the upgrade steps it
+// lacks. Returns false with the reason in *error.
+bool checkAndUpgrade(QSqlDatabase& db, QString* error);
+
+// Names of the tables and of the views, in the order they are created.
+QStringList tableNames();
+QStringList viewNames();
+
+} // namespace Schema

@@ -1,0 +1,211 @@
+#include "clsCurrentDb.h"
+
+#include "DateText.h"
+#include "DbError.h"
+#include "DbFile.h"
+#include "Schema.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+const QString kConnection = QStringLiteral("estate-office");
+clsCurrentDb* g_shared = nullptr;
+std::function<QString()> g_locator;
+int g_busyTimeout = 15000;
+
+QString cleaned(const QString& statement)
+{
+    QString text = statement.trimmed();
+    text.remove(QLatin1Char(';'));
+    return text;
+}
+
+} // namespace
+
+clsCurrentDb& clsCurrentDb::shared()
+{
+    if (!g_shared)
+        g_shared = new clsCurrentDb;
+    return *g_shared;
+}
+
+bool clsCurrentDb::hasShared()
+{
+    return g_shared != nullptr;
+}
+
+void clsCurrentDb::releaseShared()
+{
+    delete g_shared;
+    g_shared = nullptr;
+}
+
+void clsCurrentDb::setLocator(std::function<QString()> locator)
+{
+    g_locator = std::move(locator);
+}
+
+void clsCurrentDb::setBusyTimeout(int milliseconds)
+{
+    g_busyTimeout = milliseconds;
+}
+
+int clsCurrentDb::busyTimeout()
+{
+    return g_busyTimeout;
+}
+
+clsCurrentDb::clsCurrentDb()
+{
+    Class_Initialize();
+}
+
+clsCurrentDb::~clsCurrentDb()
+{
+    Class_Terminate();
+}
+
+QString clsCurrentDb::connectionName() const
+{
+    return kConnection;
+}
+
+int clsCurrentDb::State() const
+{
+    return m_open ? adStateOpen : adStateClosed;
+}
+
+void clsCurrentDb::Class_Initialize()
+{
+    // Any failure from here on ends the opening silently; the reason waits for the first statement.
+    Class_Terminate();
+    m_openError.clear();
+    m_openErrorKind = DbError::NotOpen;
+    m_path = g_locator ? g_locator() : QString();
+    if (m_path.isEmpty()) {
+        m_openError = QStringLiteral("没有指定数据库文件");
+        return;
+    }
+    const DbFile::Kind kind = DbFile::probe(m_path);
+    if (kind != DbFile::Kind::SQLite) {
+        m_openError = DbFile::describe(kind) + QStringLiteral(": ") + m_path;
+        m_openErrorKind = kind == DbFile::Kind::Jet ? DbError::OldFormat : DbError::NotADatabase;
+        return;
+    }
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+        db.setDatabaseName(m_path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout));
+        if (!db.open()) {
+            m_openError = db.lastError().text();
+        } else {
+            m_open = true;
+            // The engine opens at once; the loop only matters for an engine that connects slowly.
+            while (State() == adStateConnecting)
+                QCoreApplication::processEvents();
+            QString why;
+            if (!Schema::checkAndUpgrade(db, &why)) {
+                m_openError = why;
+                m_openErrorKind = why.contains(QLatin1String("not a database"), Qt::CaseInsensitive)
+                    ? DbError::NotADatabase
+                    : DbError::NotOpen;
+                m_open = false;
+                db.close();
+            }
+        }
+    }
+    if (!m_open)
+        QSqlDatabase::removeDatabase(kConnection);
+}
+
+void clsCurrentDb::Class_Terminate()
+{
+    if (!QSqlDatabase::contains(kConnection))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(kConnection, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(kConnection);
+    m_open = false;
+}
+
+void clsCurrentDb::requireOpen(const QString& statement) const
+{
+    if (!m_open)
+        throw DbError(m_openErrorKind, m_openError.isEmpty() ? QStringLiteral("数据库连接已关闭") : m_openError,
+            statement);
+}
+
+RecordsetPtr clsCurrentDb::OpenRecordset(const QString& statement, const QVariantList& params, int, int)
+{
+    const QString text = cleaned(statement);
+    requireOpen(text);
+    return Recordset::open(kConnection, text, params);
+}
+
+int clsCurrentDb::ExeSql(const QString& statement, const QVariantList& params)
+{
+    requireOpen(statement);
+    QSqlQuery q(QSqlDatabase::database(kConnection, false));
+    // A lock met while preparing would otherwise surface later as a parameter-count mismatch.
+    if (!q.prepare(statement))
+        throw DbError::fromSql(q.lastError(), statement);
+    for (const QVariant& p : params)
+        q.addBindValue(DateText::toStored(p));
+    if (!q.exec())
+        throw DbError::fromSql(q.lastError(), statement);
+    const int changed = q.numRowsAffected();
+    q.finish();
+    return changed;
+}
+
+QVariant clsCurrentDb::firstValue(const QString& statement, const QVariantList& params)
+{
+    const QString text = cleaned(statement);
+    requireOpen(text);
+    QSqlQuery q(QSqlDatabase::database(kConnection, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(text))
+        throw DbError::fromSql(q.lastError(), text);
+    for (const QVariant& p : params)
+        q.addBindValue(DateText::toStored(p));
+    if (!q.exec())
+        throw DbError::fromSql(q.lastError(), text);
+    QVariant value;
+    if (q.next())
+        value = q.value(0);
+    else if (q.lastError().isValid())
+        throw DbError::fromSql(q.lastError(), text);
+    q.finish();
+    return value;
+}
+
+clsCurrentDb::Transaction::Transaction(clsCurrentDb& db)
+    : m_db(db)
+{
+    db.ExeSql(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+clsCurrentDb::Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    try {
+        m_db.ExeSql(QStringLiteral("ROLLBACK"));
+    } catch (const DbError&) {
+        // The engine already rolled back (the connection failed); nothing is left to undo.
+    }
+}
+
+void clsCurrentDb::Transaction::commit()
+{
+    m_db.ExeSql(QStringLiteral("COMMIT"));
+    m_done = true;
+}

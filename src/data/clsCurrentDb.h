@@ -1,0 +1,71 @@
+#pragma once
+
+#include "DbError.h"
+#include "Recordset.h"
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+// The one gateway to the database file. The program holds one shared instance, created on
+// first use (which opens the file) and emptied by release(). Opening never reports anything;
+// when it fails, the first statement run through the gateway throws a DbError saying why.
+class clsCurrentDb {
+public:
+    enum ConnectionState { adStateClosed = 0, adStateOpen = 1, adStateConnecting = 2 };
+
+    // The shared instance, created (and so opened) when there is none.
+    static clsCurrentDb& shared();
+    static bool hasShared();
+    // Empties the shared slot, which closes the connection.
+    static void releaseShared();
+
+    // Where the database file is; installed by the common module at start-up.
+    static void setLocator(std::function<QString()> locator);
+    // How long a statement waits for another workstation's lock before it fails.
+    static void setBusyTimeout(int milliseconds);
+    static int busyTimeout();
+
+    clsCurrentDb();
+    ~clsCurrentDb();
+    clsCurrentDb(const clsCurrentDb&) = delete;
+    clsCurrentDb& operator=(const clsCurrentDb&) = delete;
+
+    // The statement is trimmed and stripped of every ";"; the parameters are bound unchanged.
+    // Every caller reads client-side, editable sets (cursor type 1, lock type 3).
+    RecordsetPtr OpenRecordset(const QString& statement, const QVariantList& params = {}, int cursorType = 1,
+        int lockType = 3);
+    void Class_Initialize();
+    // Runs one INSERT, UPDATE or DELETE as written; returns the number of rows it changed.
+    int ExeSql(const QString& statement, const QVariantList& params = {});
+    void Class_Terminate();
+
+    // The first column of the first row, or an invalid QVariant when there is no row.
+    QVariant firstValue(const QString& statement, const QVariantList& params = {});
+
+    int State() const;
+    QString databasePath() const { return m_path; }
+    // Why the last opening failed; empty after a successful one.
+    QString openError() const { return m_openError; }
+    QString connectionName() const;
+
+    // All statements between begin and commit succeed or none does. BEGIN IMMEDIATE takes the
+    // write lock at once: a plain BEGIN that later upgrades fails under contention.
+    class Transaction {
+    public:
+        explicit Transaction(clsCurrentDb& db);
+        ~Transaction();
+        void commit();
+
+    private:
+        clsCurrentDb& m_db;
+        bool m_done = false;
+    };
+
+private:
+    void requireOpen(const QString& statement) const;
+    bool m_open = false;
+    QString m_path;
+    QString m_openError;
+    DbError::Kind m_openErrorKind = DbError::NotOpen;
+};

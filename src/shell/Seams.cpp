@@ -1,0 +1,125 @@
+#include "Seams.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+class RealDialogs : public Seams::Dialogs {
+public:
+    int message(QWidget* parent, const QString& prompt, int code, const QString& title) override
+    {
+        QMessageBox box(parent);
+        box.setWindowTitle(title);
+        box.setText(prompt);
+        switch (code) {
+        case 36:
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+            box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+            break;
+        case 33:
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+            box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+            break;
+        default:
+            box.setIcon(QMessageBox::Information);
+            box.setStandardButtons(QMessageBox::Ok);
+            box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+            break;
+        }
+        switch (box.exec()) {
+        case QMessageBox::Yes:
+            return 6;
+        case QMessageBox::No:
+            return 7;
+        case QMessageBox::Cancel:
+            return 2;
+        default:
+            // Closing a Yes/No box is not possible; an OK/Cancel box closed by Esc is Cancel.
+            return code == 33 && box.clickedButton() != box.button(QMessageBox::Ok) ? 2 : 1;
+        }
+    }
+
+    void plainMessage(QWidget* parent, const QString& text) override
+    {
+        QMessageBox box(parent);
+        box.setWindowTitle(QApplication::applicationDisplayName());
+        box.setIcon(QMessageBox::NoIcon);
+        box.setText(text);
+        box.setStandardButtons(QMessageBox::Ok);
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+        box.exec();
+    }
+
+    QString input(QWidget* parent, const QString& prompt, const QString& title, const QString& answer) override
+    {
+        QInputDialog box(parent);
+        box.setWindowTitle(title);
+        box.setLabelText(prompt);
+        box.setTextValue(answer);
+        box.setOkButtonText(QStringLiteral("确定"));
+        box.setCancelButtonText(QStringLiteral("取消"));
+        box.resize(520, box.sizeHint().height());
+        return box.exec() == QDialog::Accepted ? box.textValue() : QString();
+    }
+};
+
+class RealProgram : public Seams::Program {
+public:
+    void endNow(int exitCode) override
+    {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+
+    bool startNewCopy() override
+    {
+        return QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    }
+};
+
+class RealClock : public Seams::Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+std::unique_ptr<Seams::Dialogs>& dialogSlot()
+{
+    static std::unique_ptr<Seams::Dialogs> slot = std::make_unique<RealDialogs>();
+    return slot;
+}
+
+std::unique_ptr<Seams::Program>& programSlot()
+{
+    static std::unique_ptr<Seams::Program> slot = std::make_unique<RealProgram>();
+    return slot;
+}
+
+std::unique_ptr<Seams::Clock>& clockSlot()
+{
+    static std::unique_ptr<Seams::Clock> slot = std::make_unique<RealClock>();
+    return slot;
+}
+
+} // namespace
+
+namespace Seams {
+
+Dialogs& dialogs() { return *dialogSlot(); }
+Program& program() { return *programSlot(); }
+const Clock& clock() { return *clockSlot(); }
+
+void install(std::unique_ptr<Dialogs> layer) { dialogSlot() = std::move(layer); }
+void install(std::unique_ptr<Program> layer) { programSlot() = std::move(layer); }
+void install(std::unique_ptr<Clock> layer) { clockSlot() = std::move(layer); }
+
+} // namespace Seams

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+// The few things a window does that a test cannot let happen for real: modal boxes, ending the
+// program, starting another copy of it, and reading the clock. main() installs the real layers;
+// tests install scripted fakes.
+namespace Seams {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // A message box titled `title`; code 64 (information, OK), 36 (question, Yes/No) or
+    // 33 (question, OK/Cancel). Returns 1 OK, 2 Cancel, 6 Yes or 7 No.
+    virtual int message(QWidget* parent, const QString& prompt, int code, const QString& title) = 0;
+    // A box with only an OK button and no icon, under the application's own name.
+    virtual void plainMessage(QWidget* parent, const QString& text) = 0;
+    // A one-line text question; an empty text when the user cancels.
+    virtual QString input(QWidget* parent, const QString& prompt, const QString& title, const QString& answer) = 0;
+};
+
+class Program {
+public:
+    virtual ~Program() = default;
+    // Ends the program at once: no window is asked to close and none of their closing steps run.
+    // A fake returns, so a caller returns at once after calling it.
+    virtual void endNow(int exitCode) = 0;
+    // Starts a new copy of this program; false when it could not be started.
+    virtual bool startNewCopy() = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;
+};
+
+Dialogs& dialogs();
+Program& program();
+const Clock& clock();
+
+// Installing a layer replaces the one in place; the real ones are the defaults.
+void install(std::unique_ptr<Dialogs> layer);
+void install(std::unique_ptr<Program> layer);
+void install(std::unique_ptr<Clock> layer);
+
+} // namespace Seams

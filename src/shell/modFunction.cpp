@@ -1,0 +1,210 @@
+#include "modFunction.h"
+
+#include "RequiredTextField.h"
+#include "Seams.h"
+#include "modIni.h"
+
+#include <DateText.h>
+#include <DbError.h>
+#include <clsCurrentDb.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextEdit>
+#include <QWidget>
+
+namespace {
+
+const char* const kFormProperty = "estateForm";
+const char* const kTagProperty = "Tag";
+
+bool fileExists(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
+QString quoted(const QString& identifier)
+{
+    QString inner = identifier;
+    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+void fillCombo(QComboBox* combo, const QString& statement)
+{
+    combo->clear();
+    if (combo->isEditable())
+        combo->setEditText(QString());
+    RecordsetPtr rs = modFunction::Db().OpenRecordset(statement);
+    QSignalBlocker block(combo);
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        const QVariant name = rs->value(0);
+        if (!name.isNull())
+            combo->addItem(modFunction::ValueText(name));
+    }
+    rs->Close();
+    // Adding items selects the first; the combo's text stays empty until the user picks.
+    combo->setCurrentIndex(-1);
+    if (combo->isEditable())
+        combo->setEditText(QString());
+}
+
+} // namespace
+
+namespace modFunction {
+
+QString AppTitle()
+{
+    return QStringLiteral("- 翠湖苑小区物业管理系统 ");
+}
+
+void MarkAsForm(QWidget* form)
+{
+    form->setProperty(kFormProperty, true);
+}
+
+void StampFormCaptions()
+{
+    const QString suffix = AppTitle();
+    const auto widgets = QApplication::allWidgets();
+    for (QWidget* w : widgets) {
+        if (!w->property(kFormProperty).toBool())
+            continue;
+        const QString caption = w->windowTitle();
+        if (!caption.contains(suffix))
+            w->setWindowTitle(caption + QLatin1Char('-') + suffix);
+    }
+}
+
+QString DefaultNetworkPath()
+{
+    return QStringLiteral("/mnt/fileserver/estate/Data.mdb");
+}
+
+QString LocateDatabaseFile()
+{
+    const QString beside = modIni::AppDirectory() + QStringLiteral("Data.mdb");
+    if (fileExists(beside))
+        return beside;
+
+    QString path = modIni::ReadIniValue(QStringLiteral("DataBaseFilePath"));
+    if (!fileExists(path))
+        path.clear();
+    if (!path.isEmpty())
+        return path;
+
+    while (!fileExists(path)) {
+        if (path.isEmpty())
+            path = DefaultNetworkPath();
+        path = Seams::dialogs()
+                   .input(QApplication::activeWindow(), QStringLiteral("程序同一目录下没有对应数据库,请输入数据位置!"),
+                       AppTitle(), path)
+                   .trimmed();
+        if (path.isEmpty()) {
+            Seams::program().endNow(0);
+            return {};
+        }
+    }
+    modIni::WriteIniValue(QStringLiteral("DataBaseFilePath"), path);
+    return path;
+}
+
+void InstallDatabaseLocator()
+{
+    clsCurrentDb::setLocator(&LocateDatabaseFile);
+}
+
+clsCurrentDb& Db()
+{
+    return clsCurrentDb::shared();
+}
+
+int ShowMessage(const QString& prompt, int code, QWidget* parent)
+{
+    return Seams::dialogs().message(parent ? parent : QApplication::activeWindow(), prompt, code, AppTitle());
+}
+
+void ReleaseDatabase()
+{
+    clsCurrentDb::releaseShared();
+}
+
+void SetTag(QWidget* control, const QString& tag)
+{
+    control->setProperty(kTagProperty, tag);
+}
+
+QString Tag(const QWidget* control)
+{
+    return control->property(kTagProperty).toString();
+}
+
+bool CheckRequiredFields(QWidget* form)
+{
+    const auto controls = form->findChildren<QWidget*>();
+    for (QWidget* control : controls) {
+        if (Tag(control) != QLatin1String("1"))
+            continue;
+        QString text;
+        if (auto* field = dynamic_cast<RequiredTextField*>(control))
+            text = field->fieldText();
+        else if (auto* line = qobject_cast<QLineEdit*>(control))
+            text = line->text();
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
+            text = plain->toPlainText();
+        else if (auto* rich = qobject_cast<QTextEdit*>(control))
+            text = rich->toPlainText();
+        else
+            continue; // combo boxes, date pickers and the rest are not examined
+        if (!text.isEmpty())
+            continue;
+        ShowMessage(QStringLiteral("必填项,不允许为空!"), 64, form);
+        if (auto* field = dynamic_cast<RequiredTextField*>(control))
+            field->focusField();
+        else
+            control->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    return true;
+}
+
+QString ValueText(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QDateTime)
+        return DateText::toText(value.toDateTime());
+    if (value.typeId() == QMetaType::Double)
+        return QString::number(value.toDouble(), 'g', 15);
+    return value.toString();
+}
+
+QString LookupValue(const QString& table, const QString& column, const QString& condition, const QVariantList& params)
+{
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(quoted(column), quoted(table));
+    if (!condition.trimmed().isEmpty())
+        sql += QStringLiteral(" WHERE ") + condition;
+    return ValueText(Db().firstValue(sql, params));
+}
+
+void FillClassCombo(QComboBox* combo)
+{
+    fillCombo(combo, QStringLiteral("Select name From tblClass"));
+}
+
+void FillCategoryCombo(QComboBox* combo)
+{
+    fillCombo(combo, QStringLiteral("Select CategoryName From tblCategory"));
+}
+
+void FillSubjectCombo(QComboBox* combo)
+{
+    fillCombo(combo, QStringLiteral("Select 科目 From tblSubject"));
+}
+
+} // namespace modFunction

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class QComboBox;
+class QWidget;
+class clsCurrentDb;
+
+// Routines that every window uses: window titles, finding the database file, the message box,
+// the required-field check, single-value lookups and filling combo boxes.
+namespace modFunction {
+
+// The suffix every caption ends in.
+QString AppTitle();
+
+// Registers a window of the program, so that its caption is stamped with the title suffix.
+void MarkAsForm(QWidget* form);
+// Appends "-" and the suffix to every loaded window whose caption does not carry it yet.
+void StampFormCaptions();
+
+// Where the database file is: Data.mdb in the program's folder, else the path kept in the
+// settings file, else the user is asked until they name an existing file (an empty answer ends
+// the program). Returns an empty text only when the program is ending.
+QString LocateDatabaseFile();
+// The answer the database prompt offers when nothing better is known.
+QString DefaultNetworkPath();
+// Makes the gateway open whatever LocateDatabaseFile finds. Called once at start-up.
+void InstallDatabaseLocator();
+// The shared gateway, created and opened on first use.
+clsCurrentDb& Db();
+
+// A message box under the application title; returns the code of the button pressed.
+int ShowMessage(const QString& prompt, int code, QWidget* parent = nullptr);
+
+// Empties the shared gateway, which closes the connection.
+void ReleaseDatabase();
+
+// The tag a window gives a control; "1" marks a required text field.
+void SetTag(QWidget* control, const QString& tag);
+QString Tag(const QWidget* control);
+
+// Walks the window's controls in the order they were made; at the first required text field
+// that is empty, says so, gives it the focus and returns false.
+bool CheckRequiredFields(QWidget* form);
+
+// The named column of the first row of the table that satisfies the condition, as text; empty
+// when there is no such row or the value is empty. Table and column are fixed by the caller's
+// code; the condition's values are bound. Database errors reach the caller as DbError.
+QString LookupValue(const QString& table, const QString& column, const QString& condition = {},
+    const QVariantList& params = {});
+
+void FillClassCombo(QComboBox* combo);
+void FillCategoryCombo(QComboBox* combo);
+void FillSubjectCombo(QComboBox* combo);
+
+// The same plain-text form LookupValue and the combo fillers give a value.
+QString ValueText(const QVariant& value);
+
+} // namespace modFunction

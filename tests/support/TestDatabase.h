@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+
+// A fresh database file in a temporary folder, made by the same schema code as the tool. The
+// folder doubles as the program's folder, so the file is found as Data.mdb beside the program.
+class TestDatabase {
+public:
+    // fileName "Data.mdb" makes it the program's own database.
+    explicit TestDatabase(const QString& fileName = QStringLiteral("Data.mdb"));
+    ~TestDatabase();
+
+    QString folder() const { return m_dir.path(); }
+    QString path() const { return m_path; }
+
+    // Makes this file the one the shared gateway opens (through LocateDatabaseFile, with the
+    // temporary folder as the program's folder) and drops any instance opened before.
+    void useAsShared();
+
+    // Runs a statement on a connection of its own; fails the test on an error. Returns the
+    // first column of the first row, if any.
+    QVariant exec(const QString& sql, const QVariantList& params = {}) const;
+    int count(const QString& table, const QString& where = {}, const QVariantList& params = {}) const;
+
+    // Adds a user; a password starting with '$' is stored as given, others in hash form unless
+    // plain is true.
+    void addUser(const QString& name, const QString& password, int level, bool plain = false) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    QString m_connection;
+};
