@@ -1,0 +1,1 @@
+// Replaced by the controls of this folder.

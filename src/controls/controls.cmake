@@ -1,0 +1,3 @@
+add_library(estate_controls STATIC ${CMAKE_CURRENT_LIST_DIR}/ControlsPlaceholder.cpp)
+target_include_directories(estate_controls PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(estate_controls PUBLIC estate_shell_common)
