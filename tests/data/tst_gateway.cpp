@@ -1,0 +1,230 @@
+#include <DbError.h>
+#include <PasswordHash.h>
+#include <Schema.h>
+#include <TestDatabase.h>
+#include <clsCurrentDb.h>
+
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+// The gateway's life and its failures: files that are not databases, a file another workstation
+// holds locked, several workstations writing at once.
+class tst_Gateway : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        clsCurrentDb::releaseShared();
+        clsCurrentDb::setBusyTimeout(15000);
+    }
+
+    void sharedInstanceOpensOnFirstUseAndAgainAfterRelease()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        int located = 0;
+        clsCurrentDb::setLocator([&] {
+            ++located;
+            return file.path();
+        });
+        QVERIFY(!clsCurrentDb::hasShared());
+        clsCurrentDb::shared().ExeSql(QStringLiteral("INSERT INTO tblClass (Name) VALUES (?)"), { QStringLiteral("按面积") });
+        QCOMPARE(located, 1);
+        QCOMPARE(clsCurrentDb::shared().State(), int(clsCurrentDb::adStateOpen));
+        clsCurrentDb::releaseShared();
+        QVERIFY(!clsCurrentDb::hasShared());
+        QCOMPARE(clsCurrentDb::shared().firstValue(QStringLiteral("SELECT Name FROM tblClass")).toString(),
+            QStringLiteral("按面积"));
+        QCOMPARE(located, 2);
+
+        // Closed and opened again in place, as a backup does.
+        clsCurrentDb::shared().Class_Terminate();
+        QVERIFY_THROWS_EXCEPTION(DbError, clsCurrentDb::shared().ExeSql(QStringLiteral("DELETE FROM tblClass")));
+        clsCurrentDb::shared().Class_Initialize();
+        QCOMPARE(clsCurrentDb::shared().ExeSql(QStringLiteral("DELETE FROM tblClass")), 1);
+    }
+
+    void fileThatCannotBeOpened_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("missing") << QByteArray() << false << int(DbError::NotADatabase);
+        QTest::newRow("empty file") << QByteArray() << true << int(DbError::NotADatabase);
+        QTest::newRow("text file") << QByteArray("楼号,房间\n1,101\n") << true << int(DbError::NotADatabase);
+        QTest::newRow("old Jet file") << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01\x00\x00\x00", 24) << true
+                                      << int(DbError::OldFormat);
+        QTest::newRow("damaged database") << QByteArray("SQLite format 3\x00", 16) + QByteArray(4000, '\x5a') << true
+                                          << int(DbError::NotADatabase);
+    }
+    void fileThatCannotBeOpened()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, create);
+        QFETCH(int, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Data.mdb"));
+        if (create) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        clsCurrentDb::setLocator([path] { return path; });
+        // Opening says nothing; the first statement fails with the reason.
+        clsCurrentDb& db = clsCurrentDb::shared();
+        QCOMPARE(db.State(), int(clsCurrentDb::adStateClosed));
+        try {
+            db.OpenRecordset(QStringLiteral("SELECT * FROM tblUser"));
+            QFAIL("a statement ran on a file that is not a database");
+        } catch (const DbError& e) {
+            QCOMPARE(int(e.kind()), kind);
+            QVERIFY(!e.userMessage().isEmpty());
+        }
+        // Nothing was created or changed in the file's place.
+        QCOMPARE(QFileInfo::exists(path), create);
+        if (create) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), content);
+        }
+    }
+
+    void newerFileIsRefused()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        file.exec(QStringLiteral("PRAGMA user_version = %1").arg(Schema::kVersion + 1));
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        QCOMPARE(clsCurrentDb::shared().State(), int(clsCurrentDb::adStateClosed));
+        QVERIFY(clsCurrentDb::shared().openError().contains(QStringLiteral("较新版本")));
+    }
+
+    void lockedFileFailsCleanlyAndChangesNothing()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        clsCurrentDb::setBusyTimeout(200);
+        clsCurrentDb::shared().ExeSql(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按面积')"));
+
+        // Another workstation holds the file's write lock.
+        file.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        file.exec(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('未提交')"));
+        try {
+            clsCurrentDb::shared().ExeSql(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按读数')"));
+            QFAIL("a write went through a locked file");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), DbError::Locked);
+            QVERIFY(e.userMessage(QStringLiteral("保存")).startsWith(QStringLiteral("保存失败:数据库正被其他工作站占用")));
+        }
+        QVERIFY_THROWS_EXCEPTION(DbError, clsCurrentDb::shared().OpenRecordset(QStringLiteral("SELECT * FROM tblClass")));
+        file.exec(QStringLiteral("ROLLBACK"));
+
+        // Once released, the same gateway works, and only the committed row is there.
+        RecordsetPtr rs = clsCurrentDb::shared().OpenRecordset(QStringLiteral("SELECT * FROM tblClass"));
+        QCOMPARE(rs->RecordCount(), 1);
+        QCOMPARE(rs->value(QStringLiteral("Name")).toString(), QStringLiteral("按面积"));
+    }
+
+    void transactionRollsBackUnlessCommitted()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        clsCurrentDb& db = clsCurrentDb::shared();
+        try {
+            clsCurrentDb::Transaction tx(db);
+            db.ExeSql(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按面积')"));
+            db.ExeSql(QStringLiteral("INSERT INTO tblSubject (科目, 单价) VALUES ('水费', 'abc')"));
+            tx.commit();
+            QFAIL("a refused value was stored");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), DbError::Rejected);
+        }
+        QCOMPARE(file.count(QStringLiteral("tblClass")), 0);
+        {
+            clsCurrentDb::Transaction tx(db);
+            db.ExeSql(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按面积')"));
+            tx.commit();
+        }
+        QCOMPARE(file.count(QStringLiteral("tblClass")), 1);
+    }
+
+    void twoWorkstationsWriteAtOnce()
+    {
+        TestDatabase file(QStringLiteral("shared.db"));
+        const int perWriter = 300;
+        QProcess a;
+        QProcess b;
+        a.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        b.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        a.start(QStringLiteral(WRITER_PATH), { file.path(), QString::number(perWriter), QStringLiteral("1") });
+        b.start(QStringLiteral(WRITER_PATH), { file.path(), QString::number(perWriter), QStringLiteral("2") });
+        QVERIFY(a.waitForFinished(120000));
+        QVERIFY(b.waitForFinished(120000));
+        QCOMPARE(a.exitCode(), 0);
+        QCOMPARE(b.exitCode(), 0);
+        QCOMPARE(file.count(QStringLiteral("tblAccount"), QStringLiteral("MemberID = 1")), perWriter);
+        QCOMPARE(file.count(QStringLiteral("tblAccount"), QStringLiteral("MemberID = 2")), perWriter);
+        QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    void viewsDeliverWhatBillsNeed()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        file.exec(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按面积'), ('按读数'), ('固定收费')"));
+        file.exec(QStringLiteral("INSERT INTO tblSubject (科目, 单价, ClassID) VALUES ('物业费', 1.2, 1), ('水费', 2.5, 2), ('卫生费', 10, 3)"));
+        file.exec(QStringLiteral("INSERT INTO tblCategory (CategoryName) VALUES ('1号楼')"));
+        file.exec(QStringLiteral("INSERT INTO tblSubCategory (CategoryID, SubCategoryName) VALUES (1, '101')"));
+        file.exec(QStringLiteral("INSERT INTO tblMember (编号, 名字, SubCategoryID) VALUES ('0001', '住户甲', 1), ('0002', '住户乙', NULL)"));
+        // Entered out of order on purpose.
+        const QString sql = QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, 收款人) VALUES (?, ?, ?, ?, '李强')");
+        file.exec(sql, { 2, 2, 40, QStringLiteral("2007-03-07 09:00:00") });
+        file.exec(sql, { 1, 2, 135, QStringLiteral("2007-04-06 09:00:00") });
+        file.exec(sql, { 1, 3, -1, QStringLiteral("2007-03-05 09:00:00") });
+        file.exec(sql, { 1, 2, 120, QStringLiteral("2007-03-05 09:00:00") });
+        file.exec(sql, { 1, 1, 85.5, QStringLiteral("2007-03-05 09:00:00") });
+
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        RecordsetPtr rs = clsCurrentDb::shared().OpenRecordset(QStringLiteral("select * From viewqry"));
+        QStringList rows;
+        for (; !rs->isEOF(); rs->MoveNext()) {
+            rows << QStringList({ rs->value(QStringLiteral("名字")).toString(), rs->value(QStringLiteral("科目")).toString(),
+                        rs->value(QStringLiteral("收费类型")).toString(), rs->value(QStringLiteral("数量或面积")).toString(),
+                        rs->value(QStringLiteral("收费日期")).toDateTime().toString(QStringLiteral("MM-dd")),
+                        rs->value(QStringLiteral("单价")).toString() })
+                        .join(QLatin1Char('|'));
+        }
+        QCOMPARE(rows, QStringList({
+                           QStringLiteral("住户甲|物业费|按面积|85.5|03-05|1.2"),
+                           QStringLiteral("住户甲|水费|按读数|120|03-05|2.5"),
+                           QStringLiteral("住户甲|水费|按读数|135|04-06|2.5"),
+                           QStringLiteral("住户甲|卫生费|固定收费|固定值|03-05|10"),
+                           QStringLiteral("住户乙|水费|按读数|40|03-07|2.5"),
+                       }));
+
+        RecordsetPtr charges = clsCurrentDb::shared().OpenRecordset(QStringLiteral("SELECT * FROM qry WHERE 科目 = ?"), { QStringLiteral("水费") });
+        QCOMPARE(charges->RecordCount(), 3);
+        QCOMPARE(charges->value(QStringLiteral("编号")).toString(), QStringLiteral("0001"));
+        QCOMPARE(charges->value(QStringLiteral("楼号")).toString(), QStringLiteral("1号楼"));
+        QCOMPARE(charges->value(QStringLiteral("房间号")).toString(), QStringLiteral("101"));
+        QCOMPARE(charges->value(QStringLiteral("收款人")).toString(), QStringLiteral("李强"));
+    }
+
+    void passwordHashForm()
+    {
+        PasswordHash::useFastParametersForTests();
+        const QString stored = PasswordHash::hash(QStringLiteral("Hy#2007adm"));
+        QVERIFY(stored.startsWith(QStringLiteral("$argon2id$v=19$")));
+        QVERIFY(PasswordHash::isHashForm(stored));
+        QVERIFY(PasswordHash::verify(stored, QStringLiteral("Hy#2007adm")));
+        QVERIFY(!PasswordHash::verify(stored, QStringLiteral("hy#2007adm")));
+        QVERIFY(stored != PasswordHash::hash(QStringLiteral("Hy#2007adm"))); // a salt of its own
+        QVERIFY(PasswordHash::verify(PasswordHash::hash(QString()), QString()));
+        QVERIFY(PasswordHash::verify(PasswordHash::hash(QStringLiteral("密码")), QStringLiteral("密码")));
+        QVERIFY(!PasswordHash::isHashForm(QStringLiteral("clerk888")));
+        QVERIFY(!PasswordHash::verify(QStringLiteral("clerk888"), QStringLiteral("clerk888")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Gateway)
+#include "tst_gateway.moc"

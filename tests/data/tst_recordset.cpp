@@ -1,0 +1,269 @@
+#include <DbError.h>
+#include <Recordset.h>
+#include <RecordsetModel.h>
+#include <TestDatabase.h>
+#include <clsCurrentDb.h>
+
+#include <QtTest>
+
+// Record sets over a real database file: what windows see, and what reaches the table.
+class tst_Recordset : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    clsCurrentDb& db() { return clsCurrentDb::shared(); }
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<TestDatabase>();
+        m_db->useAsShared();
+        const QString sql = QStringLiteral("INSERT INTO tblCategory (CategoryName, DyNum, Mj, Note) VALUES (?, ?, ?, ?)");
+        m_db->exec(sql, { QStringLiteral("1号楼"), QStringLiteral("2"), QStringLiteral("3120.5"), QStringLiteral("砖混") });
+        m_db->exec(sql, { QStringLiteral("2号楼"), QStringLiteral("3"), QStringLiteral("4580"), QVariant(QMetaType::fromType<QString>()) });
+        m_db->exec(sql, { QStringLiteral("Tower A"), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("") });
+    }
+    void cleanup() { m_db.reset(); }
+
+    void emptySetIsAtBothEnds()
+    {
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT * FROM tblClass"));
+        QCOMPARE(rs->RecordCount(), 0);
+        QVERIFY(rs->isEOF());
+        QVERIFY(rs->isBOF());
+        QCOMPARE(rs->fieldCount(), 2);
+        QCOMPARE(rs->fieldName(1), QStringLiteral("Name"));
+    }
+
+    void movesThroughRowsInStatementOrder()
+    {
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("  SELECT * FROM tblCategory ORDER BY ID DESC ; "));
+        QCOMPARE(rs->RecordCount(), 3);
+        QVERIFY(!rs->isBOF());
+        QStringList names;
+        for (; !rs->isEOF(); rs->MoveNext())
+            names << rs->value(QStringLiteral("categoryname")).toString();
+        QCOMPARE(names, QStringList({ QStringLiteral("Tower A"), QStringLiteral("2号楼"), QStringLiteral("1号楼") }));
+        rs->MoveFirst();
+        QCOMPARE(rs->value(0).toInt(), 3);
+        // A null column stays null; an empty text stays an empty text.
+        rs->MoveNext();
+        QVERIFY(rs->value(QStringLiteral("Note")).isNull());
+        rs->MovePrevious();
+        QVERIFY(!rs->value(QStringLiteral("Note")).isNull());
+        QCOMPARE(rs->value(QStringLiteral("Note")).toString(), QString());
+        QVERIFY_THROWS_EXCEPTION(DbError, rs->value(QStringLiteral("NoSuchColumn")));
+    }
+
+    void addNewTakesItsNumberFromTheEngine()
+    {
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT * FROM tblCategory"));
+        rs->AddNew();
+        rs->setValue(QStringLiteral("CategoryName"), QStringLiteral("4号楼"));
+        rs->setValue(QStringLiteral("Mj"), QStringLiteral("88"));
+        rs->Update();
+        QCOMPARE(rs->RecordCount(), 4);
+        QCOMPARE(rs->position(), 3);
+        QCOMPARE(rs->value(QStringLiteral("ID")).toInt(), 4);
+        QCOMPARE(m_db->exec(QStringLiteral("SELECT Mj FROM tblCategory WHERE CategoryName = '4号楼'")).toString(),
+            QStringLiteral("88"));
+        // Numbers are not given again after a deletion, so old references never point at a new row.
+        m_db->exec(QStringLiteral("DELETE FROM tblCategory WHERE ID = 4"));
+        rs->AddNew();
+        rs->setValue(QStringLiteral("CategoryName"), QStringLiteral("5号楼"));
+        rs->Update();
+        QCOMPARE(rs->value(QStringLiteral("ID")).toInt(), 5);
+    }
+
+    void editAndDeleteWriteOneRowBack()
+    {
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT CategoryName, Note FROM tblCategory WHERE ID > ?"), { 1 });
+        QCOMPARE(rs->RecordCount(), 2);
+        rs->setValue(QStringLiteral("Note"), QStringLiteral("临街"));
+        QVERIFY(rs->editPending());
+        rs->Update();
+        QCOMPARE(m_db->exec(QStringLiteral("SELECT Note FROM tblCategory WHERE ID = 2")).toString(), QStringLiteral("临街"));
+        QCOMPARE(m_db->count(QStringLiteral("tblCategory"), QStringLiteral("Note = '临街'")), 1);
+
+        rs->Delete();
+        QCOMPARE(rs->RecordCount(), 1);
+        QCOMPARE(rs->value(0).toString(), QStringLiteral("Tower A"));
+        QCOMPARE(m_db->count(QStringLiteral("tblCategory")), 2);
+        rs->Delete();
+        QVERIFY(rs->isEOF());
+        QCOMPARE(m_db->count(QStringLiteral("tblCategory")), 1);
+    }
+
+    void valuesAreStoredAsTypedNeverRun_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("quotes") << QStringLiteral("原住户\"老陈\"的儿子, 钥匙在物业'备用'");
+        QTest::newRow("statement") << QStringLiteral("x'); DROP TABLE tblCategory; --");
+        QTest::newRow("comment") << QStringLiteral("-- 备注 /* */ ;;");
+        QTest::newRow("like wildcards") << QStringLiteral("100%_\\");
+    }
+    void valuesAreStoredAsTypedNeverRun()
+    {
+        QFETCH(QString, text);
+        db().ExeSql(QStringLiteral("INSERT INTO tblClass (Name) VALUES (?)"), { text });
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT * FROM tblClass"));
+        rs->AddNew();
+        rs->setValue(QStringLiteral("Name"), text);
+        rs->Update();
+        // OpenRecordset strips ";" from the statement text only, never from bound values.
+        RecordsetPtr back = db().OpenRecordset(QStringLiteral("SELECT Name FROM tblClass WHERE Name = ?;"), { text });
+        QCOMPARE(back->RecordCount(), 2);
+        QCOMPARE(back->value(0).toString(), text);
+        QCOMPARE(m_db->count(QStringLiteral("tblCategory")), 3);
+    }
+
+    void filterNarrowsAndCloneSeesAll()
+    {
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT * FROM tblCategory"));
+        rs->setFilter(QStringLiteral("CategoryName"), QStringLiteral("tower a"));
+        QCOMPARE(rs->RecordCount(), 1);
+        QCOMPARE(rs->value(QStringLiteral("DyNum")).toString(), QStringLiteral("1"));
+        rs->setFilter(QStringLiteral("ID"), QStringLiteral("2"));
+        QCOMPARE(rs->RecordCount(), 1);
+        rs->setFilter(QStringLiteral("CategoryName"), QStringLiteral("无此楼"));
+        QCOMPARE(rs->RecordCount(), 0);
+        QVERIFY(rs->isEOF() && rs->isBOF());
+
+        RecordsetPtr clone = rs->Clone();
+        QCOMPARE(clone->RecordCount(), 3);
+        // Both sets share their rows: a row added through the clone shows in the filtered set
+        // when it matches.
+        clone->AddNew();
+        clone->setValue(QStringLiteral("CategoryName"), QStringLiteral("无此楼"));
+        clone->Update();
+        QCOMPARE(rs->RecordCount(), 1);
+        rs->clearFilter();
+        QCOMPARE(rs->RecordCount(), 4);
+    }
+
+    void datesComeBackAsDates()
+    {
+        const QDateTime movedIn(QDate(2003, 5, 18), QTime(9, 12, 40));
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT * FROM tblMember"));
+        QVERIFY(rs->fieldIsDate(rs->fieldIndex(QStringLiteral("入住日期"))));
+        QVERIFY(!rs->fieldIsDate(rs->fieldIndex(QStringLiteral("名字"))));
+        rs->AddNew();
+        rs->setValue(QStringLiteral("编号"), QStringLiteral("0001"));
+        rs->setValue(QStringLiteral("入住日期"), movedIn);
+        rs->Update();
+        QCOMPARE(m_db->exec(QStringLiteral("SELECT 入住日期 FROM tblMember")).toString(), QStringLiteral("2003-05-18 09:12:40"));
+        QCOMPARE(rs->value(QStringLiteral("入住日期")).toDateTime(), movedIn);
+        QVERIFY(rs->value(QStringLiteral("迁出日期")).isNull());
+        // Leading zeros of an owner number are text, and stay.
+        QCOMPARE(rs->value(QStringLiteral("编号")).toString(), QStringLiteral("0001"));
+    }
+
+    void refusedValueChangesNothing_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("text as price") << QStringLiteral("单价") << QVariant(QStringLiteral("abc"));
+        QTest::newRow("empty as price") << QStringLiteral("单价") << QVariant(QStringLiteral(""));
+        QTest::newRow("text as type") << QStringLiteral("ClassID") << QVariant(QStringLiteral("一"));
+    }
+    void refusedValueChangesNothing()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        db().ExeSql(QStringLiteral("INSERT INTO tblSubject (科目, 单价, ClassID) VALUES ('水费', 2.5, 2)"));
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT * FROM tblSubject"));
+        rs->setValue(column, value);
+        try {
+            rs->Update();
+            QFAIL("the value was accepted");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), DbError::Rejected);
+            QVERIFY(e.userMessage().contains(QStringLiteral("不符合要求")));
+        }
+        rs->CancelUpdate();
+        QCOMPARE(rs->value(QStringLiteral("单价")).toDouble(), 2.5);
+        QCOMPARE(m_db->exec(QStringLiteral("SELECT 单价 FROM tblSubject")).toDouble(), 2.5);
+        // A number typed as text is taken as the number.
+        rs->setValue(QStringLiteral("单价"), QStringLiteral("1.2"));
+        rs->Update();
+        QCOMPARE(m_db->exec(QStringLiteral("SELECT typeof(单价) FROM tblSubject")).toString(), QStringLiteral("real"));
+    }
+
+    void rowGoneFromAnotherWorkstation()
+    {
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT * FROM tblCategory"));
+        m_db->exec(QStringLiteral("DELETE FROM tblCategory WHERE ID = 1"));
+        rs->setValue(QStringLiteral("Note"), QStringLiteral("改"));
+        try {
+            rs->Update();
+            QFAIL("an update of a deleted row succeeded");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), DbError::RowGone);
+        }
+        rs->CancelUpdate();
+        rs->Delete(); // already gone elsewhere: the set simply drops it
+        QCOMPARE(rs->RecordCount(), 2);
+    }
+
+    void queriesOverSeveralTablesAreReadOnly()
+    {
+        m_db->exec(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按读数')"));
+        m_db->exec(QStringLiteral("INSERT INTO tblSubject (科目, 单价, ClassID) VALUES ('水费', 2.5, 1)"));
+        m_db->exec(QStringLiteral("INSERT INTO tblMember (名字) VALUES ('张建国')"));
+        m_db->exec(QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate) VALUES (1, 1, 120, '2007-03-05 10:00:00')"));
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("select * From viewqry where 科目 = ?"), { QStringLiteral("水费") });
+        QCOMPARE(rs->RecordCount(), 1);
+        QVERIFY(!rs->isWritable());
+        QCOMPARE(rs->value(QStringLiteral("数量或面积")).toString(), QStringLiteral("120"));
+        QCOMPARE(rs->value(QStringLiteral("收费日期")).toDateTime(), QDateTime(QDate(2007, 3, 5), QTime(10, 0)));
+        QVERIFY_THROWS_EXCEPTION(DbError, rs->AddNew());
+        QVERIFY_THROWS_EXCEPTION(DbError, rs->Delete());
+    }
+
+    void closedSetRefusesWork()
+    {
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT * FROM tblCategory"));
+        RecordsetPtr clone = rs->Clone();
+        rs->Close();
+        QCOMPARE(rs->State(), int(Recordset::Closed));
+        QCOMPARE(rs->RecordCount(), 0);
+        QVERIFY_THROWS_EXCEPTION(DbError, rs->MoveFirst());
+        QCOMPARE(clone->RecordCount(), 3);
+    }
+
+    void modelShowsAndWritesBack()
+    {
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT * FROM tblCategory"));
+        RecordsetModel model;
+        model.setRecordset(rs);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.columnCount(), 5);
+        QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("CategoryName"));
+        QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("2号楼"));
+
+        // The window's hook refuses one column and changes the value of another.
+        model.setEditHook([](int column, QVariant& value) {
+            if (column == 1)
+                return false;
+            value = value.toString().trimmed();
+            return true;
+        });
+        QVERIFY(!model.setData(model.index(0, 1), QStringLiteral("改名")));
+        QVERIFY(model.setData(model.index(0, 4), QStringLiteral("  新备注 ")));
+        QCOMPARE(m_db->exec(QStringLiteral("SELECT Note FROM tblCategory WHERE ID = 1")).toString(), QStringLiteral("新备注"));
+        QCOMPARE(m_db->exec(QStringLiteral("SELECT CategoryName FROM tblCategory WHERE ID = 1")).toString(), QStringLiteral("1号楼"));
+
+        model.setCurrentRow(2);
+        QCOMPARE(rs->value(QStringLiteral("ID")).toInt(), 3);
+
+        QSignalSpy failed(&model, &RecordsetModel::writeFailed);
+        m_db->exec(QStringLiteral("DELETE FROM tblCategory WHERE ID = 2"));
+        QVERIFY(!model.setData(model.index(1, 4), QStringLiteral("x")));
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(failed.first().first().toString().contains(QStringLiteral("已被其他用户删除")));
+        QVERIFY(!rs->editPending());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Recordset)
+#include "tst_recordset.moc"
