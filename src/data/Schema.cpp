@@ -93,7 +93,7 @@ const char* const kViews[] = {
     QUANTITY_TEXT " AS \"数量或面积\", a.isDate AS \"收费日期\", s.\"单价\" AS \"单价\" "
     "FROM tblAccount a JOIN tblMember m ON a.MemberID = m.ID JOIN tblSubject s ON a.SubjectID = s.ID "
     "LEFT JOIN tblClass k ON s.ClassID = k.ID "
-    "ORDER BY m.ID, s.ID, a.isDate, a.ID",
+    "ORDER BY a.MemberID, a.SubjectID, a.isDate, a.ID",
 };
 
 bool run(QSqlDatabase& db, const QString& sql, QString* error)
