@@ -1,1 +1,24 @@
-int main() { return 0; }
+// The estate office program: starts at the login window; the main window follows a login.
+#include <frmLogin.h>
+#include <Seams.h>
+#include <modFunction.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // The name boxes without a title of their own show; window captions carry their own suffix.
+    QApplication::setApplicationName(QStringLiteral("翠湖苑小区物业管理系统"));
+    QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
+
+    // Real message boxes, input box, program end and clock; the gateway opens whatever file the
+    // common module locates.
+    Seams::installRealLayers();
+    modFunction::InstallDatabaseLocator();
+
+    frmLogin login;
+    login.Form_Load();
+    login.show();
+    return app.exec();
+}

@@ -125,6 +125,9 @@ bool write(const QString& path, const QString& section, const QString& key, cons
     QByteArray bytes = file.bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
     bytes += (file.lines.join(eol) + eol).toUtf8();
     QSaveFile out(path);
+    // The file is replaced whole through a new file beside it; where the folder takes no new
+    // files (a program folder open to clerks only for the settings file), it is written in place.
+    out.setDirectWriteFallback(true);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     out.write(bytes);

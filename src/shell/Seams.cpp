@@ -94,19 +94,19 @@ public:
 
 std::unique_ptr<Seams::Dialogs>& dialogSlot()
 {
-    static std::unique_ptr<Seams::Dialogs> slot = std::make_unique<RealDialogs>();
+    static std::unique_ptr<Seams::Dialogs> slot;
     return slot;
 }
 
 std::unique_ptr<Seams::Program>& programSlot()
 {
-    static std::unique_ptr<Seams::Program> slot = std::make_unique<RealProgram>();
+    static std::unique_ptr<Seams::Program> slot;
     return slot;
 }
 
 std::unique_ptr<Seams::Clock>& clockSlot()
 {
-    static std::unique_ptr<Seams::Clock> slot = std::make_unique<RealClock>();
+    static std::unique_ptr<Seams::Clock> slot;
     return slot;
 }
 
@@ -114,9 +114,26 @@ std::unique_ptr<Seams::Clock>& clockSlot()
 
 namespace Seams {
 
-Dialogs& dialogs() { return *dialogSlot(); }
-Program& program() { return *programSlot(); }
-const Clock& clock() { return *clockSlot(); }
+namespace {
+template <typename T> T& installed(const std::unique_ptr<T>& slot, const char* what)
+{
+    // A test that forgot its fakes would otherwise sit at a real modal box forever.
+    if (!slot)
+        qFatal("no %s layer installed", what);
+    return *slot;
+}
+} // namespace
+
+Dialogs& dialogs() { return installed(dialogSlot(), "dialog"); }
+Program& program() { return installed(programSlot(), "program"); }
+const Clock& clock() { return installed(clockSlot(), "clock"); }
+
+void installRealLayers()
+{
+    install(std::make_unique<RealDialogs>());
+    install(std::make_unique<RealProgram>());
+    install(std::make_unique<RealClock>());
+}
 
 void install(std::unique_ptr<Dialogs> layer) { dialogSlot() = std::move(layer); }
 void install(std::unique_ptr<Program> layer) { programSlot() = std::move(layer); }

@@ -43,7 +43,9 @@ Dialogs& dialogs();
 Program& program();
 const Clock& clock();
 
-// Installing a layer replaces the one in place; the real ones are the defaults.
+// Installing a layer replaces the one in place. None is installed until main() installs the
+// real ones (or a test its fakes): using a missing layer stops the program with a message.
+void installRealLayers();
 void install(std::unique_ptr<Dialogs> layer);
 void install(std::unique_ptr<Program> layer);
 void install(std::unique_ptr<Clock> layer);

@@ -15,14 +15,17 @@ void SetFormTopmost(QWidget* window, int flag)
     const bool topmost = flag == -1;
     if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topmost)
         return;
-    // Changing a window's flags hides it; keep where it was and show it again.
+    // Changing a window's flags hides it and recreates it; keep where it was and show it again.
+    // A window placed before it is first shown must be placed again too: Qt restores its position
+    // as if it included the frame, which would move the window by the frame's width and height.
     const bool visible = window->isVisible();
+    const bool placed = visible || window->testAttribute(Qt::WA_Moved);
     const QRect geometry = window->geometry();
     window->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
-    if (visible) {
+    if (placed)
         window->setGeometry(geometry);
+    if (visible)
         window->show();
-    }
 }
 
 void FitChildForm(QWidget* child)

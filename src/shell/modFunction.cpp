@@ -186,7 +186,9 @@ QString ValueText(const QVariant& value)
 
 QString LookupValue(const QString& table, const QString& column, const QString& condition, const QVariantList& params)
 {
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(quoted(column), quoted(table));
+    // The column is named with its table: the engine takes a lone quoted name that matches no
+    // column for a text constant, so a misspelt column would hand back its own name as the value.
+    QString sql = QStringLiteral("SELECT %1.%2 FROM %1").arg(quoted(table), quoted(column));
     if (!condition.trimmed().isEmpty())
         sql += QStringLiteral(" WHERE ") + condition;
     return ValueText(Db().firstValue(sql, params));

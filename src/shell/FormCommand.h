@@ -1,0 +1,14 @@
+#pragma once
+
+// The menu commands of the main window that open a child window, one per register.
+enum class FormCommand {
+    UserSetting, // user accounts
+    Category, // buildings
+    SubCategory, // rooms
+    Class, // count types
+    Subject, // charge items
+    Member, // resident register
+    Find, // owner search
+    FeeEntry, // recording monthly charges
+    FeeQuery, // listing recorded charges
+};

@@ -1,0 +1,618 @@
+#include <ChildForm.h>
+#include <DatabaseBackup.h>
+#include <DbFile.h>
+#include <FakeSeams.h>
+#include <LoginState.h>
+#include <TestDatabase.h>
+#include <clsCurrentDb.h>
+#include <frmAbout.h>
+#include <mdiFrm.h>
+#include <modFunction.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+#include <map>
+#include <memory>
+
+namespace {
+
+// What happened to the windows a command made.
+struct FormLog
+{
+    int made = 0;
+    int loads = 0;
+    int activations = 0;
+    int shows = 0;
+    bool acceptLoad = true;
+    QPointer<ChildForm> last;
+};
+
+class FakeForm : public ChildForm
+{
+public:
+    explicit FakeForm(FormLog& log)
+        : m_log(log)
+    {
+        ++log.made;
+        log.last = this;
+    }
+    bool Form_Load() override
+    {
+        ++m_log.loads;
+        return m_log.acceptLoad;
+    }
+    void Form_Activate() override { ++m_log.activations; }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        ++m_log.shows;
+        ChildForm::showEvent(event);
+    }
+
+private:
+    FormLog& m_log;
+};
+
+// Records the program layer's calls together with whether the database had been let go by then.
+class RecordingProgram : public Seams::Program
+{
+public:
+    explicit RecordingProgram(bool startSucceeds)
+        : m_startSucceeds(startSucceeds)
+    {
+    }
+    void endNow(int exitCode) override { calls << QStringLiteral("end %1 %2").arg(exitCode).arg(state()); }
+    bool startNewCopy() override
+    {
+        calls << QStringLiteral("start ") + state();
+        return m_startSucceeds;
+    }
+    QStringList calls;
+
+private:
+    static QString state()
+    {
+        return clsCurrentDb::hasShared() ? QStringLiteral("open") : QStringLiteral("released");
+    }
+    bool m_startSucceeds;
+};
+
+const FormCommand kCommands[] = {FormCommand::UserSetting, FormCommand::Category, FormCommand::SubCategory,
+    FormCommand::Class, FormCommand::Subject, FormCommand::Member, FormCommand::Find, FormCommand::FeeEntry,
+    FormCommand::FeeQuery};
+
+// Opens a database file on a connection of its own, for looking into backups and for playing
+// another workstation.
+class Connection
+{
+public:
+    explicit Connection(const QString& path)
+        : m_name(QStringLiteral("look-") + QUuid::createUuid().toString(QUuid::Id128))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open())
+            qFatal("cannot open %s: %s", qPrintable(path), qPrintable(db.lastError().text()));
+    }
+    ~Connection()
+    {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QVariant value(const QString& sql, const QVariantList& params = {}) const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        if (!q.prepare(sql))
+            qFatal("prepare failed: %s\n%s", qPrintable(q.lastError().text()), qPrintable(sql));
+        for (const QVariant& p : params)
+            q.addBindValue(p);
+        if (!q.exec())
+            qFatal("exec failed: %s\n%s", qPrintable(q.lastError().text()), qPrintable(sql));
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+private:
+    QString m_name;
+};
+
+// Sets PATH for the lifetime of the guard.
+class PathGuard
+{
+public:
+    explicit PathGuard(const QString& path)
+        : m_old(qgetenv("PATH"))
+    {
+        qputenv("PATH", QFile::encodeName(path));
+    }
+    ~PathGuard() { qputenv("PATH", m_old); }
+
+private:
+    QByteArray m_old;
+};
+
+} // namespace
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void menus();
+    void findShortcut();
+    void accessByLevel_data();
+    void accessByLevel();
+    void oneWindowPerCommand();
+    void refusedLoadIsNeverShown();
+    void closingClosesChildren();
+
+    void backupName();
+    void backupReplacesSameSecond();
+    void backupIsConsistentWhileAnotherWrites();
+    void failedBackupSaysSo();
+
+    void exitAndLoginAgain_data();
+    void exitAndLoginAgain();
+
+    void aboutBox();
+    void aboutSystemInfo_data();
+    void aboutSystemInfo();
+    void hiddenAboutEntry();
+
+private:
+    QAction* action(const char* name) const
+    {
+        auto* found = m_window->findChild<QAction*>(QLatin1String(name));
+        if (!found)
+            qFatal("no action %s", name);
+        return found;
+    }
+    QString backupOf(const QDateTime& when) const { return DatabaseBackup::targetFor(m_db->path(), when); }
+    QStringList folderEntries() const
+    {
+        return QDir(m_db->folder())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    }
+
+    Fakes m_fakes {};
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<mdiFrm> m_window;
+    std::map<FormCommand, FormLog> m_logs;
+};
+
+void tst_MainWindow::initTestCase()
+{
+    // Closing the main window in a test must not end the test program.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void tst_MainWindow::init()
+{
+    m_fakes = Fakes::install();
+    m_db = std::make_unique<TestDatabase>();
+    m_db->useAsShared();
+    LoginState::CurrentUserLevel = QStringLiteral("1");
+    m_logs.clear();
+    for (FormCommand command : kCommands) {
+        FormLog& log = m_logs[command];
+        mdiFrm::registerForm(command, [&log] { return new FakeForm(log); });
+    }
+    m_window = std::make_unique<mdiFrm>();
+    m_window->resize(1000, 700);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void tst_MainWindow::cleanup()
+{
+    QVERIFY2(m_fakes.dialogs->unexpected.isEmpty(), qPrintable(m_fakes.dialogs->unexpected.join(u'|')));
+    m_window.reset();
+    for (FormCommand command : kCommands)
+        mdiFrm::registerForm(command, {});
+    m_db.reset();
+    LoginState::CurrentUserLevel.clear();
+}
+
+void tst_MainWindow::menus()
+{
+    QStringList bar;
+    for (QAction* top : m_window->menuBar()->actions()) {
+        const QString name = top->menu() ? top->menu()->objectName() : top->objectName();
+        bar << name + u'|' + top->text() + (top->isVisible() ? QString() : QStringLiteral("|hidden"));
+    }
+    QCOMPARE(bar,
+        QStringList({QStringLiteral("mnu_SysTem|系统设置(&F)"), QStringLiteral("mnuAdd|基本信息(&A)"),
+            QStringLiteral("mnubrowse|数据录入信息管理(&B)"), QStringLiteral("mnuFy|费用管理"),
+            QStringLiteral("mnu_About|关于|hidden")}));
+
+    QStringList entries;
+    for (QAction* top : m_window->menuBar()->actions()) {
+        if (!top->menu())
+            continue;
+        for (QAction* entry : top->menu()->actions()) {
+            entries << top->menu()->objectName() + u'/' + entry->objectName() + u'|' + entry->text()
+                    + (entry->shortcut().isEmpty() ? QString() : u'|' + entry->shortcut().toString());
+        }
+    }
+    QCOMPARE(entries,
+        QStringList({
+            QStringLiteral("mnu_SysTem/mnu_UserSetting|用户管理(&U)"),
+            QStringLiteral("mnu_SysTem/mnuCopyData|系统数据备份"),
+            QStringLiteral("mnu_SysTem/mnu_LoginAgain|重新登陆(&R)"),
+            QStringLiteral("mnu_SysTem/mnu_Exit|退出系统(&X)"),
+            QStringLiteral("mnuAdd/mnuCategory|楼房信息管理"),
+            QStringLiteral("mnuAdd/mnuSubCategory|房屋信息管理"),
+            QStringLiteral("mnuAdd/mnuClass|计数类型"),
+            QStringLiteral("mnuAdd/mnuSubject|项目信息"),
+            QStringLiteral("mnubrowse/mnu_AddFolder|业主信息录入(&M)..."),
+            QStringLiteral("mnubrowse/mnu_AddSound|业主信息查找(&E)|Ctrl+H"),
+            QStringLiteral("mnuFy/mnuKcRoom|费用数据录入"),
+            QStringLiteral("mnuFy/mnuFkcRoom|费用数据查询"),
+        }));
+
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("主窗体"));
+}
+
+void tst_MainWindow::findShortcut()
+{
+    // The owner search is open to every level, so the shortcut works for an ordinary user too.
+    LoginState::CurrentUserLevel = QStringLiteral("3");
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::keyClick(m_window.get(), Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(m_window->openedForm(FormCommand::Find));
+    QCOMPARE(m_logs[FormCommand::Find].loads, 1);
+}
+
+void tst_MainWindow::accessByLevel_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("opens");
+
+    struct Row
+    {
+        const char* action;
+        FormCommand command;
+        bool opensAt[3]; // levels 1, 2, 3
+    };
+    const Row rows[] = {
+        {"mnu_UserSetting", FormCommand::UserSetting, {true, false, false}},
+        {"mnuCategory", FormCommand::Category, {true, false, false}},
+        {"mnuSubCategory", FormCommand::SubCategory, {true, false, false}},
+        {"mnuClass", FormCommand::Class, {true, false, false}},
+        {"mnuSubject", FormCommand::Subject, {true, false, false}},
+        {"mnu_AddFolder", FormCommand::Member, {true, true, false}},
+        {"mnu_AddSound", FormCommand::Find, {true, true, true}},
+        {"mnuKcRoom", FormCommand::FeeEntry, {true, true, false}},
+        {"mnuFkcRoom", FormCommand::FeeQuery, {true, true, true}},
+    };
+    for (const Row& row : rows) {
+        for (int level = 1; level <= 3; ++level) {
+            QTest::addRow("%s level %d", row.action, level)
+                << QString::fromLatin1(row.action) << int(row.command) << level << row.opensAt[level - 1];
+        }
+    }
+}
+
+void tst_MainWindow::accessByLevel()
+{
+    QFETCH(QString, action);
+    QFETCH(int, command);
+    QFETCH(int, level);
+    QFETCH(bool, opens);
+    const auto cmd = FormCommand(command);
+
+    LoginState::CurrentUserLevel = QString::number(level);
+    this->action(action.toLatin1().constData())->trigger();
+
+    const FormLog& log = m_logs[cmd];
+    if (opens) {
+        QVERIFY(m_fakes.dialogs->shown.isEmpty());
+        QVERIFY(m_window->openedForm(cmd));
+        QCOMPARE(m_window->openedForm(cmd), log.last.data());
+        QCOMPARE(log.loads, 1);
+        QCOMPARE(log.shows, 1);
+        QCOMPARE(m_window->mdiArea()->subWindowList().size(), 1);
+    } else {
+        QCOMPARE(m_fakes.dialogs->messages(), QStringList {QStringLiteral("权限不足,无法完成此动作!")});
+        QCOMPARE(m_fakes.dialogs->shown.first().code, 64);
+        QCOMPARE(log.made, 0);
+        QVERIFY(!m_window->openedForm(cmd));
+        QVERIFY(m_window->mdiArea()->subWindowList().isEmpty());
+    }
+}
+
+void tst_MainWindow::oneWindowPerCommand()
+{
+    FormLog& buildings = m_logs[FormCommand::Category];
+    FormLog& items = m_logs[FormCommand::Subject];
+
+    action("mnuCategory")->trigger();
+    QPointer<ChildForm> first = buildings.last;
+    QVERIFY(first);
+    QCOMPARE(buildings.loads, 1);
+    QCOMPARE(buildings.activations, 1);
+    QVERIFY(first->isVisible());
+
+    action("mnuSubject")->trigger();
+    QCOMPARE(m_window->mdiArea()->activeSubWindow()->widget(), items.last.data());
+
+    // Again: the open window comes to the front, nothing is made or loaded a second time.
+    action("mnuCategory")->trigger();
+    QCOMPARE(buildings.made, 1);
+    QCOMPARE(buildings.loads, 1);
+    QCOMPARE(buildings.activations, 2);
+    QCOMPARE(m_window->mdiArea()->subWindowList().size(), 2);
+    QCOMPARE(m_window->mdiArea()->activeSubWindow()->widget(), first.data());
+    QCOMPARE(m_window->openForm(FormCommand::Category), first.data());
+    QCOMPARE(buildings.loads, 1);
+
+    // Once closed, the next command makes the window afresh.
+    m_window->mdiArea()->activeSubWindow()->close();
+    QTRY_VERIFY(!first);
+    QVERIFY(!m_window->openedForm(FormCommand::Category));
+    action("mnuCategory")->trigger();
+    QCOMPARE(buildings.made, 2);
+    QCOMPARE(buildings.loads, 2);
+    QCOMPARE(m_window->mdiArea()->subWindowList().size(), 2);
+}
+
+void tst_MainWindow::refusedLoadIsNeverShown()
+{
+    FormLog& log = m_logs[FormCommand::Member];
+    log.acceptLoad = false;
+    action("mnu_AddFolder")->trigger();
+    QCOMPARE(log.loads, 1);
+    QCOMPARE(log.shows, 0);
+    QCOMPARE(log.activations, 0);
+    QVERIFY(!log.last); // deleted at once
+    QVERIFY(m_window->mdiArea()->subWindowList().isEmpty());
+    QVERIFY(!m_window->openedForm(FormCommand::Member));
+
+    log.acceptLoad = true;
+    action("mnu_AddFolder")->trigger();
+    QCOMPARE(log.made, 2);
+    QCOMPARE(log.loads, 2);
+    QCOMPARE(log.shows, 1);
+    QVERIFY(m_window->openedForm(FormCommand::Member));
+}
+
+void tst_MainWindow::closingClosesChildren()
+{
+    action("mnuCategory")->trigger();
+    action("mnuKcRoom")->trigger();
+    QPointer<ChildForm> a = m_logs[FormCommand::Category].last;
+    QPointer<ChildForm> b = m_logs[FormCommand::FeeEntry].last;
+    QVERIFY(a && b);
+
+    QVERIFY(m_window->close());
+    QVERIFY(!m_window->isVisible());
+    QTRY_VERIFY(!a && !b);
+}
+
+void tst_MainWindow::backupName()
+{
+    // Every part with its leading zero, and the hour counted to 23.
+    m_fakes.clock->when = QDateTime(QDate(2007, 3, 1), QTime(23, 5, 9));
+    // An ordinary user may back up too.
+    LoginState::CurrentUserLevel = QStringLiteral("3");
+
+    action("mnuCopyData")->trigger();
+
+    const QString expected = m_db->path() + QStringLiteral("20070301230509数据库备份.mdb");
+    QCOMPARE(backupOf(m_fakes.clock->when), expected);
+    QVERIFY(QFileInfo(expected).isFile());
+    QCOMPARE(m_fakes.dialogs->messages(), QStringList {QStringLiteral("备份成功!")});
+    QCOMPARE(m_fakes.dialogs->shown.first().code, 64);
+    QCOMPARE(folderEntries(), QStringList({QStringLiteral("Data.mdb"), QFileInfo(expected).fileName()}));
+}
+
+void tst_MainWindow::backupReplacesSameSecond()
+{
+    const QString target = backupOf(m_fakes.clock->when);
+    action("mnuCopyData")->trigger();
+    m_db->exec(QStringLiteral("INSERT INTO tblClass (Name) VALUES (?)"), {QStringLiteral("吨")});
+    action("mnuCopyData")->trigger();
+
+    QCOMPARE(
+        m_fakes.dialogs->messages(), QStringList({QStringLiteral("备份成功!"), QStringLiteral("备份成功!")}));
+    QCOMPARE(folderEntries(), QStringList({QStringLiteral("Data.mdb"), QFileInfo(target).fileName()}));
+    // The second copy, which has the row, replaced the first.
+    Connection backup(target);
+    QCOMPARE(backup.value(QStringLiteral("SELECT count(*) FROM tblClass")).toInt(), 1);
+}
+
+void tst_MainWindow::backupIsConsistentWhileAnotherWrites()
+{
+    m_db->exec(
+        QStringLiteral("INSERT INTO tblCategory (CategoryName) VALUES (?)"), {QStringLiteral("一号楼")});
+    m_db->exec(
+        QStringLiteral("INSERT INTO tblCategory (CategoryName) VALUES (?)"), {QStringLiteral("二号楼")});
+    QCOMPARE(modFunction::Db().State(), int(clsCurrentDb::adStateOpen));
+
+    // Another workstation is in the middle of writing.
+    Connection other(m_db->path());
+    other.value(QStringLiteral("BEGIN IMMEDIATE"));
+    other.value(
+        QStringLiteral("INSERT INTO tblCategory (CategoryName) VALUES (?)"), {QStringLiteral("三号楼")});
+
+    action("mnuCopyData")->trigger();
+    QCOMPARE(m_fakes.dialogs->messages(), QStringList {QStringLiteral("备份成功!")});
+
+    const QString target = backupOf(m_fakes.clock->when);
+    QCOMPARE(DbFile::probe(target), DbFile::Kind::SQLite);
+    {
+        Connection backup(target);
+        QCOMPARE(backup.value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(backup
+                     .value(QStringLiteral("SELECT group_concat(CategoryName, ',') FROM "
+                                           "(SELECT CategoryName FROM tblCategory ORDER BY ID)"))
+                     .toString(),
+            QStringLiteral("一号楼,二号楼"));
+    }
+    other.value(QStringLiteral("COMMIT"));
+
+    // Our own connection is open again and sees the other workstation's row.
+    QCOMPARE(modFunction::Db().State(), int(clsCurrentDb::adStateOpen));
+    QCOMPARE(modFunction::Db().firstValue(QStringLiteral("SELECT count(*) FROM tblCategory")).toInt(), 3);
+}
+
+void tst_MainWindow::failedBackupSaysSo()
+{
+    // A folder already carries the backup's name: no user, root included, can replace it by a file.
+    const QString target = backupOf(m_fakes.clock->when);
+    QVERIFY(QDir().mkdir(target));
+
+    action("mnuCopyData")->trigger();
+
+    const QStringList messages = m_fakes.dialogs->messages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().startsWith(QStringLiteral("数据库备份失败")), qPrintable(messages.first()));
+    QVERIFY(!messages.contains(QStringLiteral("备份成功!")));
+    QVERIFY(QFileInfo(target).isDir());
+    // The temporary copy went again.
+    QCOMPARE(folderEntries(), QStringList({QStringLiteral("Data.mdb"), QFileInfo(target).fileName()}));
+    QCOMPARE(modFunction::Db().State(), int(clsCurrentDb::adStateOpen));
+}
+
+void tst_MainWindow::exitAndLoginAgain_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("startSucceeds");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("warns");
+
+    QTest::newRow("exit") << "mnu_Exit" << true << QStringList {QStringLiteral("end 0 released")} << false;
+    QTest::newRow("login again") << "mnu_LoginAgain" << true
+                                 << QStringList(
+                                        {QStringLiteral("start released"), QStringLiteral("end 0 released")})
+                                 << false;
+    // Ending without a new copy would leave the user with nothing.
+    QTest::newRow("login again, no new copy")
+        << "mnu_LoginAgain" << false << QStringList {QStringLiteral("start released")} << true;
+}
+
+void tst_MainWindow::exitAndLoginAgain()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, startSucceeds);
+    QFETCH(QStringList, calls);
+    QFETCH(bool, warns);
+
+    auto* program = new RecordingProgram(startSucceeds);
+    Seams::install(std::unique_ptr<Seams::Program>(program));
+    LoginState::CurrentUserLevel = QStringLiteral("3");
+    modFunction::Db();
+    QVERIFY(clsCurrentDb::hasShared());
+
+    this->action(action.toLatin1().constData())->trigger();
+
+    QCOMPARE(program->calls, calls);
+    QCOMPARE(m_fakes.dialogs->messages().size(), warns ? 1 : 0);
+    if (warns)
+        QCOMPARE(modFunction::Db().State(), int(clsCurrentDb::adStateOpen));
+}
+
+void tst_MainWindow::aboutBox()
+{
+    frmAbout box(m_window.get());
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+
+    QCOMPARE(box.windowTitle(), QStringLiteral("关于 翠湖苑小区物业管理系统"));
+    QCOMPARE(
+        box.findChild<QLabel*>(QStringLiteral("lblTitle"))->text(), QStringLiteral("翠湖苑小区物业管理系统"));
+    QCOMPARE(box.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(), QStringLiteral("版本 1.0.0"));
+    QVERIFY(!box.findChild<QLabel*>(QStringLiteral("lblDescription"))->text().isEmpty());
+    QVERIFY(!box.findChild<QLabel*>(QStringLiteral("lblDisclaimer"))->text().isEmpty());
+    auto* ok = box.findChild<QPushButton*>(QStringLiteral("cmdOK"));
+    QCOMPARE(ok->text(), QStringLiteral("确定"));
+    QVERIFY(ok->isDefault());
+    QCOMPARE(
+        box.findChild<QPushButton*>(QStringLiteral("cmdSysInfo"))->text(), QStringLiteral("系统信息(&S)..."));
+    QCOMPARE(box.minimumSize(), box.maximumSize());
+
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QVERIFY(!box.isVisible());
+    // "确定" is the cancel button too: Esc closes the box.
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.activateWindow();
+    QTest::keyClick(&box, Qt::Key_Escape);
+    QVERIFY(!box.isVisible());
+}
+
+void tst_MainWindow::aboutSystemInfo_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("no system-information program") << false;
+    QTest::newRow("hardinfo on the path") << true;
+}
+
+void tst_MainWindow::aboutSystemInfo()
+{
+    QFETCH(bool, installed);
+    QTemporaryDir bin;
+    const QString ran = bin.filePath(QStringLiteral("ran"));
+    if (installed) {
+        QFile script(bin.filePath(QStringLiteral("hardinfo")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\n: > '%1'\n").arg(ran).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    PathGuard path(bin.path());
+
+    frmAbout box(m_window.get());
+    box.show();
+    QTest::mouseClick(box.findChild<QPushButton*>(QStringLiteral("cmdSysInfo")), Qt::LeftButton);
+
+    if (installed) {
+        QTRY_VERIFY(QFile::exists(ran));
+        QVERIFY(m_fakes.dialogs->shown.isEmpty());
+    } else {
+        QCOMPARE(m_fakes.dialogs->messages(), QStringList {QStringLiteral("此时系统信息不可用")});
+        QCOMPARE(m_fakes.dialogs->shown.first().code, 64);
+    }
+}
+
+void tst_MainWindow::hiddenAboutEntry()
+{
+    // Never shown to users, but the entry still opens the About box modally.
+    bool wasModal = false;
+    QTimer::singleShot(0, this, [&wasModal] {
+        if (auto* box = qobject_cast<frmAbout*>(QApplication::activeModalWidget())) {
+            wasModal = true;
+            box->reject();
+        }
+    });
+    action("mnu_About")->trigger();
+    QVERIFY(wasModal);
+    QVERIFY(!m_window->findChild<frmAbout*>());
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
