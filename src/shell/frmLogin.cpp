@@ -170,6 +170,9 @@ void frmLogin::closeEvent(QCloseEvent* event)
         modIni::WriteIniValue(QStringLiteral("UserName"), m_user->text());
         auto* main = new mdiFrm;
         main->setAttribute(Qt::WA_DeleteOnClose);
+        // Without a window manager to maximise it, the window still fills the screen.
+        if (const QScreen* screen = this->screen())
+            main->setGeometry(screen->availableGeometry());
         main->showMaximized();
     }
     event->accept();
