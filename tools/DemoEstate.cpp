@@ -113,8 +113,9 @@ bool fill(QSqlDatabase& db, QString* error)
     const qint64 power = w.insert(subjectSql, { QStringLiteral("电费"), 0.56, byReading });
     const qint64 cleaning = w.insert(subjectSql, { QStringLiteral("卫生费"), 10, fixed });
 
+    // The six whole months before this one, so that no charge lies in the future.
     const QDate thisMonth(QDate::currentDate().year(), QDate::currentDate().month(), 1);
-    const QDate firstMonth = thisMonth.addMonths(-5);
+    const QDate firstMonth = thisMonth.addMonths(-6);
     const QString accountSql
         = QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, 收款人) VALUES (?, ?, ?, ?, ?)");
     int n = 0;

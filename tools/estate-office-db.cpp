@@ -8,6 +8,7 @@
 #include "DatabaseCreator.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
 #include <iostream>
@@ -70,6 +71,12 @@ int main(int argc, char** argv)
     }
     if (options.adminName.isEmpty())
         return usage();
+
+    // Refused before the password is asked for; the creator checks again when it links the file.
+    if (QFileInfo::exists(options.path) || QFileInfo(options.path).isSymLink()) {
+        std::fprintf(stderr, "错误: 文件已经存在,不会覆盖: %s\n", options.path.toUtf8().constData());
+        return 1;
+    }
 
     const bool terminal = isatty(STDIN_FILENO);
     std::string first;

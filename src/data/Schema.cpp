@@ -172,8 +172,18 @@ bool checkAndUpgrade(QSqlDatabase& db, QString* error)
             *error = QStringLiteral("数据库由较新版本的程序创建(版本 %1),请升级本程序").arg(version);
         return false;
     }
-    if (version == 0 || version == kVersion)
+    if (version == kVersion)
         return true;
+    if (version == 0) {
+        // A file made by hand with our tables is used as it is; any other SQLite file is not ours.
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'tblUser' COLLATE NOCASE"))
+            && q.next())
+            return true;
+        if (error)
+            *error = QStringLiteral("文件不是本系统的数据库");
+        return false;
+    }
     for (int v = version + 1; v <= kVersion; ++v) {
         const Upgrade step = kUpgrades[v - 1];
         if (!step)

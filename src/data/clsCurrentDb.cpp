@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <sqlite3.h>
 
 namespace {
 
@@ -22,6 +24,19 @@ QString cleaned(const QString& statement)
     QString text = statement.trimmed();
     text.remove(QLatin1Char(';'));
     return text;
+}
+
+// SQLite takes a double-quoted name that matches no column for a text constant, so a misspelt
+// column would quietly show its own name as data. Turned off, it is an error as it should be.
+void refuseQuotedStrings(QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    if (auto* sqlite = *static_cast<sqlite3* const*>(handle.constData())) {
+        sqlite3_db_config(sqlite, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(sqlite, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    }
 }
 
 } // namespace
@@ -105,6 +120,7 @@ void clsCurrentDb::Class_Initialize()
             m_openError = db.lastError().text();
         } else {
             m_open = true;
+            refuseQuotedStrings(db);
             // The engine opens at once; the loop only matters for an engine that connects slowly.
             while (State() == adStateConnecting)
                 QCoreApplication::processEvents();
@@ -112,6 +128,7 @@ void clsCurrentDb::Class_Initialize()
             if (!Schema::checkAndUpgrade(db, &why)) {
                 m_openError = why;
                 m_openErrorKind = why.contains(QLatin1String("not a database"), Qt::CaseInsensitive)
+                        || why.contains(QStringLiteral("不是本系统的数据库"))
                     ? DbError::NotADatabase
                     : DbError::NotOpen;
                 m_open = false;

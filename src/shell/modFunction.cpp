@@ -110,6 +110,8 @@ QString LocateDatabaseFile()
             return {};
         }
     }
+    // Kept whole and absolute, so that a later start from another folder finds the same file.
+    path = QFileInfo(path).absoluteFilePath();
     modIni::WriteIniValue(QStringLiteral("DataBaseFilePath"), path);
     return path;
 }

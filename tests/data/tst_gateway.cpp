@@ -91,6 +91,38 @@ private slots:
         }
     }
 
+    void foreignSqliteFileIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("other.db"));
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(path);
+            QVERIFY(other.open());
+            QSqlQuery(other).exec(QStringLiteral("CREATE TABLE songs (title TEXT)"));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        clsCurrentDb::setLocator([path] { return path; });
+        try {
+            clsCurrentDb::shared().OpenRecordset(QStringLiteral("SELECT * FROM songs"));
+            QFAIL("another program's database was used");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), DbError::NotADatabase);
+        }
+    }
+
+    void misspeltColumnIsAnError()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        file.exec(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按面积')"));
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        // Left to itself the engine would read a quoted unknown name as text and show it as data.
+        QVERIFY_THROWS_EXCEPTION(DbError, clsCurrentDb::shared().OpenRecordset(QStringLiteral("SELECT \"Nmae\" FROM tblClass")));
+        QVERIFY_THROWS_EXCEPTION(DbError, clsCurrentDb::shared().ExeSql(QStringLiteral("UPDATE tblClass SET Name = \"x\"")));
+        QCOMPARE(file.exec(QStringLiteral("SELECT Name FROM tblClass")).toString(), QStringLiteral("按面积"));
+    }
+
     void newerFileIsRefused()
     {
         TestDatabase file(QStringLiteral("estate.db"));
