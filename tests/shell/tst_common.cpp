@@ -414,6 +414,21 @@ private slots:
         }
     }
 
+    // A file named relative to the folder the program was started from is remembered whole, so a
+    // start from another folder finds it again.
+    void relativeAnswerIsRememberedWhole()
+    {
+        const QString folder = m_dir->filePath(QStringLiteral("elsewhere"));
+        writeFile(folder + QStringLiteral("/Data.mdb"), "SQLite format 3");
+        const QString started = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+        m_fakes.dialogs->answerInput(QStringLiteral("elsewhere/Data.mdb"));
+        const QString found = modFunction::LocateDatabaseFile();
+        QDir::setCurrent(started);
+        QCOMPARE(found, folder + QStringLiteral("/Data.mdb"));
+        QCOMPARE(modIni::ReadIniValue(QStringLiteral("DataBaseFilePath")), found);
+    }
+
     // The first use of the shared gateway finds the file (asking for it), and after a release the
     // next use opens it again from the stored path without asking.
     void gatewayOpensTheLocatedFile()
