@@ -26,15 +26,21 @@ bool generate(const QString& path, int charges, QString* error)
             // over six years.
             const int residents = qMax(1, charges / (4 * 72));
             q.exec(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按面积'), ('按读数'), ('固定收费')"));
-            q.exec(QStringLiteral("INSERT INTO tblSubject (科目, 单价, ClassID) VALUES ('物业费', 1.2, 1), ('水费', 2.5, 2), "
-                                  "('电费', 0.56, 2), ('卫生费', 10, 3)"));
+            q.exec(QStringLiteral(
+                "INSERT INTO tblSubject (科目, 单价, ClassID) VALUES ('物业费', 1.2, 1), ('水费', 2.5, 2), "
+                "('电费', 0.56, 2), ('卫生费', 10, 3)"));
             QSqlQuery room(db);
-            room.prepare(QStringLiteral("INSERT INTO tblSubCategory (CategoryID, SubCategoryName, pp, BuyDay) VALUES (?, ?, '三室一厅', '98.5')"));
+            room.prepare(QStringLiteral("INSERT INTO tblSubCategory (CategoryID, SubCategoryName, pp, "
+                                        "BuyDay) VALUES (?, ?, '三室一厅', '98.5')"));
             QSqlQuery member(db);
-            member.prepare(QStringLiteral("INSERT INTO tblMember (编号, 名字, 性别, 年龄, 联系电话, 备注, 民族, 入住日期, SubCategoryID) "
-                                          "VALUES (?, ?, '男', 40, '13905710001', '', '汉', '2001-05-18 09:12:40', ?)"));
+            member.prepare(
+                QStringLiteral("INSERT INTO tblMember (编号, 名字, 性别, 年龄, 联系电话, 备注, 民族, "
+                               "入住日期, SubCategoryID) "
+                               "VALUES (?, ?, '男', 40, '13905710001', '', '汉', '2001-05-18 09:12:40', ?)"));
             for (int b = 1; b <= (residents + 59) / 60; ++b)
-                q.exec(QStringLiteral("INSERT INTO tblCategory (CategoryName, DyNum, Mj, Note) VALUES ('%1号楼', '3', '4580', '')").arg(b));
+                q.exec(QStringLiteral("INSERT INTO tblCategory (CategoryName, DyNum, Mj, Note) VALUES "
+                                      "('%1号楼', '3', '4580', '')")
+                           .arg(b));
             for (int r = 0; r < residents; ++r) {
                 room.addBindValue(r / 60 + 1);
                 room.addBindValue(QString::number(100 * (r % 60 / 4 + 1) + r % 4 + 1));
@@ -45,11 +51,13 @@ bool generate(const QString& path, int charges, QString* error)
                 member.exec();
             }
             QSqlQuery account(db);
-            account.prepare(QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, 收款人) VALUES (?, ?, ?, ?, ?)"));
+            account.prepare(QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, "
+                                           "收款人) VALUES (?, ?, ?, ?, ?)"));
             const QDate first(2020, 1, 1);
             int written = 0;
             for (int month = 0; written < charges; ++month) {
-                const QString when = DateText::toText(QDateTime(first.addMonths(month).addDays(4), QTime(9, 30, 0)));
+                const QString when
+                    = DateText::toText(QDateTime(first.addMonths(month).addDays(4), QTime(9, 30, 0)));
                 for (int r = 0; r < residents && written < charges; ++r) {
                     for (int s = 1; s <= 4 && written < charges; ++s, ++written) {
                         account.addBindValue(r + 1);

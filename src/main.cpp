@@ -1,6 +1,6 @@
 // The estate office program: starts at the login window; the main window follows a login.
-#include <frmLogin.h>
 #include <Seams.h>
+#include <frmLogin.h>
 #include <modFunction.h>
 
 #include <QApplication>

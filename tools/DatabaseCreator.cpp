@@ -26,7 +26,8 @@ bool fill(QSqlDatabase& db, const Options& options, QString* error)
     if (!Schema::create(db, error))
         return false;
     QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("INSERT INTO tblUser (UserID, UserName, PassWord, UserLevel) VALUES (1, ?, ?, 1)"))) {
+    if (!q.prepare(QStringLiteral(
+            "INSERT INTO tblUser (UserID, UserName, PassWord, UserLevel) VALUES (1, ?, ?, 1)"))) {
         *error = q.lastError().text();
         return false;
     }
@@ -84,11 +85,14 @@ bool create(const Options& options, QString* error)
         const QByteArray to = QFile::encodeName(target.absoluteFilePath());
         int linked = ::link(from.constData(), to.constData());
         // Some network file systems have no hard links; there the name is checked just before.
-        if (linked != 0 && (errno == EPERM || errno == EOPNOTSUPP) && !QFileInfo::exists(target.absoluteFilePath()))
+        if (linked != 0 && (errno == EPERM || errno == EOPNOTSUPP)
+            && !QFileInfo::exists(target.absoluteFilePath()))
             linked = std::rename(from.constData(), to.constData());
         if (linked != 0) {
-            *error = (errno == EEXIST ? QStringLiteral("文件已经存在,不会覆盖: ") : QStringLiteral("无法创建文件: "))
-                + options.path + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char(')');
+            *error = (errno == EEXIST ? QStringLiteral("文件已经存在,不会覆盖: ")
+                                      : QStringLiteral("无法创建文件: "))
+                + options.path + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(errno))
+                + QLatin1Char(')');
             ok = false;
         }
     }

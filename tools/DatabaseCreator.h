@@ -6,7 +6,8 @@
 // request a small demo estate. The file appears whole or not at all, and never replaces one.
 namespace DatabaseCreator {
 
-struct Options {
+struct Options
+{
     QString path;
     QString adminName;
     QString adminPassword;

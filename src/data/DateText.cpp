@@ -3,7 +3,7 @@
 namespace {
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
-}
+} // namespace
 
 namespace DateText {
 
@@ -34,7 +34,8 @@ QVariant toStored(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::QDateTime:
-        return value.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(toText(value.toDateTime()));
+        return value.isNull() ? QVariant(QMetaType::fromType<QString>())
+                              : QVariant(toText(value.toDateTime()));
     case QMetaType::QDate:
         return value.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(toText(value.toDate()));
     case QMetaType::Bool:

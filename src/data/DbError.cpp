@@ -48,7 +48,8 @@ DbError DbError::fromSql(const QSqlError& error, const QString& statement)
             kind = Rejected;
         else if (lower.contains(QLatin1String("not a database")))
             kind = NotADatabase;
-        else if (lower.contains(QLatin1String("disk is full")) || lower.contains(QLatin1String("database or disk is full")))
+        else if (lower.contains(QLatin1String("disk is full"))
+            || lower.contains(QLatin1String("database or disk is full")))
             kind = DiskFull;
         else if (lower.contains(QLatin1String("readonly")) || lower.contains(QLatin1String("read-only")))
             kind = ReadOnly;

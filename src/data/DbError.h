@@ -7,19 +7,20 @@ class QSqlError;
 
 // What a failed database operation reports to the window that asked for it. The gateway never
 // shows anything itself; the window turns this into one message for the user.
-class DbError : public std::runtime_error {
+class DbError : public std::runtime_error
+{
 public:
     enum Kind {
         Unknown,
-        NotOpen,      // the database could not be opened; engineText() says why
+        NotOpen, // the database could not be opened; engineText() says why
         NotADatabase, // the file is not a database of this program
-        OldFormat,    // an old-format (Jet) file that must be imported first
-        Locked,       // another workstation held the file longer than we waited
+        OldFormat, // an old-format (Jet) file that must be imported first
+        Locked, // another workstation held the file longer than we waited
         ReadOnly,
         DiskFull,
-        Rejected,     // a value the column refuses, or another constraint
-        RowGone,      // the row was deleted by another workstation
-        NotWritable,  // a read-only record set (a query over several tables)
+        Rejected, // a value the column refuses, or another constraint
+        RowGone, // the row was deleted by another workstation
+        NotWritable, // a read-only record set (a query over several tables)
         NoSuchField,
     };
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::atomic<bool> g_fast { false };
+std::atomic<bool> g_fast {false};
 
 void initSodium()
 {
@@ -43,8 +43,8 @@ bool verify(const QString& stored, const QString& password)
     initSodium();
     const QByteArray encoded = stored.toLatin1();
     const QByteArray utf8 = password.toUtf8();
-    return crypto_pwhash_str_verify(encoded.constData(), utf8.constData(),
-               static_cast<unsigned long long>(utf8.size()))
+    return crypto_pwhash_str_verify(
+               encoded.constData(), utf8.constData(), static_cast<unsigned long long>(utf8.size()))
         == 0;
 }
 

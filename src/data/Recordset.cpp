@@ -27,7 +27,8 @@ QString unquoted(QString name)
     return name;
 }
 
-struct Target {
+struct Target
+{
     QString table;
     QString tableToken;
     QString list;
@@ -49,8 +50,8 @@ std::optional<Target> singleTable(const QString& statement)
     t.tableToken = m.captured(2);
     t.table = unquoted(t.tableToken);
     t.rest = m.captured(3);
-    static const QRegularExpression notPlain(QStringLiteral("[()]|^distinct\\b|\\bselect\\b"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression notPlain(
+        QStringLiteral("[()]|^distinct\\b|\\bselect\\b"), QRegularExpression::CaseInsensitiveOption);
     if (notPlain.match(t.list).hasMatch() || t.rest.contains(QLatin1String(" join "), Qt::CaseInsensitive))
         return std::nullopt;
     return t;
@@ -60,7 +61,8 @@ bool isTable(QSqlDatabase& db, const QString& name)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE")))
+    if (!q.prepare(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE")))
         throw DbError::fromSql(q.lastError(), name);
     q.addBindValue(name);
     if (!q.exec())
@@ -125,7 +127,8 @@ bool cellEquals(const QVariant& cell, const QVariant& wanted)
 
 } // namespace
 
-RecordsetPtr Recordset::open(const QString& connectionName, const QString& statement, const QVariantList& params)
+RecordsetPtr Recordset::open(
+    const QString& connectionName, const QString& statement, const QVariantList& params)
 {
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     if (!db.isOpen())
@@ -156,7 +159,7 @@ RecordsetPtr Recordset::open(const QString& connectionName, const QString& state
     const int columns = record.count();
     const QVector<bool> dates = declaredDates(q, columns);
     for (int i = d.hidden; i < columns; ++i)
-        d.fields.push_back(Field { record.fieldName(i), dates.value(i) });
+        d.fields.push_back(Field {record.fieldName(i), dates.value(i)});
 
     d.store = RowStore(columns);
     QVector<QVariant> row(columns);
@@ -416,7 +419,8 @@ void Recordset::Update()
             for (int i = 0; i < columns.size(); ++i)
                 marks << QStringLiteral("?");
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoted(d.table), columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")))
+                      .arg(
+                          quoted(d.table), columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")))
                 + returning;
         }
     } else {
@@ -427,7 +431,8 @@ void Recordset::Update()
         QStringList sets;
         for (const QString& c : columns)
             sets << c + QStringLiteral(" = ?");
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(d.table), sets.join(QLatin1String(", ")))
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                  .arg(quoted(d.table), sets.join(QLatin1String(", ")))
             + returning;
         values << d.store.value(storeRow(m_pos), 0);
     }
@@ -499,7 +504,7 @@ void Recordset::setFilter(const QString& column, const QVariant& value)
 {
     const int index = requireField(column);
     m_edit.reset();
-    m_filter = Filter { index, value };
+    m_filter = Filter {index, value};
     m_filteredGeneration = ~quint64(0);
     m_pos = RecordCount() > 0 ? 0 : -1;
 }

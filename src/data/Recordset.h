@@ -17,17 +17,20 @@ using RecordsetPtr = std::shared_ptr<Recordset>;
 // narrowed by a filter, and edited. Additions, changes and deletions are written back to the
 // table one row at a time, by the row's hidden identity. A set over a query that joins tables
 // is read-only. Failures are thrown as DbError.
-class Recordset {
+class Recordset
+{
 public:
     enum State { Closed = 0, Open = 1 };
 
-    struct Field {
+    struct Field
+    {
         QString name;
         bool isDate = false; // declared as a date: values come out as QDateTime
     };
 
     // Runs the statement on the connection and reads all its rows. Used by clsCurrentDb.
-    static RecordsetPtr open(const QString& connectionName, const QString& statement, const QVariantList& params);
+    static RecordsetPtr open(
+        const QString& connectionName, const QString& statement, const QVariantList& params);
 
     int State() const { return m_open ? Open : Closed; }
     void Close();
@@ -80,20 +83,23 @@ public:
     QString tableName() const { return m_data->table; }
 
 private:
-    struct Data {
+    struct Data
+    {
         RowStore store;
         QVector<Field> fields;
         QString connectionName;
-        QString table;      // empty for a read-only set
+        QString table; // empty for a read-only set
         QString selectList; // the statement's column list, returned after each write
-        int hidden = 0;     // 1 when the store's first column is the row identity
+        int hidden = 0; // 1 when the store's first column is the row identity
         quint64 generation = 0;
     };
-    struct Filter {
+    struct Filter
+    {
         int column;
         QVariant value;
     };
-    struct Edit {
+    struct Edit
+    {
         bool adding = false;
         QVector<QVariant> values;
         QVector<bool> changed;

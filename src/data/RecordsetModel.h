@@ -8,7 +8,8 @@
 // Shows a record set in a grid: one column per field, headed by the field name, one row per row
 // the set shows. The set's current row follows the grid's (setCurrentRow) and an edit made in a
 // cell is written back through the set at once.
-class RecordsetModel : public QAbstractTableModel {
+class RecordsetModel : public QAbstractTableModel
+{
     Q_OBJECT
 public:
     // Lets a window refuse an edit of a column (return false) or change the value first.

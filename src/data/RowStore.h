@@ -7,7 +7,8 @@
 // The rows of a record set, packed. A grid over a million charges must load in seconds and in
 // memory of the order of the database file, so a row is kept as one run of tagged cells
 // (integers as varints, reals as 8 bytes, texts as UTF-8) instead of a QVariant per cell.
-class RowStore {
+class RowStore
+{
 public:
     explicit RowStore(int columnCount = 0);
 

@@ -10,8 +10,8 @@ namespace {
 // dates must be in the stored form, so that a wrong value fails instead of being kept as typed.
 #define NUMBER_CHECK(col) "CHECK (typeof(" col ") IN ('integer', 'real', 'null'))"
 #define INTEGER_CHECK(col) "CHECK (typeof(" col ") IN ('integer', 'null'))"
-#define DATE_CHECK(col)                                                                                          \
-    "CHECK (" col " IS NULL OR " col " GLOB "                                                                    \
+#define DATE_CHECK(col)                                                                                      \
+    "CHECK (" col " IS NULL OR " col " GLOB "                                                                \
     "'[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]')"
 
 const char* const kTables[] = {
@@ -75,8 +75,8 @@ const char* const kTables[] = {
 };
 
 // The quantity as text: whole numbers without a point, an entry without a count as "固定值".
-#define QUANTITY_TEXT                                                                                            \
-    "CASE WHEN a.isCount = -1 THEN '固定值' WHEN a.isCount IS NULL THEN NULL "                                   \
+#define QUANTITY_TEXT                                                                                        \
+    "CASE WHEN a.isCount = -1 THEN '固定值' WHEN a.isCount IS NULL THEN NULL "                            \
     "ELSE printf('%.15g', a.isCount) END"
 
 const char* const kViews[] = {
@@ -89,8 +89,8 @@ const char* const kViews[] = {
 
     // A resident's rows together, within them an item's rows together, those in date order:
     // the bill statement chains meter readings in this order.
-    "CREATE VIEW viewqry AS SELECT m.\"名字\" AS \"名字\", s.\"科目\" AS \"科目\", k.Name AS \"收费类型\", "
-    QUANTITY_TEXT " AS \"数量或面积\", a.isDate AS \"收费日期\", s.\"单价\" AS \"单价\" "
+    "CREATE VIEW viewqry AS SELECT m.\"名字\" AS \"名字\", s.\"科目\" AS \"科目\", k.Name AS "
+    "\"收费类型\", " QUANTITY_TEXT " AS \"数量或面积\", a.isDate AS \"收费日期\", s.\"单价\" AS \"单价\" "
     "FROM tblAccount a JOIN tblMember m ON a.MemberID = m.ID JOIN tblSubject s ON a.SubjectID = s.ID "
     "LEFT JOIN tblClass k ON s.ClassID = k.ID "
     "ORDER BY a.MemberID, a.SubjectID, a.isDate, a.ID",
@@ -124,7 +124,7 @@ int userVersion(QSqlDatabase& db, QString* error)
 // One step per version: step n brings a file of version n - 1 to version n. None yet beyond
 // the first layout, which create() writes whole.
 using Upgrade = bool (*)(QSqlDatabase&, QString*);
-const Upgrade kUpgrades[] = { nullptr };
+const Upgrade kUpgrades[] = {nullptr};
 
 } // namespace
 
@@ -132,14 +132,14 @@ namespace Schema {
 
 QStringList tableNames()
 {
-    return { QStringLiteral("tblUser"), QStringLiteral("tblCategory"), QStringLiteral("tblSubCategory"),
+    return {QStringLiteral("tblUser"), QStringLiteral("tblCategory"), QStringLiteral("tblSubCategory"),
         QStringLiteral("tblClass"), QStringLiteral("tblSubject"), QStringLiteral("tblMember"),
-        QStringLiteral("tblAccount") };
+        QStringLiteral("tblAccount")};
 }
 
 QStringList viewNames()
 {
-    return { QStringLiteral("qry"), QStringLiteral("viewqry") };
+    return {QStringLiteral("qry"), QStringLiteral("viewqry")};
 }
 
 bool create(QSqlDatabase& db, QString* error)
@@ -177,7 +177,8 @@ bool checkAndUpgrade(QSqlDatabase& db, QString* error)
     if (version == 0) {
         // A file made by hand with our tables is used as it is; any other SQLite file is not ours.
         QSqlQuery q(db);
-        if (q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'tblUser' COLLATE NOCASE"))
+        if (q.exec(QStringLiteral(
+                "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'tblUser' COLLATE NOCASE"))
             && q.next())
             return true;
         if (error)

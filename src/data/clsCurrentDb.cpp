@@ -7,8 +7,8 @@
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <sqlite3.h>
 
@@ -156,8 +156,8 @@ void clsCurrentDb::Class_Terminate()
 void clsCurrentDb::requireOpen(const QString& statement) const
 {
     if (!m_open)
-        throw DbError(m_openErrorKind, m_openError.isEmpty() ? QStringLiteral("数据库连接已关闭") : m_openError,
-            statement);
+        throw DbError(m_openErrorKind,
+            m_openError.isEmpty() ? QStringLiteral("数据库连接已关闭") : m_openError, statement);
 }
 
 RecordsetPtr clsCurrentDb::OpenRecordset(const QString& statement, const QVariantList& params, int, int)

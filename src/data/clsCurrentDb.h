@@ -10,7 +10,8 @@
 // The one gateway to the database file. The program holds one shared instance, created on
 // first use (which opens the file) and emptied by release(). Opening never reports anything;
 // when it fails, the first statement run through the gateway throws a DbError saying why.
-class clsCurrentDb {
+class clsCurrentDb
+{
 public:
     enum ConnectionState { adStateClosed = 0, adStateOpen = 1, adStateConnecting = 2 };
 
@@ -33,8 +34,8 @@ public:
 
     // The statement is trimmed and stripped of every ";"; the parameters are bound unchanged.
     // Every caller reads client-side, editable sets (cursor type 1, lock type 3).
-    RecordsetPtr OpenRecordset(const QString& statement, const QVariantList& params = {}, int cursorType = 1,
-        int lockType = 3);
+    RecordsetPtr OpenRecordset(
+        const QString& statement, const QVariantList& params = {}, int cursorType = 1, int lockType = 3);
     void Class_Initialize();
     // Runs one INSERT, UPDATE or DELETE as written; returns the number of rows it changed.
     int ExeSql(const QString& statement, const QVariantList& params = {});
@@ -51,7 +52,8 @@ public:
 
     // All statements between begin and commit succeed or none does. BEGIN IMMEDIATE takes the
     // write lock at once: a plain BEGIN that later upgrades fails under contention.
-    class Transaction {
+    class Transaction
+    {
     public:
         explicit Transaction(clsCurrentDb& db);
         ~Transaction();

@@ -6,7 +6,8 @@
 
 namespace {
 
-struct Lines {
+struct Lines
+{
     QStringList lines;
     bool crlf = false;
     bool bom = false;
@@ -54,7 +55,8 @@ bool isKey(const QString& line, const QString& key, QString* value)
         return false;
     QString v = t.mid(eq + 1).trimmed();
     // As Windows does, a value wholly inside matching quotes loses them.
-    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
+    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\''))
+        && v.back() == v.front())
         v = v.mid(1, v.size() - 2);
     *value = v;
     return true;
@@ -69,11 +71,11 @@ std::pair<int, int> findSection(const QStringList& lines, const QString& section
         if (!isSection(lines[i], &name))
             continue;
         if (first >= 0)
-            return { first, i };
+            return {first, i};
         if (QString::compare(name, section, Qt::CaseInsensitive) == 0)
             first = i + 1;
     }
-    return { first, static_cast<int>(lines.size()) };
+    return {first, static_cast<int>(lines.size())};
 }
 
 } // namespace

@@ -9,7 +9,8 @@ namespace LoginCheck {
 
 std::optional<int> check(const QString& userName, const QString& password)
 {
-    RecordsetPtr rs = modFunction::Db().OpenRecordset(QStringLiteral("SELECT * FROM tblUser WHERE UserName = ?"), { userName });
+    RecordsetPtr rs = modFunction::Db().OpenRecordset(
+        QStringLiteral("SELECT * FROM tblUser WHERE UserName = ?"), {userName});
     if (rs->RecordCount() != 1)
         return std::nullopt;
     const QVariant stored = rs->value(QStringLiteral("PassWord"));

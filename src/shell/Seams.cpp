@@ -10,7 +10,8 @@
 
 namespace {
 
-class RealDialogs : public Seams::Dialogs {
+class RealDialogs : public Seams::Dialogs
+{
 public:
     int message(QWidget* parent, const QString& prompt, int code, const QString& title) override
     {
@@ -60,7 +61,8 @@ public:
         box.exec();
     }
 
-    QString input(QWidget* parent, const QString& prompt, const QString& title, const QString& answer) override
+    QString input(
+        QWidget* parent, const QString& prompt, const QString& title, const QString& answer) override
     {
         QInputDialog box(parent);
         box.setWindowTitle(title);
@@ -73,7 +75,8 @@ public:
     }
 };
 
-class RealProgram : public Seams::Program {
+class RealProgram : public Seams::Program
+{
 public:
     void endNow(int exitCode) override
     {
@@ -87,7 +90,8 @@ public:
     }
 };
 
-class RealClock : public Seams::Clock {
+class RealClock : public Seams::Clock
+{
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
@@ -124,9 +128,18 @@ template <typename T> T& installed(const std::unique_ptr<T>& slot, const char* w
 }
 } // namespace
 
-Dialogs& dialogs() { return installed(dialogSlot(), "dialog"); }
-Program& program() { return installed(programSlot(), "program"); }
-const Clock& clock() { return installed(clockSlot(), "clock"); }
+Dialogs& dialogs()
+{
+    return installed(dialogSlot(), "dialog");
+}
+Program& program()
+{
+    return installed(programSlot(), "program");
+}
+const Clock& clock()
+{
+    return installed(clockSlot(), "clock");
+}
 
 void installRealLayers()
 {
@@ -135,8 +148,17 @@ void installRealLayers()
     install(std::make_unique<RealClock>());
 }
 
-void install(std::unique_ptr<Dialogs> layer) { dialogSlot() = std::move(layer); }
-void install(std::unique_ptr<Program> layer) { programSlot() = std::move(layer); }
-void install(std::unique_ptr<Clock> layer) { clockSlot() = std::move(layer); }
+void install(std::unique_ptr<Dialogs> layer)
+{
+    dialogSlot() = std::move(layer);
+}
+void install(std::unique_ptr<Program> layer)
+{
+    programSlot() = std::move(layer);
+}
+void install(std::unique_ptr<Clock> layer)
+{
+    clockSlot() = std::move(layer);
+}
 
 } // namespace Seams

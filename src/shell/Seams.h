@@ -11,7 +11,8 @@ class QWidget;
 // tests install scripted fakes.
 namespace Seams {
 
-class Dialogs {
+class Dialogs
+{
 public:
     virtual ~Dialogs() = default;
     // A message box titled `title`; code 64 (information, OK), 36 (question, Yes/No) or
@@ -20,10 +21,12 @@ public:
     // A box with only an OK button and no icon, under the application's own name.
     virtual void plainMessage(QWidget* parent, const QString& text) = 0;
     // A one-line text question; an empty text when the user cancels.
-    virtual QString input(QWidget* parent, const QString& prompt, const QString& title, const QString& answer) = 0;
+    virtual QString input(QWidget* parent, const QString& prompt, const QString& title, const QString& answer)
+        = 0;
 };
 
-class Program {
+class Program
+{
 public:
     virtual ~Program() = default;
     // Ends the program at once: no window is asked to close and none of their closing steps run.
@@ -33,7 +36,8 @@ public:
     virtual bool startNewCopy() = 0;
 };
 
-class Clock {
+class Clock
+{
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;

@@ -36,7 +36,8 @@ double roundHalfEven(double value)
 } // namespace
 
 frmLogin::frmLogin(QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QWidget(
+        parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     modFunction::MarkAsForm(this);
     setWindowTitle(QStringLiteral("用户登陆"));
@@ -100,8 +101,10 @@ void frmLogin::placeOnScreen()
         return;
     const QRect available = screen->geometry();
     const QSize outer = frameGeometry().size();
-    const double left = roundHalfEven((Twips::fromPixelsX(available.width(), this) - Twips::fromPixelsX(outer.width(), this)) / 2);
-    const double top = roundHalfEven((Twips::fromPixelsY(available.height(), this) - Twips::fromPixelsY(outer.height(), this)) / 4);
+    const double left = roundHalfEven(
+        (Twips::fromPixelsX(available.width(), this) - Twips::fromPixelsX(outer.width(), this)) / 2);
+    const double top = roundHalfEven(
+        (Twips::fromPixelsY(available.height(), this) - Twips::fromPixelsY(outer.height(), this)) / 4);
     move(available.left() + Twips::toPixelsX(left, this), available.top() + Twips::toPixelsY(top, this));
 }
 
@@ -146,12 +149,14 @@ void frmLogin::login()
     ++m_failures;
     if (m_failures >= kAttempts) {
         modFunction::ShowMessage(
-            QStringLiteral("连续10没输入正确的用户名或密码,请重新开启程序运行,若在次无法成功登入,请与管理员联系!"), 64, this);
+            QStringLiteral(
+                "连续10没输入正确的用户名或密码,请重新开启程序运行,若在次无法成功登入,请与管理员联系!"),
+            64, this);
         Seams::program().endNow(0);
         return;
     }
-    modFunction::ShowMessage(QStringLiteral("您输入的用户或密码不正确,请重新输入!\r\n还有") + QString::number(kAttempts - m_failures)
-            + QStringLiteral("机会!"),
+    modFunction::ShowMessage(QStringLiteral("您输入的用户或密码不正确,请重新输入!\r\n还有")
+            + QString::number(kAttempts - m_failures) + QStringLiteral("机会!"),
         64, this);
     m_password->setFocus(Qt::OtherFocusReason);
     m_password->selectAll();

@@ -9,7 +9,8 @@ class UsrText;
 
 // The window the program starts with: it makes sure the database file can be found, then admits
 // one user whose name and password match, with ten attempts in all.
-class frmLogin : public QWidget {
+class frmLogin : public QWidget
+{
     Q_OBJECT
 public:
     explicit frmLogin(QWidget* parent = nullptr);

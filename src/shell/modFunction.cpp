@@ -102,8 +102,8 @@ QString LocateDatabaseFile()
         if (path.isEmpty())
             path = DefaultNetworkPath();
         path = Seams::dialogs()
-                   .input(QApplication::activeWindow(), QStringLiteral("程序同一目录下没有对应数据库,请输入数据位置!"),
-                       AppTitle(), path)
+                   .input(QApplication::activeWindow(),
+                       QStringLiteral("程序同一目录下没有对应数据库,请输入数据位置!"), AppTitle(), path)
                    .trimmed();
         if (path.isEmpty()) {
             Seams::program().endNow(0);
@@ -186,7 +186,8 @@ QString ValueText(const QVariant& value)
     return value.toString();
 }
 
-QString LookupValue(const QString& table, const QString& column, const QString& condition, const QVariantList& params)
+QString LookupValue(
+    const QString& table, const QString& column, const QString& condition, const QVariantList& params)
 {
     // The column is named with its table: the engine takes a lone quoted name that matches no
     // column for a text constant, so a misspelt column would hand back its own name as the value.

@@ -7,7 +7,7 @@
 namespace {
 QString g_appDirectory;
 const QString kSection = QStringLiteral("UserDefault");
-}
+} // namespace
 
 namespace modIni {
 

@@ -17,9 +17,9 @@ int main(int argc, char** argv)
     clsCurrentDb::setLocator([path] { return path; });
     try {
         for (int i = 0; i < count; ++i) {
-            clsCurrentDb::shared().ExeSql(
-                QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, 收款人) VALUES (?, 1, ?, ?, ?)"),
-                { member, i, QStringLiteral("2007-03-05 10:00:00"), QStringLiteral("工作站%1").arg(member) });
+            clsCurrentDb::shared().ExeSql(QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, "
+                                                         "isCount, isDate, 收款人) VALUES (?, 1, ?, ?, ?)"),
+                {member, i, QStringLiteral("2007-03-05 10:00:00"), QStringLiteral("工作站%1").arg(member)});
         }
     } catch (const DbError& e) {
         std::fprintf(stderr, "%s\n", e.userMessage().toUtf8().constData());

@@ -11,7 +11,8 @@
 
 // The gateway's life and its failures: files that are not databases, a file another workstation
 // holds locked, several workstations writing at once.
-class tst_Gateway : public QObject {
+class tst_Gateway : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -30,7 +31,8 @@ private slots:
             return file.path();
         });
         QVERIFY(!clsCurrentDb::hasShared());
-        clsCurrentDb::shared().ExeSql(QStringLiteral("INSERT INTO tblClass (Name) VALUES (?)"), { QStringLiteral("按面积") });
+        clsCurrentDb::shared().ExeSql(
+            QStringLiteral("INSERT INTO tblClass (Name) VALUES (?)"), {QStringLiteral("按面积")});
         QCOMPARE(located, 1);
         QCOMPARE(clsCurrentDb::shared().State(), int(clsCurrentDb::adStateOpen));
         clsCurrentDb::releaseShared();
@@ -41,7 +43,8 @@ private slots:
 
         // Closed and opened again in place, as a backup does.
         clsCurrentDb::shared().Class_Terminate();
-        QVERIFY_THROWS_EXCEPTION(DbError, clsCurrentDb::shared().ExeSql(QStringLiteral("DELETE FROM tblClass")));
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, clsCurrentDb::shared().ExeSql(QStringLiteral("DELETE FROM tblClass")));
         clsCurrentDb::shared().Class_Initialize();
         QCOMPARE(clsCurrentDb::shared().ExeSql(QStringLiteral("DELETE FROM tblClass")), 1);
     }
@@ -54,10 +57,10 @@ private slots:
         QTest::newRow("missing") << QByteArray() << false << int(DbError::NotADatabase);
         QTest::newRow("empty file") << QByteArray() << true << int(DbError::NotADatabase);
         QTest::newRow("text file") << QByteArray("楼号,房间\n1,101\n") << true << int(DbError::NotADatabase);
-        QTest::newRow("old Jet file") << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01\x00\x00\x00", 24) << true
-                                      << int(DbError::OldFormat);
-        QTest::newRow("damaged database") << QByteArray("SQLite format 3\x00", 16) + QByteArray(4000, '\x5a') << true
-                                          << int(DbError::NotADatabase);
+        QTest::newRow("old Jet file") << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01\x00\x00\x00", 24)
+                                      << true << int(DbError::OldFormat);
+        QTest::newRow("damaged database") << QByteArray("SQLite format 3\x00", 16) + QByteArray(4000, '\x5a')
+                                          << true << int(DbError::NotADatabase);
     }
     void fileThatCannotBeOpened()
     {
@@ -96,7 +99,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("other.db"));
         {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            QSqlDatabase other
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
             other.setDatabaseName(path);
             QVERIFY(other.open());
             QSqlQuery(other).exec(QStringLiteral("CREATE TABLE songs (title TEXT)"));
@@ -118,8 +122,10 @@ private slots:
         file.exec(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按面积')"));
         clsCurrentDb::setLocator([&] { return file.path(); });
         // Left to itself the engine would read a quoted unknown name as text and show it as data.
-        QVERIFY_THROWS_EXCEPTION(DbError, clsCurrentDb::shared().OpenRecordset(QStringLiteral("SELECT \"Nmae\" FROM tblClass")));
-        QVERIFY_THROWS_EXCEPTION(DbError, clsCurrentDb::shared().ExeSql(QStringLiteral("UPDATE tblClass SET Name = \"x\"")));
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, clsCurrentDb::shared().OpenRecordset(QStringLiteral("SELECT \"Nmae\" FROM tblClass")));
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, clsCurrentDb::shared().ExeSql(QStringLiteral("UPDATE tblClass SET Name = \"x\"")));
         QCOMPARE(file.exec(QStringLiteral("SELECT Name FROM tblClass")).toString(), QStringLiteral("按面积"));
     }
 
@@ -147,9 +153,11 @@ private slots:
             QFAIL("a write went through a locked file");
         } catch (const DbError& e) {
             QCOMPARE(e.kind(), DbError::Locked);
-            QVERIFY(e.userMessage(QStringLiteral("保存")).startsWith(QStringLiteral("保存失败:数据库正被其他工作站占用")));
+            QVERIFY(e.userMessage(QStringLiteral("保存"))
+                        .startsWith(QStringLiteral("保存失败:数据库正被其他工作站占用")));
         }
-        QVERIFY_THROWS_EXCEPTION(DbError, clsCurrentDb::shared().OpenRecordset(QStringLiteral("SELECT * FROM tblClass")));
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, clsCurrentDb::shared().OpenRecordset(QStringLiteral("SELECT * FROM tblClass")));
         file.exec(QStringLiteral("ROLLBACK"));
 
         // Once released, the same gateway works, and only the committed row is there.
@@ -189,8 +197,8 @@ private slots:
         QProcess b;
         a.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         b.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        a.start(QStringLiteral(WRITER_PATH), { file.path(), QString::number(perWriter), QStringLiteral("1") });
-        b.start(QStringLiteral(WRITER_PATH), { file.path(), QString::number(perWriter), QStringLiteral("2") });
+        a.start(QStringLiteral(WRITER_PATH), {file.path(), QString::number(perWriter), QStringLiteral("1")});
+        b.start(QStringLiteral(WRITER_PATH), {file.path(), QString::number(perWriter), QStringLiteral("2")});
         QVERIFY(a.waitForFinished(120000));
         QVERIFY(b.waitForFinished(120000));
         QCOMPARE(a.exitCode(), 0);
@@ -204,37 +212,45 @@ private slots:
     {
         TestDatabase file(QStringLiteral("estate.db"));
         file.exec(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按面积'), ('按读数'), ('固定收费')"));
-        file.exec(QStringLiteral("INSERT INTO tblSubject (科目, 单价, ClassID) VALUES ('物业费', 1.2, 1), ('水费', 2.5, 2), ('卫生费', 10, 3)"));
+        file.exec(QStringLiteral("INSERT INTO tblSubject (科目, 单价, ClassID) VALUES ('物业费', 1.2, 1), "
+                                 "('水费', 2.5, 2), ('卫生费', 10, 3)"));
         file.exec(QStringLiteral("INSERT INTO tblCategory (CategoryName) VALUES ('1号楼')"));
-        file.exec(QStringLiteral("INSERT INTO tblSubCategory (CategoryID, SubCategoryName) VALUES (1, '101')"));
-        file.exec(QStringLiteral("INSERT INTO tblMember (编号, 名字, SubCategoryID) VALUES ('0001', '住户甲', 1), ('0002', '住户乙', NULL)"));
+        file.exec(
+            QStringLiteral("INSERT INTO tblSubCategory (CategoryID, SubCategoryName) VALUES (1, '101')"));
+        file.exec(QStringLiteral("INSERT INTO tblMember (编号, 名字, SubCategoryID) VALUES ('0001', "
+                                 "'住户甲', 1), ('0002', '住户乙', NULL)"));
         // Entered out of order on purpose.
-        const QString sql = QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, 收款人) VALUES (?, ?, ?, ?, '李强')");
-        file.exec(sql, { 2, 2, 40, QStringLiteral("2007-03-07 09:00:00") });
-        file.exec(sql, { 1, 2, 135, QStringLiteral("2007-04-06 09:00:00") });
-        file.exec(sql, { 1, 3, -1, QStringLiteral("2007-03-05 09:00:00") });
-        file.exec(sql, { 1, 2, 120, QStringLiteral("2007-03-05 09:00:00") });
-        file.exec(sql, { 1, 1, 85.5, QStringLiteral("2007-03-05 09:00:00") });
+        const QString sql = QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, "
+                                           "收款人) VALUES (?, ?, ?, ?, '李强')");
+        file.exec(sql, {2, 2, 40, QStringLiteral("2007-03-07 09:00:00")});
+        file.exec(sql, {1, 2, 135, QStringLiteral("2007-04-06 09:00:00")});
+        file.exec(sql, {1, 3, -1, QStringLiteral("2007-03-05 09:00:00")});
+        file.exec(sql, {1, 2, 120, QStringLiteral("2007-03-05 09:00:00")});
+        file.exec(sql, {1, 1, 85.5, QStringLiteral("2007-03-05 09:00:00")});
 
         clsCurrentDb::setLocator([&] { return file.path(); });
         RecordsetPtr rs = clsCurrentDb::shared().OpenRecordset(QStringLiteral("select * From viewqry"));
         QStringList rows;
         for (; !rs->isEOF(); rs->MoveNext()) {
-            rows << QStringList({ rs->value(QStringLiteral("名字")).toString(), rs->value(QStringLiteral("科目")).toString(),
-                        rs->value(QStringLiteral("收费类型")).toString(), rs->value(QStringLiteral("数量或面积")).toString(),
-                        rs->value(QStringLiteral("收费日期")).toDateTime().toString(QStringLiteral("MM-dd")),
-                        rs->value(QStringLiteral("单价")).toString() })
+            rows << QStringList(
+                {rs->value(QStringLiteral("名字")).toString(), rs->value(QStringLiteral("科目")).toString(),
+                    rs->value(QStringLiteral("收费类型")).toString(),
+                    rs->value(QStringLiteral("数量或面积")).toString(),
+                    rs->value(QStringLiteral("收费日期")).toDateTime().toString(QStringLiteral("MM-dd")),
+                    rs->value(QStringLiteral("单价")).toString()})
                         .join(QLatin1Char('|'));
         }
-        QCOMPARE(rows, QStringList({
-                           QStringLiteral("住户甲|物业费|按面积|85.5|03-05|1.2"),
-                           QStringLiteral("住户甲|水费|按读数|120|03-05|2.5"),
-                           QStringLiteral("住户甲|水费|按读数|135|04-06|2.5"),
-                           QStringLiteral("住户甲|卫生费|固定收费|固定值|03-05|10"),
-                           QStringLiteral("住户乙|水费|按读数|40|03-07|2.5"),
-                       }));
+        QCOMPARE(rows,
+            QStringList({
+                QStringLiteral("住户甲|物业费|按面积|85.5|03-05|1.2"),
+                QStringLiteral("住户甲|水费|按读数|120|03-05|2.5"),
+                QStringLiteral("住户甲|水费|按读数|135|04-06|2.5"),
+                QStringLiteral("住户甲|卫生费|固定收费|固定值|03-05|10"),
+                QStringLiteral("住户乙|水费|按读数|40|03-07|2.5"),
+            }));
 
-        RecordsetPtr charges = clsCurrentDb::shared().OpenRecordset(QStringLiteral("SELECT * FROM qry WHERE 科目 = ?"), { QStringLiteral("水费") });
+        RecordsetPtr charges = clsCurrentDb::shared().OpenRecordset(
+            QStringLiteral("SELECT * FROM qry WHERE 科目 = ?"), {QStringLiteral("水费")});
         QCOMPARE(charges->RecordCount(), 3);
         QCOMPARE(charges->value(QStringLiteral("编号")).toString(), QStringLiteral("0001"));
         QCOMPARE(charges->value(QStringLiteral("楼号")).toString(), QStringLiteral("1号楼"));

@@ -7,7 +7,8 @@
 #include <QtTest>
 
 // Record sets over a real database file: what windows see, and what reaches the table.
-class tst_Recordset : public QObject {
+class tst_Recordset : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<TestDatabase> m_db;
@@ -18,10 +19,15 @@ private slots:
     {
         m_db = std::make_unique<TestDatabase>();
         m_db->useAsShared();
-        const QString sql = QStringLiteral("INSERT INTO tblCategory (CategoryName, DyNum, Mj, Note) VALUES (?, ?, ?, ?)");
-        m_db->exec(sql, { QStringLiteral("1号楼"), QStringLiteral("2"), QStringLiteral("3120.5"), QStringLiteral("砖混") });
-        m_db->exec(sql, { QStringLiteral("2号楼"), QStringLiteral("3"), QStringLiteral("4580"), QVariant(QMetaType::fromType<QString>()) });
-        m_db->exec(sql, { QStringLiteral("Tower A"), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("") });
+        const QString sql
+            = QStringLiteral("INSERT INTO tblCategory (CategoryName, DyNum, Mj, Note) VALUES (?, ?, ?, ?)");
+        m_db->exec(sql,
+            {QStringLiteral("1号楼"), QStringLiteral("2"), QStringLiteral("3120.5"), QStringLiteral("砖混")});
+        m_db->exec(sql,
+            {QStringLiteral("2号楼"), QStringLiteral("3"), QStringLiteral("4580"),
+                QVariant(QMetaType::fromType<QString>())});
+        m_db->exec(
+            sql, {QStringLiteral("Tower A"), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("")});
     }
     void cleanup() { m_db.reset(); }
 
@@ -37,13 +43,15 @@ private slots:
 
     void movesThroughRowsInStatementOrder()
     {
-        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("  SELECT * FROM tblCategory ORDER BY ID DESC ; "));
+        RecordsetPtr rs
+            = db().OpenRecordset(QStringLiteral("  SELECT * FROM tblCategory ORDER BY ID DESC ; "));
         QCOMPARE(rs->RecordCount(), 3);
         QVERIFY(!rs->isBOF());
         QStringList names;
         for (; !rs->isEOF(); rs->MoveNext())
             names << rs->value(QStringLiteral("categoryname")).toString();
-        QCOMPARE(names, QStringList({ QStringLiteral("Tower A"), QStringLiteral("2号楼"), QStringLiteral("1号楼") }));
+        QCOMPARE(names,
+            QStringList({QStringLiteral("Tower A"), QStringLiteral("2号楼"), QStringLiteral("1号楼")}));
         rs->MoveFirst();
         QCOMPARE(rs->value(0).toInt(), 3);
         // A null column stays null; an empty text stays an empty text.
@@ -65,7 +73,8 @@ private slots:
         QCOMPARE(rs->RecordCount(), 4);
         QCOMPARE(rs->position(), 3);
         QCOMPARE(rs->value(QStringLiteral("ID")).toInt(), 4);
-        QCOMPARE(m_db->exec(QStringLiteral("SELECT Mj FROM tblCategory WHERE CategoryName = '4号楼'")).toString(),
+        QCOMPARE(
+            m_db->exec(QStringLiteral("SELECT Mj FROM tblCategory WHERE CategoryName = '4号楼'")).toString(),
             QStringLiteral("88"));
         // Numbers are not given again after a deletion, so old references never point at a new row.
         m_db->exec(QStringLiteral("DELETE FROM tblCategory WHERE ID = 4"));
@@ -77,12 +86,14 @@ private slots:
 
     void editAndDeleteWriteOneRowBack()
     {
-        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT CategoryName, Note FROM tblCategory WHERE ID > ?"), { 1 });
+        RecordsetPtr rs = db().OpenRecordset(
+            QStringLiteral("SELECT CategoryName, Note FROM tblCategory WHERE ID > ?"), {1});
         QCOMPARE(rs->RecordCount(), 2);
         rs->setValue(QStringLiteral("Note"), QStringLiteral("临街"));
         QVERIFY(rs->editPending());
         rs->Update();
-        QCOMPARE(m_db->exec(QStringLiteral("SELECT Note FROM tblCategory WHERE ID = 2")).toString(), QStringLiteral("临街"));
+        QCOMPARE(m_db->exec(QStringLiteral("SELECT Note FROM tblCategory WHERE ID = 2")).toString(),
+            QStringLiteral("临街"));
         QCOMPARE(m_db->count(QStringLiteral("tblCategory"), QStringLiteral("Note = '临街'")), 1);
 
         rs->Delete();
@@ -105,13 +116,14 @@ private slots:
     void valuesAreStoredAsTypedNeverRun()
     {
         QFETCH(QString, text);
-        db().ExeSql(QStringLiteral("INSERT INTO tblClass (Name) VALUES (?)"), { text });
+        db().ExeSql(QStringLiteral("INSERT INTO tblClass (Name) VALUES (?)"), {text});
         RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT * FROM tblClass"));
         rs->AddNew();
         rs->setValue(QStringLiteral("Name"), text);
         rs->Update();
         // OpenRecordset strips ";" from the statement text only, never from bound values.
-        RecordsetPtr back = db().OpenRecordset(QStringLiteral("SELECT Name FROM tblClass WHERE Name = ?;"), { text });
+        RecordsetPtr back
+            = db().OpenRecordset(QStringLiteral("SELECT Name FROM tblClass WHERE Name = ?;"), {text});
         QCOMPARE(back->RecordCount(), 2);
         QCOMPARE(back->value(0).toString(), text);
         QCOMPARE(m_db->count(QStringLiteral("tblCategory")), 3);
@@ -151,7 +163,8 @@ private slots:
         rs->setValue(QStringLiteral("编号"), QStringLiteral("0001"));
         rs->setValue(QStringLiteral("入住日期"), movedIn);
         rs->Update();
-        QCOMPARE(m_db->exec(QStringLiteral("SELECT 入住日期 FROM tblMember")).toString(), QStringLiteral("2003-05-18 09:12:40"));
+        QCOMPARE(m_db->exec(QStringLiteral("SELECT 入住日期 FROM tblMember")).toString(),
+            QStringLiteral("2003-05-18 09:12:40"));
         QCOMPARE(rs->value(QStringLiteral("入住日期")).toDateTime(), movedIn);
         QVERIFY(rs->value(QStringLiteral("迁出日期")).isNull());
         // Leading zeros of an owner number are text, and stay.
@@ -186,7 +199,8 @@ private slots:
         // A number typed as text is taken as the number.
         rs->setValue(QStringLiteral("单价"), QStringLiteral("1.2"));
         rs->Update();
-        QCOMPARE(m_db->exec(QStringLiteral("SELECT typeof(单价) FROM tblSubject")).toString(), QStringLiteral("real"));
+        QCOMPARE(m_db->exec(QStringLiteral("SELECT typeof(单价) FROM tblSubject")).toString(),
+            QStringLiteral("real"));
     }
 
     void rowGoneFromAnotherWorkstation()
@@ -210,12 +224,15 @@ private slots:
         m_db->exec(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按读数')"));
         m_db->exec(QStringLiteral("INSERT INTO tblSubject (科目, 单价, ClassID) VALUES ('水费', 2.5, 1)"));
         m_db->exec(QStringLiteral("INSERT INTO tblMember (名字) VALUES ('张建国')"));
-        m_db->exec(QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate) VALUES (1, 1, 120, '2007-03-05 10:00:00')"));
-        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("select * From viewqry where 科目 = ?"), { QStringLiteral("水费") });
+        m_db->exec(QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate) VALUES (1, "
+                                  "1, 120, '2007-03-05 10:00:00')"));
+        RecordsetPtr rs = db().OpenRecordset(
+            QStringLiteral("select * From viewqry where 科目 = ?"), {QStringLiteral("水费")});
         QCOMPARE(rs->RecordCount(), 1);
         QVERIFY(!rs->isWritable());
         QCOMPARE(rs->value(QStringLiteral("数量或面积")).toString(), QStringLiteral("120"));
-        QCOMPARE(rs->value(QStringLiteral("收费日期")).toDateTime(), QDateTime(QDate(2007, 3, 5), QTime(10, 0)));
+        QCOMPARE(
+            rs->value(QStringLiteral("收费日期")).toDateTime(), QDateTime(QDate(2007, 3, 5), QTime(10, 0)));
         QVERIFY_THROWS_EXCEPTION(DbError, rs->AddNew());
         QVERIFY_THROWS_EXCEPTION(DbError, rs->Delete());
     }
@@ -250,8 +267,10 @@ private slots:
         });
         QVERIFY(!model.setData(model.index(0, 1), QStringLiteral("改名")));
         QVERIFY(model.setData(model.index(0, 4), QStringLiteral("  新备注 ")));
-        QCOMPARE(m_db->exec(QStringLiteral("SELECT Note FROM tblCategory WHERE ID = 1")).toString(), QStringLiteral("新备注"));
-        QCOMPARE(m_db->exec(QStringLiteral("SELECT CategoryName FROM tblCategory WHERE ID = 1")).toString(), QStringLiteral("1号楼"));
+        QCOMPARE(m_db->exec(QStringLiteral("SELECT Note FROM tblCategory WHERE ID = 1")).toString(),
+            QStringLiteral("新备注"));
+        QCOMPARE(m_db->exec(QStringLiteral("SELECT CategoryName FROM tblCategory WHERE ID = 1")).toString(),
+            QStringLiteral("1号楼"));
 
         model.setCurrentRow(2);
         QCOMPARE(rs->value(QStringLiteral("ID")).toInt(), 3);

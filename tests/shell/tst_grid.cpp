@@ -7,7 +7,8 @@
 #include <QtTest>
 
 // A grid bound to a record set, as the register windows use it.
-class tst_Grid : public QObject {
+class tst_Grid : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -15,8 +16,9 @@ private slots:
     {
         TestDatabase db;
         db.useAsShared();
-        for (const char* name : { "张建国", "李秀英", "王伟" })
-            db.exec(QStringLiteral("INSERT INTO tblMember (编号, 名字) VALUES ('1', ?)"), { QString::fromUtf8(name) });
+        for (const char* name : {"张建国", "李秀英", "王伟"})
+            db.exec(QStringLiteral("INSERT INTO tblMember (编号, 名字) VALUES ('1', ?)"),
+                {QString::fromUtf8(name)});
         RecordsetPtr rs = clsCurrentDb::shared().OpenRecordset(QStringLiteral("Select * From tblMember"));
 
         QTableView grid;
@@ -43,7 +45,9 @@ private slots:
         QCOMPARE(db.count(QStringLiteral("tblMember")), 2);
 
         // Binding another set replaces the rows shown.
-        GridBinding::bind(&grid, &model, clsCurrentDb::shared().OpenRecordset(QStringLiteral("Select * From tblMember Where 名字 = ?"), { QStringLiteral("张建国") }));
+        GridBinding::bind(&grid, &model,
+            clsCurrentDb::shared().OpenRecordset(
+                QStringLiteral("Select * From tblMember Where 名字 = ?"), {QStringLiteral("张建国")}));
         QCOMPARE(model.rowCount(), 1);
     }
 };

@@ -13,7 +13,8 @@
 #include <QtTest>
 
 // The login window driven as a user drives it.
-class tst_Login : public QObject {
+class tst_Login : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<TestDatabase> m_db;
@@ -92,7 +93,8 @@ private slots:
     {
         auto login = openLogin();
         // The count covers every attempt of the run, whatever name was typed.
-        const QStringList names = { QStringLiteral("admin"), QStringLiteral("nobody"), QStringLiteral("clerk") };
+        const QStringList names
+            = {QStringLiteral("admin"), QStringLiteral("nobody"), QStringLiteral("clerk")};
         for (int i = 1; i <= 9; ++i) {
             attempt(login.get(), names[i % 3], QStringLiteral("wrong"));
             QCOMPARE(m_fakes.dialogs->shown.last().prompt,
@@ -106,8 +108,9 @@ private slots:
 
         attempt(login.get(), QStringLiteral("admin"), QStringLiteral("still wrong"));
         QCOMPARE(m_fakes.dialogs->shown.last().prompt,
-            QStringLiteral("连续10没输入正确的用户名或密码,请重新开启程序运行,若在次无法成功登入,请与管理员联系!"));
-        QCOMPARE(m_fakes.program->endCalls, QList<int>({ 0 }));
+            QStringLiteral(
+                "连续10没输入正确的用户名或密码,请重新开启程序运行,若在次无法成功登入,请与管理员联系!"));
+        QCOMPARE(m_fakes.program->endCalls, QList<int>({0}));
         QVERIFY(!LoginState::LoginSucceeded);
     }
 
@@ -133,7 +136,8 @@ private slots:
         QCOMPARE(login->failedAttempts(), 2);
         QVERIFY(!LoginState::LoginSucceeded);
         // A failed plain match leaves the stored value alone.
-        QCOMPARE(m_db->exec(QStringLiteral("SELECT PassWord FROM tblUser WHERE UserName = 'clerk'")).toString(),
+        QCOMPARE(
+            m_db->exec(QStringLiteral("SELECT PassWord FROM tblUser WHERE UserName = 'clerk'")).toString(),
             QStringLiteral("clerk888"));
     }
 
@@ -149,7 +153,8 @@ private slots:
             QVERIFY(LoginState::LoginSucceeded);
             QCOMPARE(LoginState::CurrentUserLevel, QStringLiteral("2"));
         }
-        const QString stored = m_db->exec(QStringLiteral("SELECT PassWord FROM tblUser WHERE UserName = 'clerk'")).toString();
+        const QString stored
+            = m_db->exec(QStringLiteral("SELECT PassWord FROM tblUser WHERE UserName = 'clerk'")).toString();
         QVERIFY(PasswordHash::isHashForm(stored));
         QVERIFY(PasswordHash::verify(stored, QStringLiteral("clerk888")));
 
@@ -177,7 +182,8 @@ private slots:
         QFETCH(QString, password);
         m_db->addUser(QStringLiteral("twin"), QStringLiteral("same"), 3);
         m_db->addUser(QStringLiteral("TWIN"), QStringLiteral("same"), 3);
-        m_db->exec(QStringLiteral("INSERT INTO tblUser (UserID, UserName, PassWord, UserLevel) VALUES (3, 'nopass', NULL, 3)"));
+        m_db->exec(QStringLiteral(
+            "INSERT INTO tblUser (UserID, UserName, PassWord, UserLevel) VALUES (3, 'nopass', NULL, 3)"));
         auto login = openLogin();
         attempt(login.get(), name, password);
         QVERIFY(!LoginState::LoginSucceeded);
@@ -192,7 +198,8 @@ private slots:
         QVERIFY(!LoginState::LoginSucceeded);
         attempt(login.get(), QStringLiteral("blank"), QString());
         QVERIFY(LoginState::LoginSucceeded);
-        QVERIFY(PasswordHash::isHashForm(m_db->exec(QStringLiteral("SELECT PassWord FROM tblUser WHERE UserName = 'blank'")).toString()));
+        QVERIFY(PasswordHash::isHashForm(
+            m_db->exec(QStringLiteral("SELECT PassWord FROM tblUser WHERE UserName = 'blank'")).toString()));
     }
 
     void missingDatabaseIsAskedForBeforeTheWindowShows()
@@ -204,8 +211,9 @@ private slots:
         frmLogin login;
         login.Form_Load();
         QCOMPARE(m_fakes.dialogs->shown.size(), 1);
-        QCOMPARE(m_fakes.dialogs->shown.first().prompt, QStringLiteral("程序同一目录下没有对应数据库,请输入数据位置!"));
-        QCOMPARE(m_fakes.program->endCalls, QList<int>({ 0 }));
+        QCOMPARE(m_fakes.dialogs->shown.first().prompt,
+            QStringLiteral("程序同一目录下没有对应数据库,请输入数据位置!"));
+        QCOMPARE(m_fakes.program->endCalls, QList<int>({0}));
         QVERIFY(!login.isVisible());
     }
 
@@ -213,7 +221,7 @@ private slots:
     {
         auto login = openLogin();
         QTest::mouseClick(login->IsBCancel(), Qt::LeftButton);
-        QCOMPARE(m_fakes.program->endCalls, QList<int>({ 0 }));
+        QCOMPARE(m_fakes.program->endCalls, QList<int>({0}));
         QVERIFY(!LoginState::LoginSucceeded);
         QVERIFY(!mainWindowShown());
     }

@@ -4,7 +4,7 @@
 
 int FakeDialogs::message(QWidget*, const QString& prompt, int code, const QString& title)
 {
-    shown << Shown { Shown::Message, prompt, code, title, {} };
+    shown << Shown {Shown::Message, prompt, code, title, {}};
     if (!m_messageAnswers.isEmpty())
         return m_messageAnswers.takeFirst();
     if (code == 64)
@@ -15,12 +15,12 @@ int FakeDialogs::message(QWidget*, const QString& prompt, int code, const QStrin
 
 void FakeDialogs::plainMessage(QWidget*, const QString& text)
 {
-    shown << Shown { Shown::Plain, text, 0, {}, {} };
+    shown << Shown {Shown::Plain, text, 0, {}, {}};
 }
 
 QString FakeDialogs::input(QWidget*, const QString& prompt, const QString& title, const QString& answer)
 {
-    shown << Shown { Shown::Input, prompt, 0, title, answer };
+    shown << Shown {Shown::Input, prompt, 0, title, answer};
     if (!m_inputAnswers.isEmpty())
         return m_inputAnswers.takeFirst();
     unexpected << prompt;
@@ -39,7 +39,7 @@ QStringList FakeDialogs::messages() const
 
 Fakes Fakes::install()
 {
-    Fakes f { new FakeDialogs, new FakeProgram, new FakeClock };
+    Fakes f {new FakeDialogs, new FakeProgram, new FakeClock};
     Seams::install(std::unique_ptr<Seams::Dialogs>(f.dialogs));
     Seams::install(std::unique_ptr<Seams::Program>(f.program));
     Seams::install(std::unique_ptr<Seams::Clock>(f.clock));

@@ -10,19 +10,22 @@
 // Scripted stand-ins for the boxes, the program's end and the clock. Every box shown is recorded;
 // information boxes (code 64) are answered OK by themselves, questions and text prompts take the
 // next scripted answer, and one without a scripted answer is recorded as unexpected.
-class FakeDialogs : public Seams::Dialogs {
+class FakeDialogs : public Seams::Dialogs
+{
 public:
-    struct Shown {
+    struct Shown
+    {
         enum Kind { Message, Plain, Input } kind;
         QString prompt;
-        int code = 0;         // for messages
+        int code = 0; // for messages
         QString title;
         QString defaultAnswer; // for inputs
     };
 
     int message(QWidget* parent, const QString& prompt, int code, const QString& title) override;
     void plainMessage(QWidget* parent, const QString& text) override;
-    QString input(QWidget* parent, const QString& prompt, const QString& title, const QString& answer) override;
+    QString input(
+        QWidget* parent, const QString& prompt, const QString& title, const QString& answer) override;
 
     void answerMessage(int code) { m_messageAnswers << code; }
     void answerInput(const QString& text) { m_inputAnswers << text; }
@@ -32,30 +35,41 @@ public:
 
     // The prompts of the message boxes shown, in order.
     QStringList messages() const;
-    void clear() { shown.clear(); unexpected.clear(); }
+    void clear()
+    {
+        shown.clear();
+        unexpected.clear();
+    }
 
 private:
     QList<int> m_messageAnswers;
     QStringList m_inputAnswers;
 };
 
-class FakeProgram : public Seams::Program {
+class FakeProgram : public Seams::Program
+{
 public:
     void endNow(int exitCode) override { endCalls << exitCode; }
-    bool startNewCopy() override { ++newCopies; return true; }
+    bool startNewCopy() override
+    {
+        ++newCopies;
+        return true;
+    }
 
     QList<int> endCalls;
     int newCopies = 0;
 };
 
-class FakeClock : public Seams::Clock {
+class FakeClock : public Seams::Clock
+{
 public:
     QDateTime now() const override { return when; }
     QDateTime when = QDateTime(QDate(2007, 3, 28), QTime(14, 5, 9));
 };
 
 // Installs a fresh set of fakes; the pointers stay valid until the next install.
-struct Fakes {
+struct Fakes
+{
     FakeDialogs* dialogs;
     FakeProgram* program;
     FakeClock* clock;

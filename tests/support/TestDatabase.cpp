@@ -71,7 +71,8 @@ int TestDatabase::count(const QString& table, const QString& where, const QVaria
 
 void TestDatabase::addUser(const QString& name, const QString& password, int level, bool plain) const
 {
-    const QString stored = plain || password.startsWith(QLatin1Char('$')) ? password : PasswordHash::hash(password);
+    const QString stored
+        = plain || password.startsWith(QLatin1Char('$')) ? password : PasswordHash::hash(password);
     exec(QStringLiteral("INSERT INTO tblUser (UserID, UserName, PassWord, UserLevel) VALUES (?, ?, ?, ?)"),
-        { level, name, stored, level });
+        {level, name, stored, level});
 }

@@ -6,7 +6,8 @@
 
 // A fresh database file in a temporary folder, made by the same schema code as the tool. The
 // folder doubles as the program's folder, so the file is found as Data.mdb beside the program.
-class TestDatabase {
+class TestDatabase
+{
 public:
     // fileName "Data.mdb" makes it the program's own database.
     explicit TestDatabase(const QString& fileName = QStringLiteral("Data.mdb"));
