@@ -3,6 +3,7 @@
 #include "DateText.h"
 #include "DbError.h"
 
+#include "SqlText.h"
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,13 +12,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-QString quoted(const QString& identifier)
-{
-    QString inner = identifier;
-    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
-}
 
 QString unquoted(QString name)
 {
@@ -405,7 +399,7 @@ void Recordset::Update()
     QVariantList values;
     for (int i = 0; i < fieldCount(); ++i) {
         if (m_edit->changed[i]) {
-            columns << quoted(d.fields[i].name);
+            columns << SqlText::quotedIdentifier(d.fields[i].name);
             values << m_edit->values[i];
         }
     }
@@ -413,14 +407,15 @@ void Recordset::Update()
     QString sql;
     if (m_edit->adding) {
         if (columns.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(d.table)) + returning;
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(SqlText::quotedIdentifier(d.table))
+                + returning;
         } else {
             QStringList marks;
             for (int i = 0; i < columns.size(); ++i)
                 marks << QStringLiteral("?");
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(
-                          quoted(d.table), columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")))
+                      .arg(SqlText::quotedIdentifier(d.table), columns.join(QLatin1String(", ")),
+                          marks.join(QLatin1String(", ")))
                 + returning;
         }
     } else {
@@ -432,7 +427,7 @@ void Recordset::Update()
         for (const QString& c : columns)
             sets << c + QStringLiteral(" = ?");
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                  .arg(quoted(d.table), sets.join(QLatin1String(", ")))
+                  .arg(SqlText::quotedIdentifier(d.table), sets.join(QLatin1String(", ")))
             + returning;
         values << d.store.value(storeRow(m_pos), 0);
     }
@@ -485,7 +480,8 @@ void Recordset::Delete()
     if (!hasCurrent())
         throw DbError(DbError::Unknown, QStringLiteral("没有当前记录"));
     const std::size_t row = storeRow(m_pos);
-    const QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_data->table));
+    const QString sql
+        = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(SqlText::quotedIdentifier(m_data->table));
     QSqlDatabase db = database();
     QSqlQuery q(db);
     if (!q.prepare(sql))

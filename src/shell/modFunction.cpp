@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QTextEdit>
 #include <QWidget>
+#include <SqlText.h>
 
 namespace {
 
@@ -26,13 +27,6 @@ bool fileExists(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() && !info.isDir();
-}
-
-QString quoted(const QString& identifier)
-{
-    QString inner = identifier;
-    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
 void fillCombo(QComboBox* combo, const QString& statement)
@@ -191,7 +185,8 @@ QString LookupValue(
 {
     // The column is named with its table: the engine takes a lone quoted name that matches no
     // column for a text constant, so a misspelt column would hand back its own name as the value.
-    QString sql = QStringLiteral("SELECT %1.%2 FROM %1").arg(quoted(table), quoted(column));
+    QString sql = QStringLiteral("SELECT %1.%2 FROM %1")
+                      .arg(SqlText::quotedIdentifier(table), SqlText::quotedIdentifier(column));
     if (!condition.trimmed().isEmpty())
         sql += QStringLiteral(" WHERE ") + condition;
     return ValueText(Db().firstValue(sql, params));

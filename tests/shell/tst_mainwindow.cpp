@@ -3,6 +3,7 @@
 #include <DbFile.h>
 #include <FakeSeams.h>
 #include <LoginState.h>
+#include <SqlConnection.h>
 #include <TestDatabase.h>
 #include <clsCurrentDb.h>
 #include <frmAbout.h>
@@ -97,41 +98,6 @@ private:
 const FormCommand kCommands[] = {FormCommand::UserSetting, FormCommand::Category, FormCommand::SubCategory,
     FormCommand::Class, FormCommand::Subject, FormCommand::Member, FormCommand::Find, FormCommand::FeeEntry,
     FormCommand::FeeQuery};
-
-// Opens a database file on a connection of its own, for looking into backups and for playing
-// another workstation.
-class Connection
-{
-public:
-    explicit Connection(const QString& path)
-        : m_name(QStringLiteral("look-") + QUuid::createUuid().toString(QUuid::Id128))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open())
-            qFatal("cannot open %s: %s", qPrintable(path), qPrintable(db.lastError().text()));
-    }
-    ~Connection()
-    {
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    QVariant value(const QString& sql, const QVariantList& params = {}) const
-    {
-        QSqlQuery q(QSqlDatabase::database(m_name, false));
-        if (!q.prepare(sql))
-            qFatal("prepare failed: %s\n%s", qPrintable(q.lastError().text()), qPrintable(sql));
-        for (const QVariant& p : params)
-            q.addBindValue(p);
-        if (!q.exec())
-            qFatal("exec failed: %s\n%s", qPrintable(q.lastError().text()), qPrintable(sql));
-        return q.next() ? q.value(0) : QVariant();
-    }
-
-private:
-    QString m_name;
-};
 
 // Sets PATH for the lifetime of the guard.
 class PathGuard
@@ -441,7 +407,7 @@ void tst_MainWindow::backupReplacesSameSecond()
         m_fakes.dialogs->messages(), QStringList({QStringLiteral("备份成功!"), QStringLiteral("备份成功!")}));
     QCOMPARE(folderEntries(), QStringList({QStringLiteral("Data.mdb"), QFileInfo(target).fileName()}));
     // The second copy, which has the row, replaced the first.
-    Connection backup(target);
+    SqlConnection backup(target);
     QCOMPARE(backup.value(QStringLiteral("SELECT count(*) FROM tblClass")).toInt(), 1);
 }
 
@@ -454,7 +420,7 @@ void tst_MainWindow::backupIsConsistentWhileAnotherWrites()
     QCOMPARE(modFunction::Db().State(), int(clsCurrentDb::adStateOpen));
 
     // Another workstation is in the middle of writing.
-    Connection other(m_db->path());
+    SqlConnection other(m_db->path());
     other.value(QStringLiteral("BEGIN IMMEDIATE"));
     other.value(
         QStringLiteral("INSERT INTO tblCategory (CategoryName) VALUES (?)"), {QStringLiteral("三号楼")});
@@ -465,7 +431,7 @@ void tst_MainWindow::backupIsConsistentWhileAnotherWrites()
     const QString target = backupOf(m_fakes.clock->when);
     QCOMPARE(DbFile::probe(target), DbFile::Kind::SQLite);
     {
-        Connection backup(target);
+        SqlConnection backup(target);
         QCOMPARE(backup.value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         QCOMPARE(backup
                      .value(QStringLiteral("SELECT group_concat(CategoryName, ',') FROM "

@@ -16,25 +16,25 @@ TestDatabase::TestDatabase(const QString& fileName)
 {
     PasswordHash::useFastParametersForTests();
     m_path = m_dir.filePath(fileName);
-    m_connection = QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::Id128);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(m_path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-    if (!db.open())
-        qFatal("cannot create test database: %s", qPrintable(db.lastError().text()));
-    QString error;
-    if (!Schema::create(db, &error))
-        qFatal("cannot create schema: %s", qPrintable(error));
+    const QString connection = QStringLiteral("schema-") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(m_path);
+        if (!db.open())
+            qFatal("cannot create test database: %s", qPrintable(db.lastError().text()));
+        QString error;
+        if (!Schema::create(db, &error))
+            qFatal("cannot create schema: %s", qPrintable(error));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    m_sql = std::make_unique<SqlConnection>(m_path);
 }
 
 TestDatabase::~TestDatabase()
 {
     clsCurrentDb::releaseShared();
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connection);
+    m_sql.reset();
     modIni::setAppDirectoryForTests(QString());
 }
 
@@ -43,30 +43,6 @@ void TestDatabase::useAsShared()
     clsCurrentDb::releaseShared();
     modIni::setAppDirectoryForTests(m_dir.path());
     modFunction::InstallDatabaseLocator();
-}
-
-QVariant TestDatabase::exec(const QString& sql, const QVariantList& params) const
-{
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    if (!q.prepare(sql))
-        qFatal("prepare failed: %s\n%s", qPrintable(q.lastError().text()), qPrintable(sql));
-    for (const QVariant& p : params)
-        q.addBindValue(p);
-    if (!q.exec())
-        qFatal("exec failed: %s\n%s", qPrintable(q.lastError().text()), qPrintable(sql));
-    QVariant first;
-    if (q.next())
-        first = q.value(0);
-    q.finish();
-    return first;
-}
-
-int TestDatabase::count(const QString& table, const QString& where, const QVariantList& params) const
-{
-    QString sql = QStringLiteral("SELECT count(*) FROM ") + table;
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where;
-    return exec(sql, params).toInt();
 }
 
 void TestDatabase::addUser(const QString& name, const QString& password, int level, bool plain) const

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "SqlConnection.h"
+
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <memory>
 
 // A fresh database file in a temporary folder, made by the same schema code as the tool. The
 // folder doubles as the program's folder, so the file is found as Data.mdb beside the program.
@@ -22,8 +25,14 @@ public:
 
     // Runs a statement on a connection of its own; fails the test on an error. Returns the
     // first column of the first row, if any.
-    QVariant exec(const QString& sql, const QVariantList& params = {}) const;
-    int count(const QString& table, const QString& where = {}, const QVariantList& params = {}) const;
+    QVariant exec(const QString& sql, const QVariantList& params = {}) const
+    {
+        return m_sql->exec(sql, params);
+    }
+    int count(const QString& table, const QString& where = {}, const QVariantList& params = {}) const
+    {
+        return m_sql->count(table, where, params);
+    }
 
     // Adds a user; a password starting with '$' is stored as given, others in hash form unless
     // plain is true.
@@ -32,5 +41,5 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_path;
-    QString m_connection;
+    std::unique_ptr<SqlConnection> m_sql;
 };

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// A database file opened on a connection of its own, apart from the program's gateway: for
+// seeding and checking a test's database, looking into backups, and playing another workstation.
+// A statement that fails stops the test program with the engine's error.
+class SqlConnection
+{
+public:
+    explicit SqlConnection(const QString& path);
+    ~SqlConnection();
+    SqlConnection(const SqlConnection&) = delete;
+    SqlConnection& operator=(const SqlConnection&) = delete;
+
+    // Runs the statement; returns the first column of the first row, if any.
+    QVariant exec(const QString& sql, const QVariantList& params = {}) const;
+    QVariant value(const QString& sql, const QVariantList& params = {}) const { return exec(sql, params); }
+    int count(const QString& table, const QString& where = {}, const QVariantList& params = {}) const;
+
+private:
+    QString m_name;
+};
