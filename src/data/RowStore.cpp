@@ -1,11 +1,15 @@
 #include "RowStore.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 enum Tag : std::uint8_t { TagNull = 0, TagInt = 1, TagReal = 2, TagText = 3, TagBlob = 4 };
+
+constexpr std::size_t kBlockSize = 1 << 20;
+constexpr int kPositionBits = 24; // kBlockSize fits; a larger row starts its own block at 0
 
 void putVarint(std::vector<char>& out, std::uint64_t v)
 {
@@ -87,13 +91,14 @@ RowStore::RowStore(int columnCount)
 {
 }
 
-std::size_t RowStore::encode(const QVariant* values)
+std::uint64_t RowStore::encode(const QVariant* values)
 {
-    const std::size_t start = m_bytes.size();
+    std::vector<char>& bytes = m_scratch;
+    bytes.clear();
     for (int c = 0; c < m_columns; ++c) {
         const QVariant& v = values[c];
         if (v.isNull()) {
-            m_bytes.push_back(static_cast<char>(TagNull));
+            bytes.push_back(static_cast<char>(TagNull));
             continue;
         }
         switch (v.typeId()) {
@@ -104,34 +109,45 @@ std::size_t RowStore::encode(const QVariant* values)
         case QMetaType::Short:
         case QMetaType::UShort:
         case QMetaType::Bool:
-            m_bytes.push_back(static_cast<char>(TagInt));
-            putVarint(m_bytes, zigzag(v.toLongLong()));
+            bytes.push_back(static_cast<char>(TagInt));
+            putVarint(bytes, zigzag(v.toLongLong()));
             break;
         case QMetaType::Double:
         case QMetaType::Float: {
-            m_bytes.push_back(static_cast<char>(TagReal));
+            bytes.push_back(static_cast<char>(TagReal));
             const double d = v.toDouble();
             const char* raw = reinterpret_cast<const char*>(&d);
-            m_bytes.insert(m_bytes.end(), raw, raw + sizeof d);
+            bytes.insert(bytes.end(), raw, raw + sizeof d);
             break;
         }
         case QMetaType::QByteArray: {
             const QByteArray b = v.toByteArray();
-            m_bytes.push_back(static_cast<char>(TagBlob));
-            putVarint(m_bytes, static_cast<std::uint64_t>(b.size()));
-            m_bytes.insert(m_bytes.end(), b.constData(), b.constData() + b.size());
+            bytes.push_back(static_cast<char>(TagBlob));
+            putVarint(bytes, static_cast<std::uint64_t>(b.size()));
+            bytes.insert(bytes.end(), b.constData(), b.constData() + b.size());
             break;
         }
         default: {
             const QByteArray t = v.toString().toUtf8();
-            m_bytes.push_back(static_cast<char>(TagText));
-            putVarint(m_bytes, static_cast<std::uint64_t>(t.size()));
-            m_bytes.insert(m_bytes.end(), t.constData(), t.constData() + t.size());
+            bytes.push_back(static_cast<char>(TagText));
+            putVarint(bytes, static_cast<std::uint64_t>(t.size()));
+            bytes.insert(bytes.end(), t.constData(), t.constData() + t.size());
             break;
         }
         }
     }
-    return start;
+    if (m_blocks.empty() || m_blockUsed + bytes.size() > m_blockSizes.back()) {
+        const std::size_t size = std::max(kBlockSize, bytes.size());
+        m_blocks.emplace_back(new char[size]);
+        m_blockSizes.push_back(size);
+        m_blockUsed = 0;
+    }
+    if (!bytes.empty())
+        std::memcpy(m_blocks.back().get() + m_blockUsed, bytes.data(), bytes.size());
+    const std::uint64_t offset
+        = (static_cast<std::uint64_t>(m_blocks.size() - 1) << kPositionBits) | m_blockUsed;
+    m_blockUsed += bytes.size();
+    return offset;
 }
 
 void RowStore::append(const QVariant* values)
@@ -149,9 +165,15 @@ void RowStore::remove(std::size_t row)
     m_offsets.erase(m_offsets.begin() + static_cast<std::ptrdiff_t>(row));
 }
 
+const char* RowStore::rowStart(std::size_t row) const
+{
+    const std::uint64_t offset = m_offsets.at(row);
+    return m_blocks[offset >> kPositionBits].get() + (offset & ((std::uint64_t(1) << kPositionBits) - 1));
+}
+
 const char* RowStore::cell(std::size_t row, int column) const
 {
-    const char* p = m_bytes.data() + m_offsets.at(row);
+    const char* p = rowStart(row);
     for (int c = 0; c < column; ++c)
         p = skipCell(p);
     return p;
@@ -166,7 +188,7 @@ QVariant RowStore::value(std::size_t row, int column) const
 
 void RowStore::readRow(std::size_t row, QVariant* out) const
 {
-    const char* p = m_bytes.data() + m_offsets.at(row);
+    const char* p = rowStart(row);
     for (int c = 0; c < m_columns; ++c) {
         out[c] = readCell(p);
         p = skipCell(p);
@@ -175,11 +197,14 @@ void RowStore::readRow(std::size_t row, QVariant* out) const
 
 void RowStore::squeeze()
 {
-    m_bytes.shrink_to_fit();
     m_offsets.shrink_to_fit();
+    m_scratch = std::vector<char>();
 }
 
 std::size_t RowStore::bytesUsed() const
 {
-    return m_bytes.capacity() + m_offsets.capacity() * sizeof(std::uint64_t);
+    std::size_t blocks = 0;
+    for (std::size_t size : m_blockSizes)
+        blocks += size;
+    return blocks + m_offsets.capacity() * sizeof(std::uint64_t);
 }

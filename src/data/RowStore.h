@@ -2,11 +2,13 @@
 
 #include <QVariant>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The rows of a record set, packed. A grid over a million charges must load in seconds and in
 // memory of the order of the database file, so a row is kept as one run of tagged cells
-// (integers as varints, reals as 8 bytes, texts as UTF-8) instead of a QVariant per cell.
+// (integers as varints, reals as 8 bytes, texts as UTF-8) instead of a QVariant per cell. Rows
+// go into fixed blocks that never move, so loading never copies what it has read already.
 class RowStore
 {
 public:
@@ -28,10 +30,15 @@ public:
     std::size_t bytesUsed() const;
 
 private:
-    std::size_t encode(const QVariant* values);
+    std::uint64_t encode(const QVariant* values);
+    const char* rowStart(std::size_t row) const;
     const char* cell(std::size_t row, int column) const;
 
     int m_columns;
-    std::vector<char> m_bytes;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::vector<std::size_t> m_blockSizes;
+    std::size_t m_blockUsed = 0;
+    std::vector<char> m_scratch;
+    // Block number in the high bits, position within the block in the low 24.
     std::vector<std::uint64_t> m_offsets;
 };

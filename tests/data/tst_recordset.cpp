@@ -105,6 +105,22 @@ private slots:
         QCOMPARE(m_db->count(QStringLiteral("tblCategory")), 1);
     }
 
+    void longValuesAmongShortOnes()
+    {
+        // Longer than the blocks the rows are packed into.
+        const QString longNote = QString(3 * 1024 * 1024 / 3 + 7, QChar(0x697c));
+        m_db->exec(QStringLiteral("UPDATE tblCategory SET Note = ? WHERE ID = 2"), {longNote});
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT * FROM tblCategory"));
+        QCOMPARE(rs->valueAt(1, 4).toString(), longNote);
+        QCOMPARE(rs->valueAt(2, 1).toString(), QStringLiteral("Tower A"));
+        rs->setPosition(0);
+        rs->setValue(QStringLiteral("Note"), longNote + QStringLiteral("!"));
+        rs->Update();
+        QCOMPARE(rs->valueAt(0, 4).toString().size(), longNote.size() + 1);
+        QCOMPARE(rs->valueAt(1, 4).toString(), longNote);
+        QCOMPARE(rs->valueAt(2, 2).toString(), QStringLiteral("1"));
+    }
+
     void valuesAreStoredAsTypedNeverRun_data()
     {
         QTest::addColumn<QString>("text");

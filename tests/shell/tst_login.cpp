@@ -86,6 +86,13 @@ private slots:
         QCOMPARE(login->TxtUser()->text(), QString());
         QCOMPARE(login->txtPws()->echoMode(), QLineEdit::Password);
         QVERIFY(login->TxtUser()->txtText1()->hasFocus());
+        // Enter in the name moves on to the password, which selects what it holds.
+        login->txtPws()->setText(QStringLiteral("old"));
+        QTest::keyClicks(login->TxtUser()->txtText1(), QStringLiteral("admin"));
+        QTest::keyClick(login->TxtUser()->txtText1(), Qt::Key_Return);
+        QTRY_VERIFY(login->txtPws()->hasFocus());
+        QTRY_COMPARE(login->txtPws()->selectedText(), QStringLiteral("old"));
+        QVERIFY(!LoginState::LoginSucceeded);
         QVERIFY(m_fakes.dialogs->shown.isEmpty());
     }
 
