@@ -20,5 +20,8 @@ int main(int argc, char** argv)
     frmLogin login;
     login.Form_Load();
     login.show();
-    return app.exec();
+    const int exitCode = app.exec();
+    // Closing the main window ends the program here; the connection is closed cleanly.
+    modFunction::ReleaseDatabase();
+    return exitCode;
 }
