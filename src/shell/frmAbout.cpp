@@ -45,7 +45,7 @@ frmAbout::frmAbout(QWidget* parent)
 
     lblDescription = new QLabel(QStringLiteral("本系统供翠湖苑小区物业管理处日常使用,"
                                                "登记楼房、房屋、业主等基本信息,"
-                                               "按月录入和查询水、电、燃气、物业等各项费用,"
+                                               "按月录入和查询物业费、水费、电费、卫生费等各项费用,"
                                                "并可打印收费明细和业主账单。"),
         this);
     lblDescription->setObjectName(QStringLiteral("lblDescription"));
