@@ -495,26 +495,34 @@ void Recordset::Update()
         values << d.store.value(storeRow(m_pos), 0);
     }
 
-    QSqlDatabase db = database();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DbError::fromSql(q.lastError(), sql);
-    bindAll(q, values);
-    if (!q.exec())
-        throw DbError::fromSql(q.lastError(), sql);
-    if (!q.next()) {
-        const QSqlError error = q.lastError();
-        q.finish();
-        if (error.isValid())
-            throw DbError::fromSql(error, sql);
-        throw DbError(DbError::RowGone, QStringLiteral("记录已不存在"), sql);
-    }
     const int count = d.store.columnCount();
     QVector<QVariant> row(count);
-    for (int i = 0; i < count; ++i)
-        row[i] = q.value(i);
-    q.finish();
+    try {
+        QSqlDatabase db = database();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw DbError::fromSql(q.lastError(), sql);
+        bindAll(q, values);
+        if (!q.exec())
+            throw DbError::fromSql(q.lastError(), sql);
+        if (!q.next()) {
+            const QSqlError error = q.lastError();
+            q.finish();
+            if (error.isValid())
+                throw DbError::fromSql(error, sql);
+            throw DbError(DbError::RowGone, QStringLiteral("记录已不存在"), sql);
+        }
+        for (int i = 0; i < count; ++i)
+            row[i] = q.value(i);
+        q.finish();
+    } catch (const DbError&) {
+        // A refused write is dropped, as CancelUpdate would: the set is back on the row it was on,
+        // and the next edit of that row updates it instead of finishing the refused addition.
+        // The window still holds what was typed, so the user can correct it and save again.
+        m_edit.reset();
+        throw;
+    }
 
     if (m_edit->adding) {
         d.store.append(row.constData());

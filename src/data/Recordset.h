@@ -67,6 +67,8 @@ public:
     void setValue(const QString& name, const QVariant& value);
     bool editPending() const { return m_edit.has_value(); }
     bool addPending() const { return m_edit && m_edit->adding; }
+    // Writes the pending addition or change. When the database refuses it, the pending addition
+    // or change is dropped (as CancelUpdate does) before the DbError is thrown.
     void Update();
     void CancelUpdate();
     // Removes the current row from the set and from its table; the next row becomes current.
