@@ -39,6 +39,7 @@ struct JetFile::Data
 {
     MdbHandle* mdb = nullptr;
     qint64 pageCount = 0;
+    QString path;
 
     ~Data()
     {
@@ -173,6 +174,7 @@ JetFile::~JetFile() = default;
 bool JetFile::open(const QString& path, QString* error)
 {
     d = std::make_unique<Data>();
+    d->path = path;
     const QByteArray name = QFile::encodeName(path);
     d->mdb = mdb_open(name.constData(), MDB_NOFLAGS);
     if (!d->mdb) {
@@ -235,14 +237,14 @@ std::unique_ptr<JetFile::Table> JetFile::table(const QString& name, QString* err
         data->pageCount = d->pageCount;
         data->table = mdb_read_table(entry);
         if (!data->table || !mdb_read_columns(data->table)) {
-            *error = QStringLiteral("旧数据库文件已损坏,读不出表 %1 的定义").arg(name);
+            *error = QStringLiteral("旧数据库文件不完整或已损坏,读不出表 %1 的定义: %2").arg(name, d->path);
             return nullptr;
         }
         mdb_rewind_table(data->table);
         data->fields.resize(int(data->table->num_cols));
         return std::unique_ptr<Table>(new Table(std::move(data)));
     }
-    *error = QStringLiteral("旧数据库文件中没有表 %1").arg(name);
+    *error = QStringLiteral("旧数据库文件中没有表 %1: %2").arg(name, d->path);
     return nullptr;
 }
 
