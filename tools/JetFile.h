@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LegacyValue.h"
+#include "LegacyTable.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,21 +25,20 @@ public:
     QStringList linkedTableNames() const;
     QStringList queryNames() const;
 
-    class Table
+    class Table : public LegacyTable
     {
     public:
-        ~Table();
+        ~Table() override;
         Table(const Table&) = delete;
         Table& operator=(const Table&) = delete;
 
         QString name() const;
-        QStringList columnNames() const;
-        // The rows the table's definition counts; reading must find as many.
-        qint64 rowCount() const;
+        QStringList columnNames() const override;
+        // The rows the table's definition counts.
+        qint64 rowCount() const override;
         // False when a page the table uses lies beyond the end of the file.
         bool pagesPresent() const;
-        // The next row, one value per column; false after the last row.
-        bool next(QVector<JetValue>* row);
+        bool next(QVector<JetValue>* row) override;
 
     private:
         friend class JetFile;

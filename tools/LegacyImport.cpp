@@ -37,7 +37,7 @@ struct TablePlan
 {
     QString name; // as the new database names it
     QList<Column> columns;
-    std::unique_ptr<JetFile::Table> source;
+    std::unique_ptr<LegacyTable> source;
     bool hasKey() const
     {
         for (const Column& c : columns) {
@@ -368,49 +368,24 @@ QString Report::text() const
     return lines.join(QLatin1Char('\n'));
 }
 
-Result run(const Options& options)
-{
-    Result result;
-    const QString oldProblem = checkOldFile(options.oldPath);
-    if (!oldProblem.isEmpty()) {
-        result.error = oldProblem;
-        return result;
-    }
-    const QString targetProblem = NewDatabaseFile::checkTarget(options.newPath);
-    if (!targetProblem.isEmpty()) {
-        result.error = targetProblem;
-        return result;
-    }
+namespace {
 
-    JetFile old;
-    if (!old.open(options.oldPath, &result.error))
-        return result;
+// Matches the old tables' columns to the new database's and writes the new file.
+Result importTables(const Options& options, Tables tables, Result result)
+{
     std::vector<TablePlan> plans;
     if (!newColumns(&plans, &result.error))
         return result;
-
-    // Every table of the new database must be there with every column; what else the old file
-    // holds is named in the report.
-    const QStringList linked = old.linkedTableNames();
-    QStringList ours;
     for (TablePlan& plan : plans) {
-        ours << plan.name;
-        for (const QString& l : linked) {
-            if (l.compare(plan.name, Qt::CaseInsensitive) == 0) {
-                result.error
-                    = QStringLiteral("旧数据库文件中的表 %1 链接到另一个文件,请导入存放数据的那个文件: %2")
-                          .arg(plan.name, options.oldPath);
-                return result;
-            }
+        for (auto& [name, table] : tables) {
+            if (table && name.compare(plan.name, Qt::CaseInsensitive) == 0)
+                plan.source = std::move(table);
         }
-        if (!old.tableNames().contains(plan.name, Qt::CaseInsensitive)) {
+        if (!plan.source) {
             result.error = QStringLiteral("旧数据库文件中没有表 %1,它不是本系统的旧数据库: %2")
                                .arg(plan.name, options.oldPath);
             return result;
         }
-        plan.source = old.table(plan.name, &result.error);
-        if (!plan.source)
-            return result;
         const QStringList sourceColumns = plan.source->columnNames();
         for (Column& c : plan.columns) {
             for (int i = 0; i < sourceColumns.size(); ++i) {
@@ -431,26 +406,7 @@ Result run(const Options& options)
                 result.report.notCarried
                     << QStringLiteral("表 %1 的列 %2(新数据库没有这一列)").arg(plan.name, s);
         }
-        if (!plan.source->pagesPresent()) {
-            result.error = QStringLiteral("旧数据库文件不完整或已损坏: 表 %1 的数据缺失: %2")
-                               .arg(plan.name, options.oldPath);
-            return result;
-        }
     }
-    for (const QString& t : old.tableNames()) {
-        if (!ours.contains(t, Qt::CaseInsensitive)) {
-            std::unique_ptr<JetFile::Table> other = old.table(t, &result.error);
-            result.error.clear();
-            result.report.notCarried
-                << QStringLiteral("表 %1(%2 行,不是本系统的表)").arg(t).arg(other ? other->rowCount() : 0);
-        }
-    }
-    for (const QString& l : linked)
-        result.report.notCarried << QStringLiteral("链接表 %1(数据在另一个文件中)").arg(l);
-    const QStringList queries = old.queryNames();
-    if (!queries.isEmpty())
-        result.report.notCarried << QStringLiteral("查询 %1(新数据库带有本程序自己的查询 qry 和 viewqry)")
-                                        .arg(queries.join(QStringLiteral("、")));
 
     Importer importer(options, plans, result);
     if (options.progress && !options.progress(0, importer.total())) {
@@ -470,6 +426,81 @@ Result run(const Options& options)
     result.error = error;
     result.stoppedAtBadRow = importer.stoppedAtBadRow();
     return result;
+}
+
+} // namespace
+
+Result run(const Options& options)
+{
+    Result result;
+    const QString oldProblem = checkOldFile(options.oldPath);
+    if (!oldProblem.isEmpty()) {
+        result.error = oldProblem;
+        return result;
+    }
+    const QString targetProblem = NewDatabaseFile::checkTarget(options.newPath);
+    if (!targetProblem.isEmpty()) {
+        result.error = targetProblem;
+        return result;
+    }
+
+    JetFile old;
+    if (!old.open(options.oldPath, &result.error))
+        return result;
+
+    // Every table of the new database must be there, with its rows in the file; what else the
+    // old file holds is named in the report.
+    const QStringList linked = old.linkedTableNames();
+    const QStringList present = old.tableNames();
+    Tables tables;
+    for (const QString& name : Schema::tableNames()) {
+        if (linked.contains(name, Qt::CaseInsensitive)) {
+            result.error
+                = QStringLiteral("旧数据库文件中的表 %1 链接到另一个文件,请导入存放数据的那个文件: %2")
+                      .arg(name, options.oldPath);
+            return result;
+        }
+        if (!present.contains(name, Qt::CaseInsensitive)) {
+            result.error = QStringLiteral("旧数据库文件中没有表 %1,它不是本系统的旧数据库: %2")
+                               .arg(name, options.oldPath);
+            return result;
+        }
+        std::unique_ptr<JetFile::Table> table = old.table(name, &result.error);
+        if (!table)
+            return result;
+        if (!table->pagesPresent()) {
+            result.error = QStringLiteral("旧数据库文件不完整或已损坏: 表 %1 的数据缺失: %2")
+                               .arg(name, options.oldPath);
+            return result;
+        }
+        tables[name] = std::move(table);
+    }
+    for (const QString& t : present) {
+        if (!Schema::tableNames().contains(t, Qt::CaseInsensitive)) {
+            QString ignored;
+            const std::unique_ptr<JetFile::Table> other = old.table(t, &ignored);
+            result.report.notCarried
+                << QStringLiteral("表 %1(%2 行,不是本系统的表)").arg(t).arg(other ? other->rowCount() : 0);
+        }
+    }
+    for (const QString& l : linked)
+        result.report.notCarried << QStringLiteral("链接表 %1(数据在另一个文件中)").arg(l);
+    const QStringList queries = old.queryNames();
+    if (!queries.isEmpty())
+        result.report.notCarried << QStringLiteral("查询 %1(新数据库带有本程序自己的查询 qry 和 viewqry)")
+                                        .arg(queries.join(QStringLiteral("、")));
+    return importTables(options, std::move(tables), std::move(result));
+}
+
+Result runFromTables(const Options& options, Tables tables)
+{
+    Result result;
+    const QString targetProblem = NewDatabaseFile::checkTarget(options.newPath);
+    if (!targetProblem.isEmpty()) {
+        result.error = targetProblem;
+        return result;
+    }
+    return importTables(options, std::move(tables), std::move(result));
 }
 
 } // namespace LegacyImport

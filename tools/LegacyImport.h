@@ -1,9 +1,13 @@
 #pragma once
 
+#include "LegacyTable.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
+#include <memory>
 
 // Moves an office from its old installation: reads every table of the old program's database file
 // (Jet 4, Access 2000) and writes a new database of ours with the same rows, each with its ID.
@@ -69,5 +73,10 @@ struct Result
 };
 
 Result run(const Options& options);
+
+// The same import from tables already opened, one for each table of the new database, keyed by
+// its name; options.oldPath only names the source in messages. For tests and benchmarks.
+using Tables = std::map<QString, std::unique_ptr<LegacyTable>>;
+Result runFromTables(const Options& options, Tables tables);
 
 } // namespace LegacyImport

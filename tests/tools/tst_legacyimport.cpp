@@ -1,4 +1,5 @@
 #include <LegacyImport.h>
+#include <LegacyTable.h>
 #include <LegacyValue.h>
 #include <LoginCheck.h>
 #include <PasswordHash.h>
@@ -13,6 +14,43 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+
+// Rows of an old table made up in memory, for rows that the old database fixture does not hold.
+class MemoryTable : public LegacyTable
+{
+public:
+    MemoryTable(QStringList columns, QList<QVariantList> rows)
+        : m_columns(std::move(columns))
+        , m_rows(std::move(rows))
+    {
+    }
+    QStringList columnNames() const override { return m_columns; }
+    qint64 rowCount() const override { return m_rows.size(); }
+    bool next(QVector<JetValue>* row) override
+    {
+        if (m_next >= m_rows.size())
+            return false;
+        row->clear();
+        for (const QVariant& v : m_rows[m_next]) {
+            JetValue j;
+            if (v.typeId() == QMetaType::Int) {
+                j.kind = JetValue::Integer;
+                j.integer = v.toInt();
+            } else if (v.typeId() == QMetaType::QString) {
+                j.kind = JetValue::Text;
+                j.text = v.toString();
+            }
+            row->append(j);
+        }
+        ++m_next;
+        return true;
+    }
+
+private:
+    QStringList m_columns;
+    QList<QVariantList> m_rows;
+    int m_next = 0;
+};
 
 // The import of an old installation's database, called as the desktop program will call it, on
 // the old database in tests/fixtures/legacy (its contents: EXPECTED.md beside it).
@@ -340,6 +378,80 @@ private slots:
             16);
     }
 
+    // Refusals the old database fixture has no row for, each named by table, row and column.
+    void badRowsOfOtherKinds_data()
+    {
+        QTest::addColumn<QList<QVariantList>>("residents");
+        QTest::addColumn<QStringList>("named"); // what the refusal names
+        const QVariant none;
+        const QVariantList good {3, "0003", "王磊", "男", 35, "", "", "汉", "2005-03-09 09:31:17", none, 3};
+        auto with = [&good](int column, const QVariant& value) {
+            QVariantList row = good;
+            row[column] = value;
+            return row;
+        };
+        QTest::newRow("text in a number column") << QList<QVariantList> {with(0, 1),
+            with(4, QStringLiteral("五十"))} << QStringList {"tblMember ID 3 列 年龄", "“五十”不是整数"};
+        QTest::newRow("a broken date") << QList<QVariantList> {with(8, QStringLiteral("2005-13-09 09:31:17")),
+            with(0, 4)} << QStringList {"tblMember ID 3 列 入住日期", "不是有效的日期"};
+        QTest::newRow("two rows with one ID") << QList<QVariantList> {good, with(0, 4),
+            with(1, QStringLiteral("0099"))} << QStringList {"tblMember ID 3 列 ID", "重复"};
+        QTest::newRow("a row without ID") << QList<QVariantList> {with(0, 4), with(0, none)}
+                                          << QStringList {"tblMember 第 2 行 列 ID", "没有 ID"};
+    }
+
+    void badRowsOfOtherKinds()
+    {
+        QFETCH(QList<QVariantList>, residents);
+        QFETCH(QStringList, named);
+        for (const bool skip : {false, true}) {
+            QTemporaryDir dir;
+            LegacyImport::Options options;
+            options.oldPath = QStringLiteral("Data.mdb");
+            options.newPath = dir.filePath(QStringLiteral("new.mdb"));
+            options.skipBadRows = skip;
+            const LegacyImport::Result result = LegacyImport::runFromTables(options, tablesWith(residents));
+            if (!skip) {
+                QCOMPARE(result.outcome, LegacyImport::Outcome::Failed);
+                QVERIFY(result.stoppedAtBadRow);
+                for (const QString& part : named)
+                    QVERIFY2(result.error.contains(part), qPrintable(result.error));
+                QCOMPARE(entries(dir.path()), QStringList());
+                continue;
+            }
+            QVERIFY2(result.outcome == LegacyImport::Outcome::Imported, qPrintable(result.error));
+            QCOMPARE(result.report.skipped.size(), 1);
+            for (const QString& part : named)
+                QVERIFY2(result.report.skipped[0].text().contains(part),
+                    qPrintable(result.report.skipped[0].text()));
+            QVERIFY(result.report.text().contains(result.report.skipped[0].text()));
+            SqlConnection db(options.newPath);
+            QCOMPARE(db.count(QStringLiteral("tblMember")), residents.size() - 1);
+        }
+    }
+
+    void missingTableOrColumn()
+    {
+        QTemporaryDir dir;
+        LegacyImport::Options options;
+        options.oldPath = QStringLiteral("Data.mdb");
+        options.newPath = dir.filePath(QStringLiteral("new.mdb"));
+        LegacyImport::Tables tables = tablesWith({});
+        tables.erase(QStringLiteral("tblClass"));
+        LegacyImport::Result result = LegacyImport::runFromTables(options, std::move(tables));
+        QCOMPARE(result.outcome, LegacyImport::Outcome::Failed);
+        QVERIFY2(result.error.contains(QStringLiteral("没有表 tblClass")), qPrintable(result.error));
+
+        tables = tablesWith({});
+        tables[QStringLiteral("tblSubject")] = std::make_unique<MemoryTable>(
+            QStringList {QStringLiteral("ID"), QStringLiteral("科目"), QStringLiteral("ClassID")},
+            QList<QVariantList> {});
+        result = LegacyImport::runFromTables(options, std::move(tables));
+        QCOMPARE(result.outcome, LegacyImport::Outcome::Failed);
+        QVERIFY2(result.error.contains(QStringLiteral("tblSubject 中没有列 单价")), qPrintable(result.error));
+        QCOMPARE(entries(dir.path()), QStringList());
+    }
+
     void progressAndCancel_data()
     {
         QTest::addColumn<int>("cancelAtCall"); // -1: never
@@ -494,6 +606,29 @@ private slots:
     }
 
 private:
+    // Every table of the old program, empty but for the residents given.
+    static LegacyImport::Tables tablesWith(const QList<QVariantList>& residents)
+    {
+        const QStringList columns[] = {
+            {"UserID", "UserName", "PassWord", "UserLevel"},
+            {"ID", "CategoryName", "DyNum", "Mj", "Note"},
+            {"ID", "CategoryID", "SubCategoryName", "pp", "BuyDay", "Note"},
+            {"ID", "Name"},
+            {"ID", "科目", "单价", "ClassID"},
+            {"ID", "编号", "名字", "性别", "年龄", "联系电话", "备注", "民族", "入住日期", "迁出日期",
+                "SubCategoryID"},
+            {"ID", "MemberID", "SubjectID", "isCount", "isDate", "收款人"},
+        };
+        const QStringList names {
+            "tblUser", "tblCategory", "tblSubCategory", "tblClass", "tblSubject", "tblMember", "tblAccount"};
+        LegacyImport::Tables tables;
+        for (int i = 0; i < names.size(); ++i) {
+            tables[names[i]] = std::make_unique<MemoryTable>(
+                columns[i], names[i] == QLatin1String("tblMember") ? residents : QList<QVariantList> {});
+        }
+        return tables;
+    }
+
     static QByteArray readAll(const QString& path)
     {
         QFile f(path);
