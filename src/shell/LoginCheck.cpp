@@ -1,6 +1,6 @@
 #include "LoginCheck.h"
 
-#include "modFunction.h"
+#include <modFunction.h>
 
 #include <PasswordHash.h>
 #include <clsCurrentDb.h>

@@ -2,16 +2,17 @@
 
 #include "KeyPicture.h"
 #include "LoginCheck.h"
-#include "LoginState.h"
-#include "Seams.h"
-#include "Twips.h"
 #include "mdiFrm.h"
-#include "modFrmConfig.h"
-#include "modFunction.h"
-#include "modIni.h"
+
+#include <LoginState.h>
+#include <Seams.h>
+#include <Twips.h>
 
 #include <DbError.h>
 #include <UsrText.h>
+#include <modFrmConfig.h>
+#include <modFunction.h>
+#include <modIni.h>
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -35,9 +36,10 @@ double roundHalfEven(double value)
 
 } // namespace
 
-frmLogin::frmLogin(QWidget* parent)
+frmLogin::frmLogin(WindowList windows, QWidget* parent)
     : QWidget(
         parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_windows(std::move(windows))
 {
     modFunction::MarkAsForm(this);
     setWindowTitle(QStringLiteral("用户登陆"));
@@ -173,7 +175,7 @@ void frmLogin::closeEvent(QCloseEvent* event)
     if (LoginState::LoginSucceeded && !m_mainWindowShown) {
         m_mainWindowShown = true;
         modIni::WriteIniValue(QStringLiteral("UserName"), m_user->text());
-        auto* main = new mdiFrm;
+        auto* main = new mdiFrm(m_windows);
         main->setAttribute(Qt::WA_DeleteOnClose);
         // Without a window manager to maximise it, the window still fills the screen.
         if (const QScreen* screen = this->screen())

@@ -264,6 +264,31 @@ private slots:
         QCOMPARE(clone->RecordCount(), 3);
     }
 
+    // A refused addition must not take over the next edit: a window that saves the shown resident
+    // afterwards updates that resident, it never inserts a copy of it.
+    void refusedAddIsDroppedBeforeTheNextEdit()
+    {
+        m_db->exec(QStringLiteral("INSERT INTO tblMember (编号, 名字, 年龄) VALUES ('0001', '张三', 30)"));
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("Select * From tblMember"));
+        rs->AddNew();
+        rs->setValue(QStringLiteral("编号"), QStringLiteral("0002"));
+        rs->setValue(QStringLiteral("名字"), QStringLiteral("李四"));
+        rs->setValue(QStringLiteral("年龄"), QStringLiteral("25.5"));
+        QVERIFY_THROWS_EXCEPTION(DbError, rs->Update());
+        QVERIFY(!rs->editPending());
+        QCOMPARE(rs->position(), 0);
+        QCOMPARE(rs->value(QStringLiteral("名字")).toString(), QStringLiteral("张三"));
+
+        rs->setValue(QStringLiteral("编号"), QStringLiteral("0001"));
+        rs->setValue(QStringLiteral("名字"), QStringLiteral("张三改"));
+        rs->setValue(QStringLiteral("年龄"), 50);
+        rs->Update();
+        QCOMPARE(m_db->count(QStringLiteral("tblMember")), 1);
+        QCOMPARE(
+            m_db->exec(QStringLiteral("SELECT 名字 FROM tblMember")).toString(), QStringLiteral("张三改"));
+        QCOMPARE(rs->RecordCount(), 1);
+    }
+
     void modelShowsAndWritesBack()
     {
         RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT * FROM tblCategory"));
