@@ -266,7 +266,8 @@ private:
                 if (hashed)
                     ++m_result.report.passwordsConverted;
             }
-            if (m_done % kProgressEvery == 0 && !tellProgress()) {
+            // A password hash takes a good part of a second: the caller hears after each one.
+            if ((m_done % kProgressEvery == 0 || hashed) && !tellProgress()) {
                 *error = QStringLiteral("导入已取消,没有写入任何数据。");
                 return false;
             }

@@ -457,8 +457,10 @@ private slots:
         QTest::addColumn<int>("cancelAtCall"); // -1: never
         QTest::newRow("runs to the end") << -1;
         QTest::newRow("cancelled before reading") << 0;
-        QTest::newRow("cancelled among the tables") << 3;
-        QTest::newRow("cancelled after the last row") << 7;
+        QTest::newRow("cancelled after a password") << 2;
+        QTest::newRow("cancelled among the tables") << 6;
+        // The start, one call per password converted (3) and one per table (7).
+        QTest::newRow("cancelled after the last row") << 10;
     }
 
     void progressAndCancel()
@@ -483,6 +485,7 @@ private slots:
         if (cancelAtCall < 0) {
             QCOMPARE(result.outcome, LegacyImport::Outcome::Imported);
             QCOMPARE(calls.last().first, qint64(75));
+            QCOMPARE(calls.size(), 11);
             QCOMPARE(entries(dir.path()), QStringList {QStringLiteral("new.mdb")});
             return;
         }
