@@ -1,4 +1,6 @@
 // The estate office program: starts at the login window; the main window follows a login.
+#include <AppIcon.h>
+#include <DatabaseCreator.h>
 #include <Seams.h>
 #include <frmLogin.h>
 #include <modFunction.h>
@@ -21,11 +23,16 @@ int main(int argc, char** argv)
     // The name boxes without a title of their own show; window captions carry their own suffix.
     QApplication::setApplicationName(QStringLiteral("翠湖苑小区物业管理系统"));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
+    // The desktop matches the windows to the installed menu entry and its icon.
+    QApplication::setDesktopFileName(QStringLiteral("estate-office"));
+    QApplication::setWindowIcon(appIcon());
 
     // Real message boxes, input box, program end and clock; the gateway opens whatever file the
     // common module locates.
     Seams::installRealLayers();
     modFunction::InstallDatabaseLocator();
+    // At the first start the database prompt can make a new database, as the database tool does.
+    modFunction::InstallDatabaseMaker(&DatabaseCreator::createEmpty);
 
     frmLogin login(programWindows());
     login.Form_Load();

@@ -50,4 +50,9 @@ bool create(const Options& options, QString* error)
         options.path, [&options](QSqlDatabase& db, QString* why) { return fill(db, options, why); }, error);
 }
 
+bool createEmpty(const QString& path, const QString& adminName, const QString& adminPassword, QString* error)
+{
+    return create(Options {path, adminName, adminPassword, false}, error);
+}
+
 } // namespace DatabaseCreator

@@ -17,4 +17,7 @@ struct Options
 // Returns false with the reason, in the program's language, in *error.
 bool create(const Options& options, QString* error);
 
+// A database without demo data: what the desktop program makes at its first start.
+bool createEmpty(const QString& path, const QString& adminName, const QString& adminPassword, QString* error);
+
 } // namespace DatabaseCreator

@@ -3,6 +3,7 @@
 //
 //   estate-office-db create FILE --admin NAME [--demo]
 //   estate-office-db import OLD.mdb NEW.mdb [--skip-bad-rows]
+//   estate-office-db --help
 //
 // The first super administrator's password is typed twice at the terminal (not shown), or read
 // as two lines from standard input when that is not a terminal.
@@ -24,16 +25,20 @@
 
 namespace {
 
-int usage()
+// Asked for (--help), the usage goes to standard output and the command succeeds; after a wrong
+// use it goes to standard error and the command fails.
+int usage(FILE* out = stderr)
 {
     std::fputs("用法: estate-office-db create 文件 --admin 用户名 [--demo]\n"
                "  新建一个数据库文件(含表、查询和第一个超级管理员);--demo 另外填入演示数据。\n"
                "  密码在终端输入两次(不显示),或从标准输入读取两行。\n"
                "用法: estate-office-db import 旧文件.mdb 新文件.mdb [--skip-bad-rows]\n"
                "  把旧版程序的数据库(Access 2000 格式)导入一个新的数据库文件,旧文件不会被改动。\n"
-               "  --skip-bad-rows 跳过新数据库不能接受的行(在报告中列出),否则遇到这样的行就停止。\n",
-        stderr);
-    return 2;
+               "  --skip-bad-rows 跳过新数据库不能接受的行(在报告中列出),否则遇到这样的行就停止。\n"
+               "用法: estate-office-db --help\n"
+               "  显示本说明。\n",
+        out);
+    return out == stdout ? 0 : 2;
 }
 
 bool readLine(bool terminal, const char* prompt, std::string* line)
@@ -183,6 +188,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h")))
+        return usage(stdout);
     const QString command = args.isEmpty() ? QString() : args.takeFirst();
     if (command == QLatin1String("create"))
         return createDatabase(args);

@@ -1,5 +1,7 @@
 #include "Seams.h"
 
+#include "NewAdministratorDialog.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
@@ -74,6 +76,16 @@ public:
         box.setCancelButtonText(QStringLiteral("取消"));
         box.resize(520, box.sizeHint().height());
         return box.exec() == QDialog::Accepted ? box.textValue() : QString();
+    }
+
+    bool newAdministrator(QWidget* parent, const QString& path, Seams::NewAdministrator* answer) override
+    {
+        NewAdministratorDialog box(path, parent);
+        box.setAnswer(*answer);
+        if (box.exec() != QDialog::Accepted)
+            return false;
+        *answer = box.answer();
+        return true;
     }
 };
 

@@ -11,6 +11,14 @@ class QWidget;
 // tests install scripted fakes.
 namespace Seams {
 
+// The first super administrator of a new database file, as typed.
+struct NewAdministrator
+{
+    QString name;
+    QString password;
+    QString repeated; // the password typed a second time
+};
+
 class Dialogs
 {
 public:
@@ -23,6 +31,10 @@ public:
     // A one-line text question; an empty text when the user cancels.
     virtual QString input(QWidget* parent, const QString& prompt, const QString& title, const QString& answer)
         = 0;
+    // Asks for the name and the password (twice, masked) of the first super administrator of a new
+    // database file at `path`. `answer` comes in with the name to offer and goes out with what was
+    // typed; false when the user cancels. The caller checks the answer.
+    virtual bool newAdministrator(QWidget* parent, const QString& path, NewAdministrator* answer) = 0;
 };
 
 class Program

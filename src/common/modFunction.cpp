@@ -29,6 +29,63 @@ bool fileExists(const QString& path)
     return info.exists() && !info.isDir();
 }
 
+modFunction::DatabaseMaker& databaseMaker()
+{
+    static modFunction::DatabaseMaker maker;
+    return maker;
+}
+
+// Asks for the first super administrator until the answer will do; false when the user cancels.
+bool askNewAdministrator(QWidget* parent, const QString& path, Seams::NewAdministrator* answer)
+{
+    for (;;) {
+        if (!Seams::dialogs().newAdministrator(parent, path, answer))
+            return false;
+        answer->name = answer->name.trimmed();
+        QString refusal;
+        if (answer->name.isEmpty())
+            refusal = QStringLiteral("超级管理员的用户名不能为空,请重新输入!");
+        else if (answer->password.isEmpty())
+            refusal = QStringLiteral("密码不能为空,请重新输入!");
+        else if (answer->password != answer->repeated)
+            refusal = QStringLiteral("两次输入的密码不一致,请重新输入!");
+        if (refusal.isEmpty())
+            return true;
+        modFunction::ShowMessage(refusal, 64, parent);
+    }
+}
+
+// The answer to the database prompt names no file. Where it names a free place in a folder the
+// user can write to, offer to make a new database there; true once the file exists.
+bool offerNewDatabase(const QString& answer)
+{
+    const modFunction::DatabaseMaker& make = databaseMaker();
+    const QFileInfo target(answer);
+    if (!make || target.fileName().isEmpty() || target.exists() || target.isSymLink()
+        || !modIni::CanCreateFilesIn(target.absolutePath()))
+        return false;
+    const QString path = target.absoluteFilePath();
+    QWidget* parent = QApplication::activeWindow();
+    if (modFunction::ShowMessage(
+            QStringLiteral("没有找到数据库文件:\r\n%1\r\n\r\n是否在这个位置新建一个数据库?").arg(path), 36,
+            parent)
+        != 6)
+        return false;
+
+    Seams::NewAdministrator admin;
+    if (!askNewAdministrator(parent, path, &admin))
+        return false;
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool made = make(path, admin.name, admin.password, &error);
+    QApplication::restoreOverrideCursor();
+    if (made)
+        return true;
+    // Back to the prompt, which offers the same path again.
+    modFunction::ShowMessage(QStringLiteral("新建数据库失败:") + error, 64, parent);
+    return false;
+}
+
 void fillCombo(QComboBox* combo, const QString& statement)
 {
     combo->clear();
@@ -103,6 +160,8 @@ QString LocateDatabaseFile()
             Seams::program().endNow(0);
             return {};
         }
+        if (!fileExists(path) && offerNewDatabase(path))
+            break;
     }
     // Kept whole and absolute, so that a later start from another folder finds the same file.
     path = QFileInfo(path).absoluteFilePath();
@@ -113,6 +172,11 @@ QString LocateDatabaseFile()
 void InstallDatabaseLocator()
 {
     clsCurrentDb::setLocator(&LocateDatabaseFile);
+}
+
+void InstallDatabaseMaker(DatabaseMaker maker)
+{
+    databaseMaker() = std::move(maker);
 }
 
 clsCurrentDb& Db()

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class QComboBox;
 class QWidget;
@@ -22,12 +23,20 @@ void StampFormCaptions();
 
 // Where the database file is: Data.mdb in the program's folder, else the path kept in the
 // settings file, else the user is asked until they name an existing file (an empty answer ends
-// the program). Returns an empty text only when the program is ending.
+// the program) or agree to a new database at the path they named. Returns an empty text only
+// when the program is ending.
 QString LocateDatabaseFile();
 // The answer the database prompt offers when nothing better is known.
 QString DefaultNetworkPath();
 // Makes the gateway open whatever LocateDatabaseFile finds. Called once at start-up.
 void InstallDatabaseLocator();
+// Makes a new database file with its first super administrator; false with the reason, in the
+// program's language, in *error.
+using DatabaseMaker = std::function<bool(
+    const QString& path, const QString& adminName, const QString& adminPassword, QString* error)>;
+// With a maker installed, the database prompt offers to make a new database where the answer
+// names a file that does not exist in a folder the user can write to. Called once at start-up.
+void InstallDatabaseMaker(DatabaseMaker maker);
 // The shared gateway, created and opened on first use.
 clsCurrentDb& Db();
 

@@ -9,8 +9,16 @@ QPixmap drawKeyPicture(int size)
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
+    paintKeyPicture(p, QRectF(0, 0, size, size));
+    return pixmap;
+}
+
+void paintKeyPicture(QPainter& p, const QRectF& square)
+{
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 64.0, size / 64.0);
+    p.translate(square.topLeft());
+    p.scale(square.width() / 64.0, square.height() / 64.0);
     p.translate(32, 32);
     p.rotate(-40);
     p.translate(-32, -32);
@@ -30,5 +38,5 @@ QPixmap drawKeyPicture(int size)
     QPainterPath hole;
     hole.addEllipse(QPointF(13, 32), 4.5, 4.5);
     p.drawPath(key.subtracted(hole));
-    return pixmap;
+    p.restore();
 }

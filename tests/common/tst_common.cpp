@@ -105,6 +105,8 @@ private slots:
         m_program = m_dir->filePath(QStringLiteral("program"));
         QVERIFY(QDir().mkpath(m_program));
         modIni::setAppDirectoryForTests(m_program);
+        // The user's configuration folder, for an installed or read-only program.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("config"))));
     }
 
     void cleanup()
@@ -259,7 +261,6 @@ private slots:
         QTest::newRow("settings path is a folder") << QStringLiteral("folder");
         QTest::newRow("program folder gone") << QStringLiteral("gone");
         QTest::newRow("program folder is a file") << QStringLiteral("file");
-        QTest::newRow("read-only program folder") << QStringLiteral("read-only");
         QTest::newRow("value with a line break") << QStringLiteral("line break");
     }
 
@@ -270,15 +271,14 @@ private slots:
         const QByteArray kept("[UserDefault]\nUserName=a\n");
         if (situation == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(iniPath()));
-        } else if (situation == QLatin1String("gone")) {
-            m_program = m_dir->filePath(QStringLiteral("gone"));
-        } else if (situation == QLatin1String("file")) {
-            m_program = m_dir->filePath(QStringLiteral("afile"));
-            writeFile(m_program, "not a folder");
-        } else if (situation == QLatin1String("read-only")) {
-            if (::geteuid() == 0)
-                QSKIP("the superuser writes into read-only folders");
-            QVERIFY(QFile::setPermissions(m_program, QFile::ReadOwner | QFile::ExeOwner));
+        } else if (situation == QLatin1String("gone") || situation == QLatin1String("file")) {
+            m_program = m_dir->filePath(
+                situation == QLatin1String("gone") ? QStringLiteral("gone") : QStringLiteral("afile"));
+            if (situation == QLatin1String("file"))
+                writeFile(m_program, "not a folder");
+            // The settings then go to the configuration folder; here that cannot be made either.
+            writeFile(m_dir->filePath(QStringLiteral("blocked")), "not a folder");
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("blocked/config"))));
         } else {
             writeFile(iniPath(), kept);
             value = QStringLiteral("/srv/Data.mdb\nDataBaseFilePath=/evil");
@@ -296,7 +296,6 @@ private slots:
             QVERIFY(QFileInfo(iniPath()).isDir());
         if (situation == QLatin1String("line break"))
             QCOMPARE(readFile(iniPath()), kept);
-        QFile::setPermissions(m_program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     // An office may give its clerks the settings file but not the program's folder.
@@ -330,7 +329,59 @@ private slots:
         QFETCH(QString, expected);
         modIni::setAppDirectoryForTests(folder);
         QCOMPARE(modIni::AppDirectory(), expected);
-        QCOMPARE(modIni::settingsFilePath(), expected + QStringLiteral("UserDefault.ini"));
+    }
+
+    // A copy run from a folder of its own keeps its settings beside it; an installed program, or
+    // one whose folder the user cannot write to, keeps them in the user's configuration folder and
+    // writes nothing into its own folder. Data.mdb beside the program is used either way.
+    void settingsFileFollowsTheKindOfInstallation_data()
+    {
+        QTest::addColumn<QString>("layout"); // "copy", "installed" or "read-only"
+        QTest::addColumn<bool>("inConfig");
+        QTest::newRow("copy in a folder of its own") << QStringLiteral("copy") << false;
+        QTest::newRow("installed under a prefix") << QStringLiteral("installed") << true;
+        QTest::newRow("copy in a read-only folder") << QStringLiteral("read-only") << true;
+    }
+
+    void settingsFileFollowsTheKindOfInstallation()
+    {
+        QFETCH(QString, layout);
+        QFETCH(bool, inConfig);
+        if (layout == QLatin1String("installed")) {
+            // prefix/bin/estate-office with prefix/share/applications/estate-office.desktop
+            m_program = m_dir->filePath(QStringLiteral("usr/bin"));
+            QVERIFY(QDir().mkpath(m_program));
+            writeFile(m_dir->filePath(QStringLiteral("usr/share/applications/estate-office.desktop")),
+                "[Desktop Entry]\n");
+            modIni::setAppDirectoryForTests(m_program);
+        }
+        writeFile(m_program + QStringLiteral("/Data.mdb"), "SQLite format 3");
+        if (layout == QLatin1String("read-only")) {
+            if (::geteuid() == 0)
+                QSKIP("the superuser writes into read-only folders (the install test covers this as nobody)");
+            QVERIFY(QFile::setPermissions(m_program, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const QString config = m_dir->filePath(QStringLiteral("config/estate-office/"));
+        const QStringList before
+            = QDir(m_program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        QCOMPARE(modIni::IsInstalled(), layout == QLatin1String("installed"));
+        QCOMPARE(modIni::CanCreateFilesIn(m_program), layout != QLatin1String("read-only"));
+        QCOMPARE(modIni::ConfigDirectory(), config);
+        QCOMPARE(modIni::SettingsDirectory(), inConfig ? config : modIni::AppDirectory());
+        QCOMPARE(modFunction::LocateDatabaseFile(), modIni::AppDirectory() + QStringLiteral("Data.mdb"));
+        modIni::WriteIniValue(QStringLiteral("UserName"), QStringLiteral("张三"));
+        QCOMPARE(modIni::ReadIniValue(QStringLiteral("UserName")), QStringLiteral("张三"));
+        QCOMPARE(QFileInfo::exists(config + QStringLiteral("UserDefault.ini")), inConfig);
+        QFile::setPermissions(m_program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (inConfig) {
+            QCOMPARE(
+                QDir(m_program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+            QCOMPARE(readFile(config + QStringLiteral("UserDefault.ini")),
+                QByteArray("[UserDefault]\nUserName=张三\n"));
+        } else {
+            QCOMPARE(readFile(iniPath()), QByteArray("[UserDefault]\nUserName=张三\n"));
+        }
     }
 
     // ---- Finding the database file ------------------------------------------------------

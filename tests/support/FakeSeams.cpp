@@ -27,11 +27,26 @@ QString FakeDialogs::input(QWidget*, const QString& prompt, const QString& title
     return {};
 }
 
+bool FakeDialogs::newAdministrator(QWidget*, const QString& path, Seams::NewAdministrator* answer)
+{
+    // The password is not recorded: nothing that was typed into a masked field is kept.
+    shown << Shown {Shown::Administrator, path, 0, {}, answer->name};
+    if (m_administratorAnswers.isEmpty()) {
+        unexpected << QStringLiteral("new administrator for ") + path;
+        return false;
+    }
+    const std::optional<Seams::NewAdministrator> typed = m_administratorAnswers.takeFirst();
+    if (!typed)
+        return false;
+    *answer = *typed;
+    return true;
+}
+
 QStringList FakeDialogs::messages() const
 {
     QStringList out;
     for (const Shown& s : shown) {
-        if (s.kind != Shown::Input)
+        if (s.kind == Shown::Message || s.kind == Shown::Plain)
             out << s.prompt;
     }
     return out;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // Scripted stand-ins for the boxes, the program's end and the clock. Every box shown is recorded;
 // information boxes (code 64) are answered OK by themselves, questions and text prompts take the
@@ -15,20 +16,27 @@ class FakeDialogs : public Seams::Dialogs
 public:
     struct Shown
     {
-        enum Kind { Message, Plain, Input } kind;
-        QString prompt;
+        enum Kind { Message, Plain, Input, Administrator } kind;
+        QString prompt; // for the administrator of a new database: the database's path
         int code = 0; // for messages
         QString title;
-        QString defaultAnswer; // for inputs
+        QString defaultAnswer; // for inputs; for the administrator: the name offered
     };
 
     int message(QWidget* parent, const QString& prompt, int code, const QString& title) override;
     void plainMessage(QWidget* parent, const QString& text) override;
     QString input(
         QWidget* parent, const QString& prompt, const QString& title, const QString& answer) override;
+    bool newAdministrator(QWidget* parent, const QString& path, Seams::NewAdministrator* answer) override;
 
     void answerMessage(int code) { m_messageAnswers << code; }
     void answerInput(const QString& text) { m_inputAnswers << text; }
+    // The name and the password typed twice.
+    void answerAdministrator(const QString& name, const QString& password, const QString& repeated)
+    {
+        m_administratorAnswers << Seams::NewAdministrator {name, password, repeated};
+    }
+    void cancelAdministrator() { m_administratorAnswers << std::nullopt; }
 
     QList<Shown> shown;
     QStringList unexpected;
@@ -44,6 +52,7 @@ public:
 private:
     QList<int> m_messageAnswers;
     QStringList m_inputAnswers;
+    QList<std::optional<Seams::NewAdministrator>> m_administratorAnswers;
 };
 
 class FakeProgram : public Seams::Program
