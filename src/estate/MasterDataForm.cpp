@@ -106,7 +106,7 @@ QSize MasterDataForm::minimumSizeHint() const
     // Room for every field and the toolbar, and for a few lines of the list below them.
     const QSize fields = m_fields->totalMinimumSize();
     const int listLeft = m_list ? m_list->x() : 0;
-    return {qMax(fields.width(), listLeft + Twips::toPixelsX(2400, this)),
+    return {qMax(fields.width(), listLeft + Twips::toPixelsX(m_listMinimumTwips + 240, this)),
         fields.height() + Twips::toPixelsY(2100, this)};
 }
 
@@ -180,7 +180,18 @@ void MasterDataForm::saveRecord()
     // A save that fails says why once and leaves the toolbar adding or editing, with everything
     // typed still in the fields.
     bool saved = false;
-    ErrorReport::guard(this, QStringLiteral("保存"), [&] { saved = store(); });
+    ErrorReport::guard(this, QStringLiteral("保存"), [&] {
+        try {
+            saved = store();
+        } catch (const DbError& e) {
+            const QString refused = refusedValue();
+            if (e.kind() != DbError::Rejected || refused.isEmpty())
+                throw;
+            // The engine's words name a constraint; the user reads which field to correct.
+            qWarning("保存: %s", qUtf8Printable(e.details()));
+            throw DbError(DbError::Rejected, refused, e.statement());
+        }
+    });
     m_bar->SaveStatic(saved);
     if (saved)
         ErrorReport::guard(this, QStringLiteral("刷新列表"), [&] { ListViewLoadData(); });

@@ -65,6 +65,8 @@ protected:
     // does not start at the left.
     KeyedList* makeList(const QString& accessibleName, const QStringList& headings, int leftTwips,
         LayoutRules::RightEdge rightEdge = LayoutRules::RightEdge::AsDesigned);
+    // The narrowest the main list may become when the window is made small, in twips.
+    void setListMinimumWidth(int twips) { m_listMinimumTwips = twips; }
 
     // What each window states.
     // The required fields, in the order they are checked.
@@ -90,6 +92,9 @@ protected:
     virtual Scope currentScope() const { return {}; }
     // The records among which the chosen record's name must be unique, for an edit.
     virtual Scope scopeOfChosen() const { return {}; }
+    // Which typed value the database refuses when it refuses a save (a price that is no number),
+    // for the message; empty when the window cannot tell.
+    virtual QString refusedValue() const { return {}; }
     // Places the lists after a resize.
     virtual void placeLists();
 
@@ -117,5 +122,6 @@ private:
     usrBar* m_bar;
     KeyedList* m_list = nullptr;
     LayoutRules::RightEdge m_rightEdge = LayoutRules::RightEdge::AsDesigned;
+    int m_listMinimumTwips = 2400;
     QString m_chosenId;
 };

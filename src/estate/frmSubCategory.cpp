@@ -38,6 +38,7 @@ frmSubCategory::frmSubCategory(QWidget* parent)
         LayoutRules::RightEdge::KeepInside);
     lvw->setColumnWidthTwips(0, 1800);
     lvw->setColumnWidthTwips(1, 1500);
+    setListMinimumWidth(5400);
 }
 
 bool frmSubCategory::Form_Load()

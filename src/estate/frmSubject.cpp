@@ -103,3 +103,9 @@ std::optional<MasterDataForm::Columns> frmSubject::columnsToSave()
     return Columns {{QStringLiteral("科目"), txtClassName->text()},
         {QStringLiteral("单价"), txtPrice->text()}, {QStringLiteral("ClassID"), classId}};
 }
+
+QString frmSubject::refusedValue() const
+{
+    // The count type is a known one by now; what the table refuses is the price.
+    return QStringLiteral("单价必须是数字");
+}

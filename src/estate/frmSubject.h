@@ -23,6 +23,7 @@ protected:
     void showChosen(QTreeWidgetItem* item) override;
     void clearForNew() override;
     std::optional<Columns> columnsToSave() override;
+    QString refusedValue() const override;
 
 private:
     QLineEdit* txtClassName;

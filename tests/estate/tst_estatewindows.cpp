@@ -388,8 +388,8 @@ void tst_EstateWindows::priceThatIsNoNumberIsRefused()
     QVERIFY(EstateHarness::type(form, "txtPrice", QStringLiteral("两块五")));
     QVERIFY(EstateHarness::click(form, "IsBSave"));
     QCOMPARE(h->dialogs().messages().size(), 1);
-    QVERIFY2(h->dialogs().messages().first().startsWith(QStringLiteral("保存失败:输入的数据不符合要求")),
-        qPrintable(h->dialogs().messages().first()));
+    QCOMPARE(
+        h->dialogs().messages().first(), QStringLiteral("保存失败:输入的数据不符合要求。\n(单价必须是数字)"));
     QCOMPARE(EstateHarness::toolbar(form)->CurrentSate(), state);
     QCOMPARE(EstateHarness::text(form, "txtPrice"), QStringLiteral("两块五"));
     QCOMPARE(h->db().count(QStringLiteral("tblSubject")), 1);
