@@ -41,7 +41,6 @@ MasterDataForm::MasterDataForm(const QString& caption, const QString& table, con
     , m_nameColumn(nameColumn)
     , m_duplicateMessage(duplicateMessage)
     , m_fields(new QGridLayout(this))
-    , m_bar(new usrBar(this))
 {
     setWindowTitle(caption);
     m_fields->setContentsMargins(Twips::toPixelsX(240, this), Twips::toPixelsY(120, this),
@@ -50,13 +49,6 @@ MasterDataForm::MasterDataForm(const QString& caption, const QString& table, con
     m_fields->setVerticalSpacing(Twips::toPixelsY(90, this));
     m_fields->setRowStretch(kFillRow, 1);
     m_fields->setColumnStretch(kFillColumn, 1);
-
-    m_bar->setObjectName(QStringLiteral("usrBar1"));
-    connect(m_bar, &usrBar::AddNew, this, &MasterDataForm::addNewRecord);
-    connect(m_bar, &usrBar::FDelData, this, &MasterDataForm::deleteRecord);
-    connect(m_bar, &usrBar::Save, this, &MasterDataForm::saveRecord);
-    // Cancel, Edit and CloseForm are the toolbar's own business: cancelling keeps what was typed,
-    // and an edit works on whatever the fields hold.
 }
 
 QLineEdit* MasterDataForm::addTextField(
@@ -82,6 +74,14 @@ void MasterDataForm::addField(int row, int column, const QString& label, QWidget
 
 void MasterDataForm::placeToolbar(int row, int column, int columnSpan)
 {
+    // Made after the fields, so that Tab goes from the fields to the buttons and on to the lists.
+    m_bar = new usrBar(this);
+    m_bar->setObjectName(QStringLiteral("usrBar1"));
+    connect(m_bar, &usrBar::AddNew, this, &MasterDataForm::addNewRecord);
+    connect(m_bar, &usrBar::FDelData, this, &MasterDataForm::deleteRecord);
+    connect(m_bar, &usrBar::Save, this, &MasterDataForm::saveRecord);
+    // Cancel, Edit and CloseForm are the toolbar's own business: cancelling keeps what was typed,
+    // and an edit works on whatever the fields hold.
     m_fields->addWidget(m_bar, row, column, 1, columnSpan, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
@@ -260,13 +260,14 @@ bool MasterDataForm::updateChosen(const Columns& columns)
         modFunction::ShowMessage(QStringLiteral("请先在列表中选择要修改的记录!"), 64, this);
         return false;
     }
-    bool duplicate = false;
+    enum { Updated, Duplicate, Gone } outcome = Updated;
     {
         clsCurrentDb& db = modFunction::Db();
         clsCurrentDb::Transaction transaction(db);
         // A record may not take the name of another: deleting by that name would then remove both.
-        duplicate = !namedId(nameField()->text(), scopeOfChosen(), m_chosenId).isEmpty();
-        if (!duplicate) {
+        if (!namedId(nameField()->text(), scopeOfChosen(), m_chosenId).isEmpty()) {
+            outcome = Duplicate;
+        } else {
             QStringList sets;
             QVariantList params;
             for (const auto& column : columns) {
@@ -277,13 +278,20 @@ bool MasterDataForm::updateChosen(const Columns& columns)
             const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?")
                                     .arg(SqlText::quotedIdentifier(m_table), sets.join(QStringLiteral(", ")));
             if (db.ExeSql(sql, params) == 0)
-                throw DbError(DbError::RowGone, QStringLiteral("没有编号为 %1 的记录").arg(m_chosenId), sql);
+                outcome = Gone;
         }
         transaction.commit();
     }
-    if (duplicate) {
+    switch (outcome) {
+    case Duplicate:
         modFunction::ShowMessage(m_duplicateMessage, 64, this);
         return false;
+    case Gone:
+        // Deleted since it was clicked, here or at another workstation.
+        modFunction::ShowMessage(QStringLiteral("要修改的记录已不存在,请在列表中重新选择!"), 64, this);
+        return false;
+    case Updated:
+        break;
     }
     return true;
 }

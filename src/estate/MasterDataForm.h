@@ -119,7 +119,7 @@ private:
     QString m_nameColumn;
     QString m_duplicateMessage;
     QGridLayout* m_fields;
-    usrBar* m_bar;
+    usrBar* m_bar = nullptr;
     KeyedList* m_list = nullptr;
     LayoutRules::RightEdge m_rightEdge = LayoutRules::RightEdge::AsDesigned;
     int m_listMinimumTwips = 2400;

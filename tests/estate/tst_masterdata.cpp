@@ -40,8 +40,8 @@ private slots:
     void requiredFieldsInTheirOrder();
     void failedSaveKeepsTheEntry_data();
     void failedSaveKeepsTheEntry();
-    void captionAndListsAtEverySize_data() { windows(); }
-    void captionAndListsAtEverySize();
+    void captionListsAndTabOrder_data() { windows(); }
+    void captionListsAndTabOrder();
 
 private:
     static void windows();
@@ -174,6 +174,14 @@ void tst_MasterData::addEditDelete()
     QVERIFY(idNamed(c, c.existingName).isValid());
     QCOMPARE(lvw->topLevelItemCount(), 1);
     QCOMPARE(lvw->topLevelItem(0)->text(0), c.existingName);
+
+    // The deleted record is still the chosen one; saving an edit of it says it is gone.
+    QVERIFY(EstateHarness::click(form, "IsBEdit"));
+    QVERIFY(EstateHarness::click(form, "IsBSave"));
+    QCOMPARE(h->dialogs().messages().size(), 3);
+    QCOMPARE(h->dialogs().messages().last(), QStringLiteral("要修改的记录已不存在,请在列表中重新选择!"));
+    QCOMPARE(EstateHarness::toolbar(form)->CurrentSate(), 2);
+    QCOMPARE(h->db().count(c.table), 1);
 }
 
 void tst_MasterData::newNameAlreadyPresentIsRefused()
@@ -355,7 +363,7 @@ void tst_MasterData::failedSaveKeepsTheEntry()
     }
 }
 
-void tst_MasterData::captionAndListsAtEverySize()
+void tst_MasterData::captionListsAndTabOrder()
 {
     QFETCH(int, window);
     const WindowCase& c = windowCases()[window];
@@ -395,6 +403,24 @@ void tst_MasterData::captionAndListsAtEverySize()
     frame->resize(frame->minimumSizeHint());
     QVERIFY(frame->width() < 700);
     check("smallest");
+
+    // Tab goes through the fields, then the toolbar, then the lists.
+    QStringList chain;
+    QWidget* w = form->findChild<QWidget*>(QLatin1String(c.entry.first().field));
+    for (int i = 0; i < 40 && w && w != form; ++i, w = w->nextInFocusChain()) {
+        if (w->focusPolicy() & Qt::TabFocus && !w->objectName().isEmpty()
+            && !w->objectName().startsWith(u'q'))
+            chain << w->objectName();
+    }
+    QStringList expected;
+    for (const WindowCase::Entry& e : c.entry)
+        expected << QLatin1String(e.field);
+    expected << QStringList(
+        {QStringLiteral("IsBAddNew"), QStringLiteral("IsBEdit"), QStringLiteral("IsBDelData"),
+            QStringLiteral("IsBSave"), QStringLiteral("IsBCancel"), QStringLiteral("IsBClose")});
+    for (const char* list : c.lists)
+        expected << QLatin1String(list);
+    QCOMPARE(chain.mid(0, expected.size()), expected);
 }
 
 QTEST_MAIN(tst_MasterData)
