@@ -1,6 +1,6 @@
 #include "clsCurrentDb.h"
 
-#include "DateText.h"
+#include "Bind.h"
 #include "DbError.h"
 #include "DbFile.h"
 #include "Schema.h"
@@ -174,8 +174,7 @@ int clsCurrentDb::ExeSql(const QString& statement, const QVariantList& params)
     // A lock met while preparing would otherwise surface later as a parameter-count mismatch.
     if (!q.prepare(statement))
         throw DbError::fromSql(q.lastError(), statement);
-    for (const QVariant& p : params)
-        q.addBindValue(DateText::toStored(p));
+    Bind::values(q, params, statement);
     if (!q.exec())
         throw DbError::fromSql(q.lastError(), statement);
     const int changed = q.numRowsAffected();
@@ -191,8 +190,7 @@ QVariant clsCurrentDb::firstValue(const QString& statement, const QVariantList& 
     q.setForwardOnly(true);
     if (!q.prepare(text))
         throw DbError::fromSql(q.lastError(), text);
-    for (const QVariant& p : params)
-        q.addBindValue(DateText::toStored(p));
+    Bind::values(q, params, text);
     if (!q.exec())
         throw DbError::fromSql(q.lastError(), text);
     QVariant value;
