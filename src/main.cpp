@@ -1,6 +1,10 @@
 // The estate office program: starts at the login window; the main window follows a login.
 #include <Seams.h>
+#include <frmCategory.h>
+#include <frmClass.h>
 #include <frmLogin.h>
+#include <frmSubCategory.h>
+#include <frmSubject.h>
 #include <modFunction.h>
 
 #include <QApplication>
@@ -10,7 +14,12 @@ namespace {
 // Every window the main window's menus open. A new window is its folder under src/ and one line here.
 WindowList programWindows()
 {
-    return {};
+    return {
+        {FormCommand::Category, [] { return new frmCategory; }},
+        {FormCommand::SubCategory, [] { return new frmSubCategory; }},
+        {FormCommand::Class, [] { return new frmClass; }},
+        {FormCommand::Subject, [] { return new frmSubject; }},
+    };
 }
 
 } // namespace
