@@ -189,7 +189,7 @@ void MasterDataForm::saveRecord()
                 throw;
             // The engine's words name a constraint; the user reads which field to correct.
             qWarning("保存: %s", qUtf8Printable(e.details()));
-            throw DbError(DbError::Rejected, refused, e.statement());
+            modFunction::ShowMessage(QStringLiteral("保存失败:%1。").arg(refused), 64, this);
         }
     });
     m_bar->SaveStatic(saved);

@@ -389,7 +389,7 @@ void tst_EstateWindows::priceThatIsNoNumberIsRefused()
     QVERIFY(EstateHarness::click(form, "IsBSave"));
     QCOMPARE(h->dialogs().messages().size(), 1);
     QCOMPARE(
-        h->dialogs().messages().first(), QStringLiteral("保存失败:输入的数据不符合要求。\n(单价必须是数字)"));
+        h->dialogs().messages().first(), QStringLiteral("保存失败:单价必须是数字。"));
     QCOMPARE(EstateHarness::toolbar(form)->CurrentSate(), state);
     QCOMPARE(EstateHarness::text(form, "txtPrice"), QStringLiteral("两块五"));
     QCOMPARE(h->db().count(QStringLiteral("tblSubject")), 1);
