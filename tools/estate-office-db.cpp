@@ -1,17 +1,28 @@
-// The database tool: makes a new database file for the estate office program.
+// The database tool: makes a new database file for the estate office program, and prints the
+// bill statements of a database without the desktop program.
 //
 //   estate-office-db create FILE --admin NAME [--demo]
+//   estate-office-db statements FILE [--item 科目] [--name 名字]
 //
-// The first super administrator's password is typed twice at the terminal (not shown), or read
-// as two lines from standard input when that is not a terminal.
+// For create, the first super administrator's password is typed twice at the terminal (not
+// shown), or read as two lines from standard input when that is not a terminal. statements
+// writes the same text as the fee query's "生成账单" for the same filter, in UTF-8 with CR LF
+// line ends, to standard output; it opens the file for reading only.
 
 #include "DatabaseCreator.h"
+
+#include <BillStatements.h>
+#include <DbError.h>
+#include <DbFile.h>
+#include <FeeFilter.h>
+#include <clsCurrentDb.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -22,7 +33,10 @@ int usage()
 {
     std::fputs("用法: estate-office-db create 文件 --admin 用户名 [--demo]\n"
                "  新建一个数据库文件(含表、查询和第一个超级管理员);--demo 另外填入演示数据。\n"
-               "  密码在终端输入两次(不显示),或从标准输入读取两行。\n",
+               "  密码在终端输入两次(不显示),或从标准输入读取两行。\n"
+               "用法: estate-office-db statements 文件 [--item 收费项目] [--name 业主名字]\n"
+               "  把账单(与\"费用数据查询\"中\"生成账单\"相同)输出到标准输出;\n"
+               "  --item 只列该收费项目,--name 只列该业主。数据库文件只读打开,不作任何修改。\n",
         stderr);
     return 2;
 }
@@ -48,13 +62,64 @@ bool readLine(bool terminal, const char* prompt, std::string* line)
     return ok;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int statements(QStringList args)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    if (args.size() < 2 || args.takeFirst() != QLatin1String("create"))
+    if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
+        return usage();
+    const QString path = args.takeFirst();
+    std::optional<QString> item;
+    std::optional<QString> name;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--item") && !args.isEmpty() && !item) {
+            item = args.takeFirst();
+        } else if (a == QLatin1String("--name") && !args.isEmpty() && !name) {
+            name = args.takeFirst();
+        } else {
+            return usage();
+        }
+    }
+    const FilterCondition filter = item
+        ? (name ? FilterCondition::byItemAndName(*item, *name) : FilterCondition::byItem(*item))
+        : (name ? FilterCondition::byName(*name) : FilterCondition::none());
+
+    // Told apart before the engine sees the file: opening a missing file would create it.
+    const DbFile::Kind kind = DbFile::probe(path);
+    if (kind != DbFile::Kind::SQLite) {
+        std::fprintf(
+            stderr, "错误: %s: %s\n", DbFile::describe(kind).toUtf8().constData(), path.toUtf8().constData());
+        return 1;
+    }
+
+    clsCurrentDb::setReadOnly(true);
+    clsCurrentDb::setLocator([path] { return path; });
+    bool written = true;
+    try {
+        WriteBillStatements(
+            clsCurrentDb::shared(), filter,
+            [&written](const QString& piece) {
+                const QByteArray bytes = piece.toUtf8();
+                if (written
+                    && std::fwrite(bytes.constData(), 1, bytes.size(), stdout) != std::size_t(bytes.size()))
+                    written = false;
+            },
+            [&written](qint64, qint64) { return written; });
+    } catch (const DbError& e) {
+        clsCurrentDb::releaseShared();
+        std::fprintf(stderr, "错误: %s\n", e.userMessage(QStringLiteral("生成账单")).toUtf8().constData());
+        return 1;
+    }
+    clsCurrentDb::releaseShared();
+    if (std::fflush(stdout) != 0 || !written) {
+        std::fputs("错误: 账单没有完整写出(输出无法写入)\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
+int create(QStringList args)
+{
+    if (args.isEmpty())
         return usage();
 
     DatabaseCreator::Options options;
@@ -102,4 +167,18 @@ int main(int argc, char** argv)
     }
     std::fprintf(stdout, "已创建数据库 %s\n", options.path.toUtf8().constData());
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const QString command = args.isEmpty() ? QString() : args.takeFirst();
+    if (command == QLatin1String("create"))
+        return create(args);
+    if (command == QLatin1String("statements"))
+        return statements(args);
+    return usage();
 }

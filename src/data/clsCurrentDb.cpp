@@ -18,6 +18,7 @@ const QString kConnection = QStringLiteral("estate-office");
 clsCurrentDb* g_shared = nullptr;
 std::function<QString()> g_locator;
 int g_busyTimeout = 15000;
+bool g_readOnly = false;
 
 QString cleaned(const QString& statement)
 {
@@ -74,6 +75,16 @@ int clsCurrentDb::busyTimeout()
     return g_busyTimeout;
 }
 
+void clsCurrentDb::setReadOnly(bool readOnly)
+{
+    g_readOnly = readOnly;
+}
+
+bool clsCurrentDb::readOnly()
+{
+    return g_readOnly;
+}
+
 clsCurrentDb::clsCurrentDb()
 {
     Class_Initialize();
@@ -115,7 +126,10 @@ void clsCurrentDb::Class_Initialize()
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
         db.setDatabaseName(m_path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout));
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout);
+        if (g_readOnly)
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        db.setConnectOptions(options);
         if (!db.open()) {
             m_openError = db.lastError().text();
         } else {
