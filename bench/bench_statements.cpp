@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -35,7 +36,16 @@ long peakKilobytes()
     return -1;
 }
 
-// One measurement in this process; prints "milliseconds peak-KiB rows size".
+// Processor time of this process: on a machine shared with other work it varies much less than
+// the time on the clock.
+qint64 cpuMilliseconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// One measurement in this process; prints "milliseconds cpu-milliseconds peak-KiB rows size".
 int measureOne(const QString& path, const QString& what)
 {
     clsCurrentDb::setLocator([path] { return path; });
@@ -44,8 +54,10 @@ int measureOne(const QString& path, const QString& what)
     QElapsedTimer timer;
     qint64 rows = 0;
     qint64 size = 0;
+    qint64 cpu = 0;
     try {
         timer.start();
+        cpu = cpuMilliseconds();
         if (what == QLatin1String("read")) {
             // What the fee query's grid and the statement both start from.
             RecordsetPtr rs = db.OpenRecordset(all.statement(), all.parameters());
@@ -69,14 +81,17 @@ int measureOne(const QString& path, const QString& what)
         std::fprintf(stderr, "%s\n", qPrintable(e.userMessage()));
         return 1;
     }
-    std::printf("%lld %ld %lld %lld\n", static_cast<long long>(timer.elapsed()), peakKilobytes(),
-        static_cast<long long>(rows), static_cast<long long>(size));
+    const qint64 elapsed = timer.elapsed();
+    cpu = cpuMilliseconds() - cpu;
+    std::printf("%lld %lld %ld %lld %lld\n", static_cast<long long>(elapsed), static_cast<long long>(cpu),
+        peakKilobytes(), static_cast<long long>(rows), static_cast<long long>(size));
     return 0;
 }
 
 struct Result
 {
     qint64 ms = -1;
+    qint64 cpu = -1;
     long peak = -1;
     qint64 rows = 0;
     qint64 size = 0;
@@ -92,14 +107,17 @@ Result measure(const QString& path, const QString& what, int rounds)
         if (!p.waitForFinished(-1) || p.exitCode() != 0)
             return {};
         const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
-        if (parts.size() != 4)
+        if (parts.size() != 5)
             return {};
         const qint64 ms = parts[0].toLongLong();
+        const qint64 cpu = parts[1].toLongLong();
         if (best.ms < 0 || ms < best.ms)
             best.ms = ms;
-        best.peak = qMax(best.peak, parts[1].toLong());
-        best.rows = parts[2].toLongLong();
-        best.size = parts[3].toLongLong();
+        if (best.cpu < 0 || cpu < best.cpu)
+            best.cpu = cpu;
+        best.peak = qMax(best.peak, parts[2].toLong());
+        best.rows = parts[3].toLongLong();
+        best.size = parts[4].toLongLong();
     }
     return best;
 }
@@ -135,12 +153,20 @@ int main(int argc, char** argv)
         return 1;
     }
     const double base = qMax<qint64>(read.ms, 1);
-    std::printf("%-36s %9lld rows      %6lld ms          peak %7ld KiB\n", "read viewqry alone (record set)",
-        static_cast<long long>(read.rows), static_cast<long long>(read.ms), read.peak);
-    std::printf("%-36s %9lld chars     %6lld ms  %4.2fx  peak %7ld KiB\n", "statements as one text (window)",
-        static_cast<long long>(text.size), static_cast<long long>(text.ms), text.ms / base, text.peak);
-    std::printf("%-36s %9lld bytes     %6lld ms  %4.2fx  peak %7ld KiB\n",
-        "statements streamed as UTF-8 (tool)", static_cast<long long>(stream.size),
-        static_cast<long long>(stream.ms), stream.ms / base, stream.peak);
+    const double cpuBase = qMax<qint64>(read.cpu, 1);
+    std::printf("%-36s %22s %9s %15s %14s\n", "", "", "clock", "processor", "peak memory");
+    const auto line = [&](const char* what, qint64 count, const char* unit, const Result& r, bool ratio) {
+        if (ratio)
+            std::printf("%-36s %10lld %-11s %6lld ms %6lld ms %4.2fx/%4.2fx %8ld KiB\n", what,
+                static_cast<long long>(count), unit, static_cast<long long>(r.ms),
+                static_cast<long long>(r.cpu), r.ms / base, r.cpu / cpuBase, r.peak);
+        else
+            std::printf("%-36s %10lld %-11s %6lld ms %6lld ms %11s %8ld KiB\n", what,
+                static_cast<long long>(count), unit, static_cast<long long>(r.ms),
+                static_cast<long long>(r.cpu), "", r.peak);
+    };
+    line("read viewqry alone (record set)", read.rows, "rows", read, false);
+    line("statements as one text (window)", text.size, "characters", text, true);
+    line("statements streamed as UTF-8 (tool)", stream.size, "bytes", stream, true);
     return 0;
 }

@@ -230,7 +230,8 @@ std::optional<Decimal> numberOf(const QVariant& value)
     }
 }
 
-// The unit price; a price delivered as text is read as the number it holds.
+// The unit price; a price delivered as text is read as the number it holds. An item's rows come
+// together, so the last price is usually the one asked for again.
 std::optional<Decimal> priceOf(const QVariant& value)
 {
     if (isNull(value))
@@ -238,7 +239,17 @@ std::optional<Decimal> priceOf(const QVariant& value)
     bool ok = false;
     const double price = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
                                                               : value.toDouble(&ok);
-    return ok ? fromDouble(price) : std::nullopt;
+    if (!ok)
+        return std::nullopt;
+    thread_local double lastPrice = 0;
+    thread_local std::optional<Decimal> lastDecimal;
+    if (!lastDecimal || std::memcmp(&price, &lastPrice, sizeof price) != 0) {
+        lastDecimal = fromDouble(price);
+        lastPrice = price;
+        if (!lastDecimal)
+            return std::nullopt;
+    }
+    return lastDecimal;
 }
 
 enum class Quantity { Ok, Empty, NotNumber, OutOfRange };
@@ -453,6 +464,10 @@ void readRows(clsCurrentDb& db, const FilterCondition& filter, BillStatementBuil
                 DbError::NoSuchField, QStringLiteral("查询 viewqry 中没有字段 %1").arg(names[i]), statement);
     }
     const int total = rs->RecordCount();
+    // A charge takes one or two lines of some forty characters; reserving them spares copying a
+    // large statement over and over as it grows.
+    if (!builder.hasSink())
+        builder.reserve(qint64(total) * 48);
     BillRow row;
     for (int r = 0; r < total; ++r) {
         if (progress && r % 8192 == 0 && !progress(r, total)) {
@@ -626,6 +641,13 @@ void BillStatementBuilder::finish()
         m_sink(m_text);
         m_text.resize(0);
     }
+}
+
+void BillStatementBuilder::reserve(qint64 characters)
+{
+    // Beyond what a QString can hold the text simply grows as it goes.
+    if (characters > 0 && characters < (qint64(1) << 30))
+        m_text.reserve(qsizetype(characters));
 }
 
 QString BillStatementBuilder::takeText()

@@ -61,6 +61,9 @@ public:
     QString takeText();
 
     qint64 rowCount() const { return m_rows; }
+    bool hasSink() const { return static_cast<bool>(m_sink); }
+    // Room for this many characters of text, for a caller that knows roughly how much is coming.
+    void reserve(qint64 characters);
 
 private:
     struct Period
