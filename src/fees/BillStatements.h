@@ -25,12 +25,19 @@ struct BillRow
 // Builds the bill statements from the rows of viewqry, fed one at a time in the order the query
 // delivers them: a section per owner, within it a section per charge item, and one line per
 // fixed-amount or area charge and two per meter reading, each reading chained to the one before
-// it in its item section. Every line ends in CR LF.
+// it in its item section. Every line ends in CR LF. Names are compared without their outer blanks
+// (spaces, full-width spaces and tabs alike); a null name or item never starts a section.
+//
+// The kind of each row, in this order: a fixed amount when the quantity's text contains "值"
+// (the fee is the unit price); an area when the charge type contains "面积" (area × unit price);
+// otherwise a meter reading ((reading − previous reading) × unit price, the first reading of a
+// section billed in full).
 //
 // Numbers are written in plain decimal (no exponent, no thousands separator, no trailing zeros,
-// a leading minus sign): the unit price and the recorded reading as delivered, at most 15
-// significant digits; areas, readings and their differences as fixed-point numbers with four
-// decimal places; amounts as the exact product rounded to 15 significant digits, never to cents.
+// a leading minus sign): the unit price as delivered, at most 15 significant digits; the reading
+// on a reading's first line as delivered (a number in exponent form written out); areas,
+// readings and their differences as fixed-point numbers with four decimal places, halves rounded
+// away from zero; amounts as the exact product rounded to 15 significant digits, never to cents.
 //
 // A charge that cannot be billed is written with a note in place of its amount, never with an
 // invented one:
