@@ -5,6 +5,16 @@
 
 #include <QApplication>
 
+namespace {
+
+// Every window the main window's menus open. A new window is its folder under src/ and one line here.
+WindowList programWindows()
+{
+    return {};
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -17,7 +27,7 @@ int main(int argc, char** argv)
     Seams::installRealLayers();
     modFunction::InstallDatabaseLocator();
 
-    frmLogin login;
+    frmLogin login(programWindows());
     login.Form_Load();
     login.show();
     const int exitCode = app.exec();

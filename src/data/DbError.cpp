@@ -98,6 +98,11 @@ QString DbError::userMessage() const
     return reason + QStringLiteral("。\n(") + m_engineText + QLatin1Char(')');
 }
 
+QString DbError::details() const
+{
+    return m_statement.isEmpty() ? m_engineText : m_engineText + QStringLiteral(" [") + m_statement + u']';
+}
+
 QString DbError::userMessage(const QString& action) const
 {
     return action + QStringLiteral("失败:") + userMessage();

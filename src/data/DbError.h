@@ -31,6 +31,8 @@ public:
     Kind kind() const { return m_kind; }
     QString engineText() const { return m_engineText; }
     QString statement() const { return m_statement; }
+    // The engine's own words and the statement, for the standard error stream, never a message box.
+    QString details() const;
 
     // One sentence in the program's language, followed by the engine's own words.
     QString userMessage() const;

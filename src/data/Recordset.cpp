@@ -121,6 +121,62 @@ bool cellEquals(const QVariant& cell, const QVariant& wanted)
 
 } // namespace
 
+struct Recordset::Subscription::Listeners
+{
+    std::map<int, Listener> byId;
+    int next = 1;
+};
+
+Recordset::Subscription::Subscription(std::shared_ptr<Listeners> list, int id)
+    : m_list(list)
+    , m_id(id)
+{
+}
+
+Recordset::Subscription::Subscription(Subscription&& other) noexcept
+    : m_list(std::move(other.m_list))
+    , m_id(other.m_id)
+{
+    other.m_list.reset();
+}
+
+Recordset::Subscription& Recordset::Subscription::operator=(Subscription&& other) noexcept
+{
+    if (this != &other) {
+        if (auto list = m_list.lock())
+            list->byId.erase(m_id);
+        m_list = std::move(other.m_list);
+        m_id = other.m_id;
+        other.m_list.reset();
+    }
+    return *this;
+}
+
+Recordset::Subscription::~Subscription()
+{
+    if (auto list = m_list.lock())
+        list->byId.erase(m_id);
+}
+
+Recordset::Subscription Recordset::subscribe(Listener listener)
+{
+    if (!m_data->listeners)
+        m_data->listeners = std::make_shared<Subscription::Listeners>();
+    const int id = m_data->listeners->next++;
+    m_data->listeners->byId[id] = std::move(listener);
+    return Subscription(m_data->listeners, id);
+}
+
+void Recordset::notify(Change change) const
+{
+    if (!m_data->listeners)
+        return;
+    // A listener may subscribe or unsubscribe (a grid bound anew) while it is told.
+    const std::map<int, Listener> listeners = m_data->listeners->byId;
+    for (const auto& entry : listeners)
+        entry.second(change);
+}
+
 RecordsetPtr Recordset::open(
     const QString& connectionName, const QString& statement, const QVariantList& params)
 {
@@ -175,12 +231,19 @@ RecordsetPtr Recordset::open(
 
 void Recordset::Close()
 {
+    const std::shared_ptr<Data> closed = m_data;
     m_open = false;
     m_data = std::make_shared<Data>();
     m_filter.reset();
     m_filtered.clear();
     m_edit.reset();
     m_pos = -1;
+    // Whoever shows this set shows nothing from now on.
+    if (closed->listeners) {
+        const std::map<int, Listener> listeners = closed->listeners->byId;
+        for (const auto& entry : listeners)
+            entry.second(Change::Reset);
+    }
 }
 
 void Recordset::requireOpen() const
@@ -440,26 +503,34 @@ void Recordset::Update()
         values << d.store.value(storeRow(m_pos), 0);
     }
 
-    QSqlDatabase db = database();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DbError::fromSql(q.lastError(), sql);
-    bindAll(q, values);
-    if (!q.exec())
-        throw DbError::fromSql(q.lastError(), sql);
-    if (!q.next()) {
-        const QSqlError error = q.lastError();
-        q.finish();
-        if (error.isValid())
-            throw DbError::fromSql(error, sql);
-        throw DbError(DbError::RowGone, QStringLiteral("记录已不存在"), sql);
-    }
     const int count = d.store.columnCount();
     QVector<QVariant> row(count);
-    for (int i = 0; i < count; ++i)
-        row[i] = q.value(i);
-    q.finish();
+    try {
+        QSqlDatabase db = database();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw DbError::fromSql(q.lastError(), sql);
+        bindAll(q, values);
+        if (!q.exec())
+            throw DbError::fromSql(q.lastError(), sql);
+        if (!q.next()) {
+            const QSqlError error = q.lastError();
+            q.finish();
+            if (error.isValid())
+                throw DbError::fromSql(error, sql);
+            throw DbError(DbError::RowGone, QStringLiteral("记录已不存在"), sql);
+        }
+        for (int i = 0; i < count; ++i)
+            row[i] = q.value(i);
+        q.finish();
+    } catch (const DbError&) {
+        // A refused write is dropped, as CancelUpdate would: the set is back on the row it was on,
+        // and the next edit of that row updates it instead of finishing the refused addition.
+        // The window still holds what was typed, so the user can correct it and save again.
+        m_edit.reset();
+        throw;
+    }
 
     if (m_edit->adding) {
         d.store.append(row.constData());
@@ -478,7 +549,9 @@ void Recordset::Update()
         d.store.replace(storeRow(m_pos), row.constData());
         ++d.generation;
     }
+    const bool added = m_edit->adding;
     m_edit.reset();
+    notify(added ? Change::Reset : Change::RowChanged);
 }
 
 void Recordset::Delete()
@@ -502,6 +575,7 @@ void Recordset::Delete()
     m_data->store.remove(row);
     ++m_data->generation;
     m_pos = qMin(m_pos, RecordCount());
+    notify(Change::Reset);
 }
 
 void Recordset::setFilter(const QString& column, const QVariant& value)
@@ -511,6 +585,7 @@ void Recordset::setFilter(const QString& column, const QVariant& value)
     m_filter = Filter {index, value};
     m_filteredGeneration = ~quint64(0);
     m_pos = RecordCount() > 0 ? 0 : -1;
+    notify(Change::Reset);
 }
 
 void Recordset::clearFilter()
@@ -520,6 +595,7 @@ void Recordset::clearFilter()
     m_filter.reset();
     m_filtered.clear();
     m_pos = RecordCount() > 0 ? 0 : -1;
+    notify(Change::Reset);
 }
 
 RecordsetPtr Recordset::Clone() const

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -69,6 +71,8 @@ public:
     void setValue(const QString& name, const QVariant& value);
     bool editPending() const { return m_edit.has_value(); }
     bool addPending() const { return m_edit && m_edit->adding; }
+    // Writes the pending addition or change. When the database refuses it, the pending addition
+    // or change is dropped (as CancelUpdate does) before the DbError is thrown.
     void Update();
     void CancelUpdate();
     // Removes the current row from the set and from its table; the next row becomes current.
@@ -86,6 +90,31 @@ public:
     bool isWritable() const { return !m_data->table.isEmpty(); }
     QString tableName() const { return m_data->table; }
 
+    // What a grid over the set hears after a change made through the set or a clone of it:
+    // Reset when rows came or went, a filter changed or the set closed (the set's position is then
+    // the current row), RowChanged when one row's values were written back.
+    enum class Change { Reset, RowChanged };
+    using Listener = std::function<void(Change)>;
+    // Listening lasts as long as the subscription object.
+    class Subscription
+    {
+    public:
+        Subscription() = default;
+        Subscription(Subscription&& other) noexcept;
+        Subscription& operator=(Subscription&& other) noexcept;
+        Subscription(const Subscription&) = delete;
+        Subscription& operator=(const Subscription&) = delete;
+        ~Subscription();
+
+    private:
+        friend class Recordset;
+        struct Listeners;
+        Subscription(std::shared_ptr<Listeners> list, int id);
+        std::weak_ptr<Listeners> m_list;
+        int m_id = 0;
+    };
+    [[nodiscard]] Subscription subscribe(Listener listener);
+
 private:
     struct Data
     {
@@ -96,6 +125,7 @@ private:
         QString selectList; // the statement's column list, returned after each write
         int hidden = 0; // 1 when the store's first column is the row identity
         quint64 generation = 0;
+        std::shared_ptr<Subscription::Listeners> listeners;
     };
     struct Filter
     {
@@ -118,6 +148,7 @@ private:
     void rebuildFilter() const;
     QVariant fromStore(int storeColumn, const QVariant& raw) const;
     QSqlDatabase database() const;
+    void notify(Change change) const;
 
     std::shared_ptr<Data> m_data = std::make_shared<Data>();
     bool m_open = false;

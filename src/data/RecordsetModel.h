@@ -3,28 +3,44 @@
 #include "Recordset.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
 #include <functional>
 
-// Shows a record set in a grid: one column per field, headed by the field name, one row per row
-// the set shows. The set's current row follows the grid's (setCurrentRow) and an edit made in a
-// cell is written back through the set at once.
+// Shows a record set in a grid: one column per field, headed by the field name or by a heading
+// the window gives it, one row per row the set shows. Fields a window hides are not columns at
+// all. Whatever changes the set's rows (an addition, a deletion, a filter, an edit), made by the
+// window through the set or through the grid, shows in the grid at once. An edit made in a cell
+// is written back through the set; a cell committed without a change writes nothing.
 class RecordsetModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    // Lets a window refuse an edit of a column (return false) or change the value first.
-    using EditHook = std::function<bool(int column, QVariant& value)>;
-    // Lets a window show something other than the stored value (a mask for a password).
-    using DisplayHook = std::function<QVariant(int column, const QVariant& value)>;
+    // Lets a window refuse an edit of a field (return false) or change the value first. The field
+    // is the set's field index.
+    using EditHook = std::function<bool(int field, QVariant& value)>;
+    // Lets a window show something other than the stored value (a mask for a password). It serves
+    // both the cell's text and the value an editor starts from.
+    using DisplayHook = std::function<QVariant(int field, const QVariant& value)>;
 
     explicit RecordsetModel(QObject* parent = nullptr);
+    ~RecordsetModel() override;
 
     void setRecordset(RecordsetPtr recordset);
     RecordsetPtr recordset() const { return m_rs; }
     void setEditHook(EditHook hook) { m_editHook = std::move(hook); }
     void setDisplayHook(DisplayHook hook) { m_displayHook = std::move(hook); }
 
-    // Call after the window changed the set's rows (AddNew/Update, Delete, a filter).
+    // Column headings by field name (letter case ignored); a field without one shows its name.
+    void setHeadings(const QHash<QString, QString>& headingsByField);
+    // Fields that are not shown as columns (letter case ignored).
+    void setHiddenFields(const QStringList& fieldNames);
+    // The set's field index of a column, -1 when there is none.
+    int fieldOfColumn(int column) const;
+    int columnOfField(int field) const;
+
+    // Shows the set's rows again; the model does this by itself after every change made through
+    // the set, so a window needs it only after a change the set cannot know of.
     void refresh();
     void setCurrentRow(int row);
 
@@ -42,7 +58,14 @@ signals:
     void writeFailed(const QString& message);
 
 private:
+    void rebuildColumns();
+    void setChanged(Recordset::Change change);
+
     RecordsetPtr m_rs;
+    Recordset::Subscription m_subscription;
     EditHook m_editHook;
     DisplayHook m_displayHook;
+    QHash<QString, QString> m_headings; // keys in lower case
+    QStringList m_hidden; // lower case
+    QVector<int> m_columns; // field index of each column
 };

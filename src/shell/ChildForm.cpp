@@ -1,9 +1,17 @@
 #include "ChildForm.h"
 
-#include "modFunction.h"
+#include "mdiFrm.h"
+
+#include <modFunction.h>
 
 ChildForm::ChildForm(QWidget* parent)
     : QWidget(parent)
 {
     modFunction::MarkAsForm(this);
+}
+
+ChildForm* ChildForm::openWindow(FormCommand command)
+{
+    auto* main = qobject_cast<mdiFrm*>(window());
+    return main ? main->openForm(command) : nullptr;
 }

@@ -1,7 +1,7 @@
 #include "frmAbout.h"
 
 #include "EstatePicture.h"
-#include "modFunction.h"
+#include <modFunction.h>
 
 #include <QFrame>
 #include <QGridLayout>

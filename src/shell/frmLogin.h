@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChildForm.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -13,7 +15,8 @@ class frmLogin : public QWidget
 {
     Q_OBJECT
 public:
-    explicit frmLogin(QWidget* parent = nullptr);
+    // The windows the main window will offer once a user is admitted.
+    explicit frmLogin(WindowList windows = {}, QWidget* parent = nullptr);
 
     // Topmost, captioned, placed, and the database file located (which may ask for it).
     void Form_Load();
@@ -34,6 +37,7 @@ private:
     void cancel();
     void placeOnScreen();
 
+    WindowList m_windows;
     UsrText* m_user;
     QLineEdit* m_password;
     QPushButton* m_ok;
@@ -41,4 +45,5 @@ private:
     QLabel* m_key;
     int m_failures = 0;
     bool m_mainWindowShown = false;
+    bool m_focusPlaced = false;
 };

@@ -1,16 +1,15 @@
 #include "mdiFrm.h"
 
-#include "AccessRules.h"
-#include "ChildForm.h"
 #include "DatabaseBackup.h"
 #include "EstatePicture.h"
-#include "LoginState.h"
-#include "Seams.h"
 #include "frmAbout.h"
-#include "modFunction.h"
+#include <LoginState.h>
+#include <Seams.h>
 
-#include <DbError.h>
+#include <ErrorReport.h>
 #include <clsCurrentDb.h>
+#include <modFrmConfig.h>
+#include <modFunction.h>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -24,16 +23,11 @@ namespace {
 
 const QColor kBackground(239, 239, 239);
 
-std::map<FormCommand, mdiFrm::FormFactory>& factories()
-{
-    static std::map<FormCommand, mdiFrm::FormFactory> registry;
-    return registry;
-}
-
 } // namespace
 
-mdiFrm::mdiFrm(QWidget* parent)
+mdiFrm::mdiFrm(WindowList windows, QWidget* parent)
     : QMainWindow(parent)
+    , m_windows(std::move(windows))
     , m_area(new QMdiArea(this))
     , m_picture(EstatePicture::render())
 {
@@ -54,31 +48,24 @@ mdiFrm::~mdiFrm() = default;
 
 void mdiFrm::buildMenus()
 {
-    QMenu* system = menuBar()->addMenu(QStringLiteral("系统设置(&F)"));
-    system->setObjectName(QStringLiteral("mnu_SysTem"));
-    addFormEntry(system, QStringLiteral("用户管理(&U)"), "mnu_UserSetting", FormCommand::UserSetting);
-    addEntry(system, QStringLiteral("系统数据备份"), "mnuCopyData", &mdiFrm::BackupDatabase);
-    addEntry(system, QStringLiteral("重新登陆(&R)"), "mnu_LoginAgain", &mdiFrm::LoginAgain);
-    addEntry(system, QStringLiteral("退出系统(&X)"), "mnu_Exit", &mdiFrm::ExitProgram);
-
-    QMenu* basics = menuBar()->addMenu(QStringLiteral("基本信息(&A)"));
-    basics->setObjectName(QStringLiteral("mnuAdd"));
-    addFormEntry(basics, QStringLiteral("楼房信息管理"), "mnuCategory", FormCommand::Category);
-    addFormEntry(basics, QStringLiteral("房屋信息管理"), "mnuSubCategory", FormCommand::SubCategory);
-    addFormEntry(basics, QStringLiteral("计数类型"), "mnuClass", FormCommand::Class);
-    addFormEntry(basics, QStringLiteral("项目信息"), "mnuSubject", FormCommand::Subject);
-
-    QMenu* residents = menuBar()->addMenu(QStringLiteral("数据录入信息管理(&B)"));
-    residents->setObjectName(QStringLiteral("mnubrowse"));
-    addFormEntry(residents, QStringLiteral("业主信息录入(&M)..."), "mnu_AddFolder", FormCommand::Member);
-    QAction* find
-        = addFormEntry(residents, QStringLiteral("业主信息查找(&E)"), "mnu_AddSound", FormCommand::Find);
-    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-
-    QMenu* fees = menuBar()->addMenu(QStringLiteral("费用管理"));
-    fees->setObjectName(QStringLiteral("mnuFy"));
-    addFormEntry(fees, QStringLiteral("费用数据录入"), "mnuKcRoom", FormCommand::FeeEntry);
-    addFormEntry(fees, QStringLiteral("费用数据查询"), "mnuFkcRoom", FormCommand::FeeQuery);
+    std::map<QString, QMenu*> menus;
+    for (const MenuCommands::Menu& m : MenuCommands::menus()) {
+        QMenu* menu = menuBar()->addMenu(m.caption);
+        menu->setObjectName(QLatin1String(m.objectName));
+        menus[menu->objectName()] = menu;
+    }
+    for (const MenuCommands::Entry& e : MenuCommands::entries()) {
+        QAction* action = menus.at(QLatin1String(e.menu))->addAction(e.caption);
+        action->setObjectName(QLatin1String(e.objectName));
+        action->setShortcut(e.shortcut);
+        if (e.form) {
+            const FormCommand command = *e.form;
+            connect(action, &QAction::triggered, this, [this, command] { runFormCommand(command); });
+        } else if (e.system) {
+            const MenuCommands::SystemCommand command = *e.system;
+            connect(action, &QAction::triggered, this, [this, command] { runSystemCommand(command); });
+        }
+    }
 
     // Kept for the About box, but never shown: users do not reach it.
     QAction* about = menuBar()->addAction(QStringLiteral("关于"));
@@ -87,39 +74,25 @@ void mdiFrm::buildMenus()
     connect(about, &QAction::triggered, this, &mdiFrm::ShowAbout);
 }
 
-QAction* mdiFrm::addFormEntry(QMenu* menu, const QString& text, const char* name, FormCommand command)
+void mdiFrm::runSystemCommand(MenuCommands::SystemCommand command)
 {
-    QAction* action = menu->addAction(text);
-    action->setObjectName(QLatin1String(name));
-    connect(action, &QAction::triggered, this, [this, command] { runFormCommand(command); });
-    return action;
-}
-
-QAction* mdiFrm::addEntry(QMenu* menu, const QString& text, const char* name, void (mdiFrm::*command)())
-{
-    QAction* action = menu->addAction(text);
-    action->setObjectName(QLatin1String(name));
-    connect(action, &QAction::triggered, this, command);
-    return action;
-}
-
-void mdiFrm::registerForm(FormCommand command, FormFactory factory)
-{
-    if (factory)
-        factories()[command] = std::move(factory);
-    else
-        factories().erase(command);
-}
-
-bool mdiFrm::isRegistered(FormCommand command)
-{
-    return factories().count(command) != 0;
+    switch (command) {
+    case MenuCommands::SystemCommand::Backup:
+        BackupDatabase();
+        break;
+    case MenuCommands::SystemCommand::LoginAgain:
+        LoginAgain();
+        break;
+    case MenuCommands::SystemCommand::Exit:
+        ExitProgram();
+        break;
+    }
 }
 
 ChildForm* mdiFrm::runFormCommand(FormCommand command)
 {
-    if (!AccessRules::mayOpen(command, LoginState::currentLevel())) {
-        modFunction::ShowMessage(QStringLiteral("权限不足,无法完成此动作!"), 64, this);
+    if (!MenuCommands::mayOpen(command, LoginState::currentLevel())) {
+        modFunction::ShowMessage(MenuCommands::refusal(), 64, this);
         return nullptr;
     }
     return openForm(command);
@@ -145,31 +118,43 @@ ChildForm* mdiFrm::openForm(FormCommand command)
         return open;
     }
 
-    const auto factory = factories().find(command);
-    if (factory == factories().end())
+    const auto make = m_windows.find(command);
+    if (make == m_windows.end()) {
+        modFunction::ShowMessage(QStringLiteral("这个窗口还没有提供,暂时无法打开。"), 64, this);
         return nullptr;
-    ChildForm* form = factory->second();
-    if (!form)
-        return nullptr;
-
-    // The window goes into its frame before it loads, so that its loading can fit itself to the
-    // client area; it stays hidden until the loading has agreed to open.
-    auto* window = new QMdiSubWindow;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWidget(form);
-    m_area->addSubWindow(window);
-    m_forms[command] = form;
-
-    bool loaded = false;
-    try {
-        loaded = form->Form_Load();
-    } catch (const DbError& e) {
-        modFunction::ShowMessage(e.userMessage(QStringLiteral("打开窗口")), 64, this);
     }
+    // The shared first step: a window that refuses ordinary users does so whatever road led to
+    // it, before anything of it is made or shown.
+    if (MenuCommands::windowRefuses(command, LoginState::currentLevel())) {
+        modFunction::ShowMessage(MenuCommands::refusal(), 64, this);
+        return nullptr;
+    }
+
+    ChildForm* form = nullptr;
+    QMdiSubWindow* window = nullptr;
+    bool loaded = false;
+    ErrorReport::guard(this, QStringLiteral("打开窗口"), [&] {
+        form = make->second();
+        if (!form)
+            return;
+        // The window goes into its frame before it loads, so that it fills the client area while
+        // it loads; it stays hidden until its loading has agreed to open.
+        window = new QMdiSubWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWidget(form);
+        m_area->addSubWindow(window);
+        m_forms[command] = form;
+        modFrmConfig::FitChildForm(form);
+        loaded = form->Form_Load();
+    });
     if (!loaded) {
         m_forms.erase(command);
-        m_area->removeSubWindow(window);
-        delete window;
+        if (window) {
+            m_area->removeSubWindow(window);
+            delete window;
+        } else {
+            delete form;
+        }
         return nullptr;
     }
 
@@ -219,7 +204,9 @@ void mdiFrm::LoginAgain()
 {
     modFunction::ReleaseDatabase();
     if (!Seams::program().startNewCopy()) {
-        // Ending now would leave the user with no program at all.
+        // Ending now would leave the user with no program at all. This copy goes on, with its
+        // connection open again so that the windows still open can read and write.
+        modFunction::Db();
         modFunction::ShowMessage(
             QStringLiteral("无法启动新的程序,不能重新登陆。请退出系统后重新运行本程序。"), 64, this);
         return;

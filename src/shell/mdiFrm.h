@@ -1,14 +1,13 @@
 #pragma once
 
-#include "FormCommand.h"
+#include "ChildForm.h"
+#include "MenuCommands.h"
 
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
-#include <functional>
 #include <map>
 
-class ChildForm;
 class QAction;
 class QMdiArea;
 class QMdiSubWindow;
@@ -21,24 +20,21 @@ class mdiFrm : public QMainWindow
 {
     Q_OBJECT
 public:
-    using FormFactory = std::function<ChildForm*()>;
-
-    explicit mdiFrm(QWidget* parent = nullptr);
+    // The windows the program has; a menu entry whose window is missing says so when chosen.
+    explicit mdiFrm(WindowList windows = {}, QWidget* parent = nullptr);
     ~mdiFrm() override;
 
     QMdiArea* mdiArea() const { return m_area; }
+    bool hasWindow(FormCommand command) const { return m_windows.count(command) != 0; }
 
-    // Each register window tells the main window how to make it, once at start-up. A command
-    // whose window is not registered opens nothing; an empty factory removes the registration.
-    static void registerForm(FormCommand command, FormFactory factory);
-    static bool isRegistered(FormCommand command);
-
-    // The menu command: applies the access rules for the current user's level, then opens the
-    // window. Returns the window, or nullptr when refused or not available.
+    // The menu command: applies the menu's access rule for the current user's level, then opens
+    // the window. Returns the window, or nullptr when refused or not available.
     ChildForm* runFormCommand(FormCommand command);
-    // Opens the window without the menu's access rule (the window's own loading check still
-    // runs). A window already open is brought to the front and returned as it is; a new one
-    // is made, placed, loaded and shown. nullptr when its loading refused or none is registered.
+    // Opens the window without the menu's access rule. A window already open is brought to the
+    // front and returned as it is. A new one is made and, in this order: refused with the shared
+    // message when the menu table says the window refuses the current user's level; fitted into
+    // the client area; loaded (Form_Load); shown and activated. nullptr when refused, when its
+    // loading failed or refused, or when the program has no such window.
     ChildForm* openForm(FormCommand command);
     // The open window of a command, if any.
     ChildForm* openedForm(FormCommand command) const;
@@ -55,12 +51,12 @@ protected:
 
 private:
     void buildMenus();
-    QAction* addFormEntry(QMenu* menu, const QString& text, const char* name, FormCommand command);
-    QAction* addEntry(QMenu* menu, const QString& text, const char* name, void (mdiFrm::*command)());
+    void runSystemCommand(MenuCommands::SystemCommand command);
     void updateBackground();
     void subWindowActivated(QMdiSubWindow* window);
     void activate(ChildForm* form);
 
+    WindowList m_windows;
     QMdiArea* m_area;
     QPixmap m_picture;
     std::map<FormCommand, QPointer<ChildForm>> m_forms;

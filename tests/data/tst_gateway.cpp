@@ -1,6 +1,7 @@
 #include <DbError.h>
 #include <PasswordHash.h>
 #include <Schema.h>
+#include <SqlText.h>
 #include <TestDatabase.h>
 #include <clsCurrentDb.h>
 
@@ -165,6 +166,34 @@ private slots:
         RecordsetPtr rs = clsCurrentDb::shared().OpenRecordset(QStringLiteral("SELECT * FROM tblClass"));
         QCOMPARE(rs->RecordCount(), 1);
         QCOMPARE(rs->value(QStringLiteral("Name")).toString(), QStringLiteral("按面积"));
+    }
+
+    // A number search finds the typed text anywhere, every character of it taken as typed.
+    void likeSearchTakesTypedTextLiterally_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("digits anywhere") << "12" << QStringList {"12", "112", "120", "3125"};
+        QTest::newRow("percent sign") << "%" << QStringList {"1%2"};
+        QTest::newRow("underscore") << "_" << QStringList {"a_b"};
+        QTest::newRow("backslash") << "\\" << QStringList {"c\\d"};
+        QTest::newRow("letter case ignored") << "A_B" << QStringList {"a_b"};
+    }
+    void likeSearchTakesTypedTextLiterally()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        TestDatabase file(QStringLiteral("estate.db"));
+        for (const char* number : {"12", "112", "120", "3125", "1%2", "a_b", "axb", "c\\d", "13"})
+            file.exec(QStringLiteral("INSERT INTO tblMember (编号) VALUES (?)"), {QString::fromUtf8(number)});
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        RecordsetPtr rs = clsCurrentDb::shared().OpenRecordset(
+            QStringLiteral("Select * From tblMember Where 编号 Like ? ESCAPE '\\' Order By ID"),
+            {SqlText::likeContains(typed)});
+        QStringList numbers;
+        for (; !rs->isEOF(); rs->MoveNext())
+            numbers << rs->value(QStringLiteral("编号")).toString();
+        QCOMPARE(numbers, found);
     }
 
     void transactionRollsBackUnlessCommitted()

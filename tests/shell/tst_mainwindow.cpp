@@ -41,6 +41,8 @@ struct FormLog
     int activations = 0;
     int shows = 0;
     bool acceptLoad = true;
+    bool throwAtLoad = false;
+    QSize sizeAtLoad;
     QPointer<ChildForm> last;
 };
 
@@ -56,6 +58,9 @@ public:
     bool Form_Load() override
     {
         ++m_log.loads;
+        m_log.sizeAtLoad = parentWidget() ? parentWidget()->size() : QSize();
+        if (m_log.throwAtLoad)
+            throw std::runtime_error("hash out of memory");
         return m_log.acceptLoad;
     }
     void Form_Activate() override { ++m_log.activations; }
@@ -131,6 +136,11 @@ private slots:
     void accessByLevel();
     void oneWindowPerCommand();
     void refusedLoadIsNeverShown();
+    void windowsRefuseOrdinaryUsersWhateverTheRoad_data();
+    void windowsRefuseOrdinaryUsersWhateverTheRoad();
+    void windowIsFittedBeforeItLoads();
+    void missingWindowSaysSo();
+    void failureWhileOpeningIsOneMessage();
     void closingClosesChildren();
 
     void backupName();
@@ -141,6 +151,7 @@ private slots:
     void exitAndLoginAgain_data();
     void exitAndLoginAgain();
 
+    void failedLoginAgainKeepsOpenSetsWriting();
     void aboutBox();
     void aboutSystemInfo_data();
     void aboutSystemInfo();
@@ -180,11 +191,12 @@ void tst_MainWindow::init()
     m_db->useAsShared();
     LoginState::CurrentUserLevel = QStringLiteral("1");
     m_logs.clear();
+    WindowList windows;
     for (FormCommand command : kCommands) {
         FormLog& log = m_logs[command];
-        mdiFrm::registerForm(command, [&log] { return new FakeForm(log); });
+        windows[command] = [&log] { return new FakeForm(log); };
     }
-    m_window = std::make_unique<mdiFrm>();
+    m_window = std::make_unique<mdiFrm>(windows);
     m_window->resize(1000, 700);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -194,8 +206,6 @@ void tst_MainWindow::cleanup()
 {
     QVERIFY2(m_fakes.dialogs->unexpected.isEmpty(), qPrintable(m_fakes.dialogs->unexpected.join(u'|')));
     m_window.reset();
-    for (FormCommand command : kCommands)
-        mdiFrm::registerForm(command, {});
     m_db.reset();
     LoginState::CurrentUserLevel.clear();
 }
@@ -366,6 +376,79 @@ void tst_MainWindow::refusedLoadIsNeverShown()
     QVERIFY(m_window->openedForm(FormCommand::Member));
 }
 
+void tst_MainWindow::windowsRefuseOrdinaryUsersWhateverTheRoad_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("refuses");
+    // Opened by another road than the menu (the owner search opening the resident register).
+    QTest::newRow("buildings") << int(FormCommand::Category) << true;
+    QTest::newRow("rooms") << int(FormCommand::SubCategory) << true;
+    QTest::newRow("count types") << int(FormCommand::Class) << true;
+    QTest::newRow("charge items") << int(FormCommand::Subject) << true;
+    QTest::newRow("resident register") << int(FormCommand::Member) << true;
+    QTest::newRow("fee entry") << int(FormCommand::FeeEntry) << true;
+    QTest::newRow("owner search") << int(FormCommand::Find) << false;
+    QTest::newRow("fee query") << int(FormCommand::FeeQuery) << false;
+    QTest::newRow("users: the menu alone guards it") << int(FormCommand::UserSetting) << false;
+}
+
+void tst_MainWindow::windowsRefuseOrdinaryUsersWhateverTheRoad()
+{
+    QFETCH(int, command);
+    QFETCH(bool, refuses);
+    const auto cmd = FormCommand(command);
+    LoginState::CurrentUserLevel = QStringLiteral("3");
+
+    ChildForm* form = m_window->openForm(cmd);
+
+    const FormLog& log = m_logs[cmd];
+    if (refuses) {
+        QVERIFY(!form);
+        QCOMPARE(m_fakes.dialogs->messages(), QStringList {QStringLiteral("权限不足,无法完成此动作!")});
+        QCOMPARE(log.made, 0);
+        QVERIFY(m_window->mdiArea()->subWindowList().isEmpty());
+    } else {
+        QVERIFY(form);
+        QVERIFY(m_fakes.dialogs->shown.isEmpty());
+        QCOMPARE(log.loads, 1);
+    }
+}
+
+void tst_MainWindow::windowIsFittedBeforeItLoads()
+{
+    action("mnuCategory")->trigger();
+    // The window's own loading already sees it over the whole client area.
+    QCOMPARE(m_logs[FormCommand::Category].sizeAtLoad, m_window->mdiArea()->viewport()->size());
+    QVERIFY(m_logs[FormCommand::Category].last->windowTitle().contains(
+        QStringLiteral("- 翠湖苑小区物业管理系统 ")));
+}
+
+void tst_MainWindow::missingWindowSaysSo()
+{
+    // A program built without the window: the menu entry says so instead of doing nothing.
+    mdiFrm bare;
+    bare.findChild<QAction*>(QStringLiteral("mnuSubject"))->trigger();
+    QCOMPARE(m_fakes.dialogs->messages().size(), 1);
+    QVERIFY(m_fakes.dialogs->messages().first().contains(QStringLiteral("还没有提供")));
+    QVERIFY(bare.mdiArea()->subWindowList().isEmpty());
+}
+
+// Not only database errors: whatever fails while a window loads is one message, and the program
+// goes on without the window.
+void tst_MainWindow::failureWhileOpeningIsOneMessage()
+{
+    m_logs[FormCommand::FeeQuery].throwAtLoad = true;
+    QTest::ignoreMessage(QtWarningMsg, "打开窗口: hash out of memory");
+    action("mnuFkcRoom")->trigger();
+    QCOMPARE(m_fakes.dialogs->messages(), QStringList {QStringLiteral("打开窗口失败:程序内部出错,请重试。")});
+    QVERIFY(!m_window->openedForm(FormCommand::FeeQuery));
+    QVERIFY(m_window->mdiArea()->subWindowList().isEmpty());
+
+    m_logs[FormCommand::FeeQuery].throwAtLoad = false;
+    action("mnuFkcRoom")->trigger();
+    QVERIFY(m_window->openedForm(FormCommand::FeeQuery));
+}
+
 void tst_MainWindow::closingClosesChildren()
 {
     action("mnuCategory")->trigger();
@@ -500,6 +583,22 @@ void tst_MainWindow::exitAndLoginAgain()
     QCOMPARE(m_fakes.dialogs->messages().size(), warns ? 1 : 0);
     if (warns)
         QCOMPARE(modFunction::Db().State(), int(clsCurrentDb::adStateOpen));
+}
+
+// The windows still open after a re-login that could not start a new copy keep working: their
+// record sets write through the connection, which is open again.
+void tst_MainWindow::failedLoginAgainKeepsOpenSetsWriting()
+{
+    Seams::install(std::unique_ptr<Seams::Program>(new RecordingProgram(false)));
+    RecordsetPtr rs = modFunction::Db().OpenRecordset(QStringLiteral("Select * From tblClass"));
+
+    action("mnu_LoginAgain")->trigger();
+
+    QCOMPARE(m_fakes.dialogs->messages().size(), 1);
+    rs->AddNew();
+    rs->setValue(QStringLiteral("Name"), QStringLiteral("按面积"));
+    rs->Update();
+    QCOMPARE(m_db->count(QStringLiteral("tblClass")), 1);
 }
 
 void tst_MainWindow::aboutBox()

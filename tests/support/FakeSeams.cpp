@@ -39,9 +39,10 @@ QStringList FakeDialogs::messages() const
 
 Fakes Fakes::install()
 {
-    Fakes f {new FakeDialogs, new FakeProgram, new FakeClock};
+    Fakes f {new FakeDialogs, new FakeProgram, new FakeClock, new FakeDesktop};
     Seams::install(std::unique_ptr<Seams::Dialogs>(f.dialogs));
     Seams::install(std::unique_ptr<Seams::Program>(f.program));
     Seams::install(std::unique_ptr<Seams::Clock>(f.clock));
+    Seams::install(std::unique_ptr<Seams::Desktop>(f.desktop));
     return f;
 }

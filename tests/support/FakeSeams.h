@@ -67,11 +67,25 @@ public:
     QDateTime when = QDateTime(QDate(2007, 3, 28), QTime(14, 5, 9));
 };
 
+// Records the files the program asked the desktop to open; answers as told.
+class FakeDesktop : public Seams::Desktop
+{
+public:
+    bool openFile(const QString& path) override
+    {
+        opened << path;
+        return succeeds;
+    }
+    QStringList opened;
+    bool succeeds = true;
+};
+
 // Installs a fresh set of fakes; the pointers stay valid until the next install.
 struct Fakes
 {
     FakeDialogs* dialogs;
     FakeProgram* program;
     FakeClock* clock;
+    FakeDesktop* desktop;
     static Fakes install();
 };

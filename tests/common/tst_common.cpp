@@ -161,6 +161,13 @@ private slots:
         QTest::newRow("windows path taken literally")
             << QByteArray("[UserDefault]\nDataBaseFilePath=\\\\server\\share\\Data.mdb\n") << path
             << QStringLiteral("\\\\server\\share\\Data.mdb");
+        // A file from an old Windows installation, in the Chinese ANSI code page.
+        QTest::newRow("GBK file from Windows") << QByteArray(
+            "[UserDefault]\r\nDataBaseFilePath=D:\\\xCE\xEF\xD2\xB5\\Data.mdb\r\nUserName="
+            "\xD5\xC5\xC8\xFD\r\n") << user << QStringLiteral("张三");
+        QTest::newRow("GBK path") << QByteArray(
+            "[UserDefault]\r\nDataBaseFilePath=D:\\\xCE\xEF\xD2\xB5\\Data.mdb\r\n")
+                                  << path << QStringLiteral("D:\\物业\\Data.mdb");
         const QString longValue = QStringLiteral("/mnt/") + longTail();
         QVERIFY(longValue.toUtf8().size() > 78);
         QTest::newRow("long value read whole")
@@ -216,6 +223,14 @@ private slots:
             << QByteArray() << QStringLiteral("DataBaseFilePath")
             << QStringLiteral("\\\\server\\share\\Data.mdb")
             << QByteArray("[UserDefault]\nDataBaseFilePath=\\\\server\\share\\Data.mdb\n");
+        QTest::newRow("GBK file written back whole as UTF-8")
+            << QByteArray("; "
+                          "\xC9\xE8\xD6\xC3\r\n[UserDefault]\r\nDataBaseFilePath=D:\\\xCE\xEF\xD2\xB5\\Data."
+                          "mdb\r\nUserName=x\r\n")
+            << QStringLiteral("UserName") << QStringLiteral("张三")
+            << QStringLiteral(
+                   "; 设置\r\n[UserDefault]\r\nDataBaseFilePath=D:\\物业\\Data.mdb\r\nUserName=张三\r\n")
+                   .toUtf8();
         const QString longValue = QStringLiteral("/mnt/") + longTail();
         QTest::newRow("long value kept whole")
             << QByteArray("[UserDefault]\nDataBaseFilePath=/a\n") << QStringLiteral("DataBaseFilePath")
@@ -634,27 +649,38 @@ private slots:
         // where its first control stands.
         QTest::addColumn<QStringList>("controls");
         QTest::addColumn<int>("empty"); // the control that must be reported and focused, or -1
+        QTest::addColumn<QList<int>>("order"); // the window's own order of checks; empty: control order
 
-        QTest::newRow("all filled") << QStringList {"line|1|张三", "line|1|0001", "line||"} << -1;
+        QTest::newRow("all filled") << QStringList {"line|1|张三", "line|1|0001", "line||"} << -1
+                                    << QList<int>();
         QTest::newRow("first empty one in control order")
-            << QStringList {"line|1|张三", "line||", "line|1|", "plain|1|", "line|1|"} << 2;
+            << QStringList {"line|1|张三", "line||", "line|1|", "plain|1|", "line|1|"} << 2 << QList<int>();
         QTest::newRow("a frame's fields stand in its place")
-            << QStringList {"line|1|x", "box/line|1|y", "box/line|1|", "line|1|"} << 2;
-        QTest::newRow("a single blank passes") << QStringList {"line|1| ", "plain|1| "} << -1;
+            << QStringList {"line|1|x", "box/line|1|y", "box/line|1|", "line|1|"} << 2 << QList<int>();
+        QTest::newRow("a single blank passes") << QStringList {"line|1| ", "plain|1| "} << -1 << QList<int>();
         QTest::newRow("tagged combo box, date picker and spin box pass")
-            << QStringList {"combo|1|", "date|1|", "spin|1|"} << -1;
-        QTest::newRow("untagged empty fields pass") << QStringList {"line||", "plain||", "own||"} << -1;
+            << QStringList {"combo|1|", "date|1|", "spin|1|"} << -1 << QList<int>();
+        QTest::newRow("untagged empty fields pass")
+            << QStringList {"line||", "plain||", "own||"} << -1 << QList<int>();
         QTest::newRow("tag must be exactly 1")
-            << QStringList {"line| 1|", "line|01|", "line|2|", "line|1 |"} << -1;
-        QTest::newRow("multi-line text field") << QStringList {"combo|1|", "plain|1|"} << 1;
-        QTest::newRow("the program's own text field") << QStringList {"line|1|a", "own|1|", "line|1|"} << 1;
-        QTest::newRow("the program's own text field filled") << QStringList {"own|1|甲"} << -1;
+            << QStringList {"line| 1|", "line|01|", "line|2|", "line|1 |"} << -1 << QList<int>();
+        QTest::newRow("multi-line text field") << QStringList {"combo|1|", "plain|1|"} << 1 << QList<int>();
+        QTest::newRow("the program's own text field")
+            << QStringList {"line|1|a", "own|1|", "line|1|"} << 1 << QList<int>();
+        QTest::newRow("the program's own text field filled")
+            << QStringList {"own|1|甲"} << -1 << QList<int>();
+        // A window whose order of checks is not the order of its controls on screen.
+        QTest::newRow("the window's own order")
+            << QStringList {"line|1|", "line|1|x", "line|1|"} << 2 << QList<int> {1, 2, 0};
+        QTest::newRow("only the controls the order names")
+            << QStringList {"line|1|", "line|1|x"} << -1 << QList<int> {1};
     }
 
     void checkRequiredFields()
     {
         QFETCH(QStringList, controls);
         QFETCH(int, empty);
+        QFETCH(QList<int>, order);
 
         QWidget form;
         QGroupBox* box = nullptr;
@@ -704,7 +730,14 @@ private slots:
         decoy->setFocus();
         QCOMPARE(QApplication::focusWidget(), decoy);
 
-        QCOMPARE(modFunction::CheckRequiredFields(&form), empty < 0);
+        if (order.isEmpty()) {
+            QCOMPARE(modFunction::CheckRequiredFields(&form), empty < 0);
+        } else {
+            QList<QWidget*> ordered;
+            for (int i : order)
+                ordered << made[i];
+            QCOMPARE(modFunction::CheckRequiredFields(&form, ordered), empty < 0);
+        }
         if (empty < 0) {
             QVERIFY(m_fakes.dialogs->shown.isEmpty());
             QCOMPARE(QApplication::focusWidget(), decoy);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -43,6 +44,9 @@ QString Tag(const QWidget* control);
 // Walks the window's controls in the order they were made; at the first required text field
 // that is empty, says so, gives it the focus and returns false.
 bool CheckRequiredFields(QWidget* form);
+// The same walk over the window's controls in the order given, for a window whose order of checks
+// is not the order in which its controls stand on screen.
+bool CheckRequiredFields(QWidget* form, const QList<QWidget*>& order);
 
 // The named column of the first row of the table that satisfies the condition, as text; empty
 // when there is no such row or the value is empty. Table and column are fixed by the caller's

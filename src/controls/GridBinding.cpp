@@ -3,13 +3,13 @@
 #include <RecordsetModel.h>
 
 #include <QItemSelectionModel>
+#include <QPointer>
 #include <QTableView>
 
 namespace GridBinding {
 
 void bind(QTableView* grid, RecordsetModel* model, RecordsetPtr recordset)
 {
-    model->setRecordset(std::move(recordset));
     if (grid->model() != model) {
         grid->setModel(model);
         QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, model,
@@ -17,8 +17,13 @@ void bind(QTableView* grid, RecordsetModel* model, RecordsetPtr recordset)
                 if (current.isValid())
                     model->setCurrentRow(current.row());
             });
+        QPointer<QTableView> view(grid);
+        QObject::connect(model, &QAbstractItemModel::modelReset, grid, [view, model] {
+            if (view)
+                showCurrent(view, model);
+        });
     }
-    showCurrent(grid, model);
+    model->setRecordset(std::move(recordset));
 }
 
 void showCurrent(QTableView* grid, RecordsetModel* model)

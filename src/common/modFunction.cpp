@@ -142,7 +142,11 @@ QString Tag(const QWidget* control)
 
 bool CheckRequiredFields(QWidget* form)
 {
-    const auto controls = form->findChildren<QWidget*>();
+    return CheckRequiredFields(form, form->findChildren<QWidget*>());
+}
+
+bool CheckRequiredFields(QWidget* form, const QList<QWidget*>& controls)
+{
     for (QWidget* control : controls) {
         if (Tag(control) != QLatin1String("1"))
             continue;

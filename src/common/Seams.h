@@ -43,9 +43,19 @@ public:
     virtual QDateTime now() const = 0;
 };
 
+// Opens a file in the desktop's application for its kind (a spreadsheet in the spreadsheet
+// program); false when no application could be started for it.
+class Desktop
+{
+public:
+    virtual ~Desktop() = default;
+    virtual bool openFile(const QString& path) = 0;
+};
+
 Dialogs& dialogs();
 Program& program();
 const Clock& clock();
+Desktop& desktop();
 
 // Installing a layer replaces the one in place. None is installed until main() installs the
 // real ones (or a test its fakes): using a missing layer stops the program with a message.
@@ -53,5 +63,6 @@ void installRealLayers();
 void install(std::unique_ptr<Dialogs> layer);
 void install(std::unique_ptr<Program> layer);
 void install(std::unique_ptr<Clock> layer);
+void install(std::unique_ptr<Desktop> layer);
 
 } // namespace Seams

@@ -2,9 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QProcess>
+#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 
@@ -96,6 +98,21 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 
+class RealDesktop : public Seams::Desktop
+{
+public:
+    bool openFile(const QString& path) override
+    {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
+};
+
+std::unique_ptr<Seams::Desktop>& desktopSlot()
+{
+    static std::unique_ptr<Seams::Desktop> slot;
+    return slot;
+}
+
 std::unique_ptr<Seams::Dialogs>& dialogSlot()
 {
     static std::unique_ptr<Seams::Dialogs> slot;
@@ -140,12 +157,17 @@ const Clock& clock()
 {
     return installed(clockSlot(), "clock");
 }
+Desktop& desktop()
+{
+    return installed(desktopSlot(), "desktop");
+}
 
 void installRealLayers()
 {
     install(std::make_unique<RealDialogs>());
     install(std::make_unique<RealProgram>());
     install(std::make_unique<RealClock>());
+    install(std::make_unique<RealDesktop>());
 }
 
 void install(std::unique_ptr<Dialogs> layer)
@@ -159,6 +181,10 @@ void install(std::unique_ptr<Program> layer)
 void install(std::unique_ptr<Clock> layer)
 {
     clockSlot() = std::move(layer);
+}
+void install(std::unique_ptr<Desktop> layer)
+{
+    desktopSlot() = std::move(layer);
 }
 
 } // namespace Seams
