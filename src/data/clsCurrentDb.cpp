@@ -1,6 +1,6 @@
 #include "clsCurrentDb.h"
 
-#include "DateText.h"
+#include "Bind.h"
 #include "DbError.h"
 #include "DbFile.h"
 #include "Schema.h"
@@ -38,6 +38,24 @@ void refuseQuotedStrings(QSqlDatabase& db)
         sqlite3_db_config(sqlite, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(sqlite, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     }
+}
+
+// A file of an older layout is brought up to date when it is opened, which writes; a file opened
+// for reading only must be opened once by the program first. Other files go on to the usual
+// checks, which only read.
+bool upgradeNeedsNoWrite(QSqlDatabase& db, QString* why)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        return true;
+    const int version = q.value(0).toInt();
+    q.finish();
+    if (version <= 0 || version >= Schema::kVersion)
+        return true;
+    *why = QStringLiteral(
+        "数据库文件是本程序的旧版本格式(版本 %1),需要先用本程序打开一次完成升级;只读打开时不作升级")
+               .arg(version);
+    return false;
 }
 
 } // namespace
@@ -139,7 +157,12 @@ void clsCurrentDb::Class_Initialize()
             while (State() == adStateConnecting)
                 QCoreApplication::processEvents();
             QString why;
-            if (!Schema::checkAndUpgrade(db, &why)) {
+            if (g_readOnly && !upgradeNeedsNoWrite(db, &why)) {
+                m_openErrorKind = DbError::NotOpen;
+                m_open = false;
+                m_openError = why;
+                db.close();
+            } else if (!Schema::checkAndUpgrade(db, &why)) {
                 m_openError = why;
                 m_openErrorKind = why.contains(QLatin1String("not a database"), Qt::CaseInsensitive)
                         || why.contains(QStringLiteral("不是本系统的数据库"))
@@ -188,8 +211,7 @@ int clsCurrentDb::ExeSql(const QString& statement, const QVariantList& params)
     // A lock met while preparing would otherwise surface later as a parameter-count mismatch.
     if (!q.prepare(statement))
         throw DbError::fromSql(q.lastError(), statement);
-    for (const QVariant& p : params)
-        q.addBindValue(DateText::toStored(p));
+    Bind::values(q, params, statement);
     if (!q.exec())
         throw DbError::fromSql(q.lastError(), statement);
     const int changed = q.numRowsAffected();
@@ -205,8 +227,7 @@ QVariant clsCurrentDb::firstValue(const QString& statement, const QVariantList& 
     q.setForwardOnly(true);
     if (!q.prepare(text))
         throw DbError::fromSql(q.lastError(), text);
-    for (const QVariant& p : params)
-        q.addBindValue(DateText::toStored(p));
+    Bind::values(q, params, text);
     if (!q.exec())
         throw DbError::fromSql(q.lastError(), text);
     QVariant value;

@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+#include <limits>
 
 // The gateway's life and its failures: files that are not databases, a file another workstation
 // holds locked, several workstations writing at once.
@@ -268,6 +269,116 @@ private slots:
         QFile after(file.path());
         QVERIFY(after.open(QIODevice::ReadOnly));
         QCOMPARE(after.readAll(), bytes);
+    }
+
+    // Amounts are finite numbers: "1e400" would be kept as infinity, a NaN as an empty value.
+    void amountsMustBeFiniteNumbers_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QVariant>("value");
+        const QString count
+            = QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount) VALUES (1, 1, ?)");
+        const QString price = QStringLiteral("INSERT INTO tblSubject (科目, 单价) VALUES ('水费', ?)");
+        QTest::newRow("count typed as 1e400") << count << QVariant(QStringLiteral("1e400"));
+        QTest::newRow("count infinite") << count << QVariant(std::numeric_limits<double>::infinity());
+        QTest::newRow("count not a number") << count << QVariant(std::numeric_limits<double>::quiet_NaN());
+        QTest::newRow("count as text") << count << QVariant(QStringLiteral("abc"));
+        QTest::newRow("price typed as -1e400") << price << QVariant(QStringLiteral("-1e400"));
+        QTest::newRow("price not a number") << price << QVariant(std::numeric_limits<double>::quiet_NaN());
+    }
+    void amountsMustBeFiniteNumbers()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QVariant, value);
+        TestDatabase file(QStringLiteral("estate.db"));
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        try {
+            clsCurrentDb::shared().ExeSql(statement, {value});
+            QFAIL("an amount that is no finite number was stored");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), DbError::Rejected);
+        }
+        QCOMPARE(file.count(QStringLiteral("tblAccount")) + file.count(QStringLiteral("tblSubject")), 0);
+    }
+
+    // Quantities in the views are plain decimals, as a bill writes them: no exponent, no binary noise.
+    void quantitiesInPlainDecimal_data()
+    {
+        QTest::addColumn<QVariant>("count");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole") << QVariant(120) << "120";
+        QTest::newRow("whole as real") << QVariant(120.0) << "120";
+        QTest::newRow("decimal") << QVariant(85.5) << "85.5";
+        QTest::newRow("binary noise") << QVariant(0.1 + 0.2) << "0.3";
+        QTest::newRow("small") << QVariant(0.00001) << "0.00001";
+        QTest::newRow("smaller") << QVariant(0.0000012) << "0.0000012";
+        QTest::newRow("large") << QVariant(1e15) << "1000000000000000";
+        QTest::newRow("negative small") << QVariant(-0.00005) << "-0.00005";
+        QTest::newRow("zero") << QVariant(0) << "0";
+        QTest::newRow("no count") << QVariant(-1) << "固定值";
+    }
+    void quantitiesInPlainDecimal()
+    {
+        QFETCH(QVariant, count);
+        QFETCH(QString, shown);
+        TestDatabase file(QStringLiteral("estate.db"));
+        file.exec(QStringLiteral("INSERT INTO tblSubject (科目, 单价) VALUES ('水费', 2.5)"));
+        file.exec(QStringLiteral("INSERT INTO tblMember (名字) VALUES ('住户甲')"));
+        file.exec(
+            QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate) VALUES (1, 1, ?, "
+                           "'2007-03-05 09:00:00')"),
+            {count});
+        QCOMPARE(file.exec(QStringLiteral("SELECT 数量或面积 FROM viewqry")).toString(), shown);
+        QCOMPARE(file.exec(QStringLiteral("SELECT 数量 FROM qry")).toString(), shown);
+    }
+
+    // A file made by the first build is brought up to date when it is opened: users get their key,
+    // amounts their check, the views plain decimals; every row and every next number stays.
+    void firstLayoutIsUpgraded()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        // The first layout of the three tables that changed.
+        file.exec(QStringLiteral("DROP VIEW qry"));
+        file.exec(QStringLiteral("DROP VIEW viewqry"));
+        file.exec(QStringLiteral("DROP TABLE tblUser"));
+        file.exec(QStringLiteral(
+            "CREATE TABLE tblUser (UserID INTEGER, UserName TEXT COLLATE NOCASE, PassWord TEXT, "
+            "UserLevel INTEGER)"));
+        file.exec(QStringLiteral("DROP TABLE tblAccount"));
+        file.exec(QStringLiteral(
+            "CREATE TABLE tblAccount (ID INTEGER PRIMARY KEY AUTOINCREMENT, MemberID INTEGER, "
+            "SubjectID INTEGER, isCount REAL, isDate DATETIME, \"收款人\" TEXT COLLATE NOCASE)"));
+        file.exec(QStringLiteral("CREATE VIEW viewqry AS SELECT isCount AS \"数量或面积\" FROM tblAccount"));
+        file.exec(QStringLiteral("INSERT INTO tblUser VALUES (1, 'admin', 'pw', 1), (3, 'viewer', 'pw', 3)"));
+        file.exec(QStringLiteral("INSERT INTO tblSubject (科目, 单价) VALUES ('水费', 2.5)"));
+        file.exec(QStringLiteral("INSERT INTO tblMember (名字) VALUES ('住户甲')"));
+        file.exec(
+            QStringLiteral("INSERT INTO tblAccount (ID, MemberID, SubjectID, isCount, isDate) VALUES "
+                           "(5, 1, 1, 120, '2007-03-05 09:00:00'), (9, 1, 1, 1e400, '2007-04-05 09:00:00')"));
+        file.exec(QStringLiteral("DELETE FROM tblAccount WHERE ID = 9"));
+        file.exec(QStringLiteral("INSERT INTO tblAccount (ID, MemberID, SubjectID, isCount, isDate) VALUES "
+                                 "(7, 1, 1, 1e400, '2007-04-05 09:00:00')"));
+        file.exec(QStringLiteral("PRAGMA user_version = 1"));
+
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        clsCurrentDb& db = clsCurrentDb::shared();
+        QCOMPARE(db.State(), int(clsCurrentDb::adStateOpen));
+        QCOMPARE(file.exec(QStringLiteral("PRAGMA user_version")).toInt(), Schema::kVersion);
+        QCOMPARE(file.count(QStringLiteral("tblUser")), 2);
+        QCOMPARE(
+            file.exec(QStringLiteral("SELECT group_concat(UserName || UserKey) FROM tblUser")).toString(),
+            QStringLiteral("admin1,viewer2"));
+        QCOMPARE(file.exec(QStringLiteral("SELECT group_concat(ID) FROM tblAccount")).toString(),
+            QStringLiteral("5,7"));
+        QVERIFY(file.exec(QStringLiteral("SELECT isCount FROM tblAccount WHERE ID = 7")).isNull());
+        QCOMPARE(
+            file.exec(QStringLiteral("SELECT 数量或面积 FROM viewqry")).toString(), QStringLiteral("120"));
+        // The next charge is numbered after the highest number ever given, 9.
+        db.ExeSql(QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount) VALUES (1, 1, 1)"));
+        QCOMPARE(file.exec(QStringLiteral("SELECT max(ID) FROM tblAccount")).toInt(), 10);
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, db.ExeSql(QStringLiteral("UPDATE tblAccount SET isCount = '1e400' WHERE ID = 5")));
+        QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 
     void viewsDeliverWhatBillsNeed()

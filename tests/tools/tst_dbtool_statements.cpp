@@ -154,6 +154,8 @@ private slots:
         QTest::newRow("an old-format file") << "jet" << usual << 1 << "旧格式";
         QTest::newRow("an SQLite file of another program") << "foreign" << usual << 1 << "不是本系统的数据库";
         QTest::newRow("our tables without the stored queries") << "noviews" << usual << 1 << "生成账单失败";
+        // Reading only, the tool cannot bring an older layout up to date, and says so.
+        QTest::newRow("an older layout") << "older" << usual << 1 << "需要先用本程序打开一次";
         QTest::newRow("no file named") << "none" << QStringList {"statements"} << 2 << "用法";
         QTest::newRow("an option for a file")
             << "none" << QStringList {"statements", "--item", "水费"} << 2 << "用法";
@@ -199,17 +201,22 @@ private slots:
                 sql.exec(QStringLiteral("CREATE TABLE notes (body TEXT)"));
             } else if (file == QLatin1String("noviews")) {
                 sql.exec(QStringLiteral("DROP VIEW viewqry"));
+            } else if (file == QLatin1String("older")) {
+                sql.exec(QStringLiteral("PRAGMA user_version = 1"));
             }
         }
         const QStringList before = entries(dir.path());
+        const QByteArray bytes = QFileInfo(path).isFile() ? bytesOf(path) : QByteArray();
 
         args.replaceInStrings(QStringLiteral("FILE"), path);
         const Run run = runTool(args);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.err.contains(says), qPrintable(run.err));
         QCOMPARE(run.out, QByteArray());
-        // Nothing is made where the file was missing or not ours.
+        // Nothing is made where the file was missing or not ours, and nothing is changed.
         QCOMPARE(entries(dir.path()), before);
+        if (!bytes.isEmpty())
+            QCOMPARE(bytesOf(path), bytes);
     }
 };
 
