@@ -94,6 +94,9 @@ bool newColumns(std::vector<TablePlan>* plans, QString* error)
             while (ok && q.next()) {
                 Column c;
                 c.name = q.value(1).toString();
+                // The program's own keys have no old counterpart; the new database gives them.
+                if (Schema::isInternalColumn(table, c.name))
+                    continue;
                 c.target = LegacyValue::targetFor(q.value(2).toString());
                 c.key = q.value(5).toInt() > 0;
                 plan.columns << c;
