@@ -393,6 +393,14 @@ QVariant Recordset::valueAt(int row, int index) const
     return fromStore(index, m_data->store.value(storeRow(row), m_data->fields[index].storeColumn));
 }
 
+QVariant Recordset::storedValueAt(int row, int index) const
+{
+    requireOpen();
+    if (index < 0 || index >= fieldCount() || row < 0 || row >= RecordCount())
+        return QVariant();
+    return m_data->store.value(storeRow(row), index + m_data->hidden);
+}
+
 QVariant Recordset::value(int index) const
 {
     requireOpen();
