@@ -1,6 +1,7 @@
 // The estate office program: starts at the login window; the main window follows a login.
 #include <Seams.h>
 #include <frmLogin.h>
+#include <frmUser.h>
 #include <modFunction.h>
 
 #include <QApplication>
@@ -10,7 +11,9 @@ namespace {
 // Every window the main window's menus open. A new window is its folder under src/ and one line here.
 WindowList programWindows()
 {
-    return {};
+    return {
+        {FormCommand::UserSetting, [] { return new frmUser; }},
+    };
 }
 
 } // namespace
