@@ -102,6 +102,9 @@ void frmUser::buildControls()
     scroll->setObjectName(QStringLiteral("scrollFrame"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // A click on a control that takes no focus hands the focus to the nearest container that
+    // does; the scroll area would thus take it from the field being left.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
@@ -134,7 +137,7 @@ void frmUser::buildControls()
 
     for (QWidget* field :
         std::initializer_list<QWidget*> {m_userName, m_passwords[0], m_passwords[1], m_level})
-        field->setFixedWidth(tw(2400));
+        field->setFixedWidth(tw(2200));
 
     m_add = new QPushButton(QStringLiteral("添加"), m_frame);
     m_add->setObjectName(QStringLiteral("IsBAddUser"));
@@ -195,10 +198,12 @@ void frmUser::buildControls()
     buttons->addWidget(m_delete);
     buttons->addWidget(m_cancel);
     fields->addLayout(buttons, 4, 0, 1, 2);
+    // The fields keep their own height beside the taller explanation.
+    fields->setRowStretch(5, 1);
 
     auto* top = new QHBoxLayout;
     top->addLayout(fields);
-    top->addSpacing(tw(240));
+    top->addSpacing(tw(120));
     top->addWidget(m_explanation);
     top->addStretch(1);
 

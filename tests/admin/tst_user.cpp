@@ -563,7 +563,11 @@ void tst_User::cancelClosesWithoutCheckingAndReleasesTheUsers()
     form->UsrUserName()->txtText1()->setFocus();
     QTest::qWait(0);
     QPointer<frmUser> watch(form);
-    QTest::mouseClick(form->IsBCancel(), Qt::LeftButton);
+    // Pressed and released as a hand does, with the program at work in between.
+    QTest::mousePress(form->IsBCancel(), Qt::LeftButton);
+    QTest::qWait(20);
+    QCOMPARE(messages(), QStringList());
+    QTest::mouseRelease(form->IsBCancel(), Qt::LeftButton);
     QTRY_VERIFY(!watch);
     QCOMPARE(messages(), QStringList());
     QCOMPARE(m_main->mdiArea()->subWindowList().size(), 0);
