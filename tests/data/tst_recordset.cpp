@@ -1,6 +1,7 @@
 #include <DbError.h>
 #include <Recordset.h>
 #include <RecordsetModel.h>
+#include <RowStore.h>
 #include <TestDatabase.h>
 #include <clsCurrentDb.h>
 
@@ -287,6 +288,36 @@ private slots:
         QCOMPARE(
             m_db->exec(QStringLiteral("SELECT 名字 FROM tblMember")).toString(), QStringLiteral("张三改"));
         QCOMPARE(rs->RecordCount(), 1);
+    }
+
+    // A set that stays open all day is edited again and again; what it keeps must not grow with
+    // every edit.
+    void memoryStaysBoundedUnderRepeatedEdits()
+    {
+        RowStore store(3);
+        for (int i = 0; i < 1000; ++i) {
+            const QVariant row[3] = {i, QStringLiteral("住户%1").arg(i), 1.5};
+            store.append(row);
+        }
+        const std::size_t loaded = store.bytesUsed();
+        for (int i = 0; i < 200000; ++i) {
+            // Longer and shorter in turn, so that rows move as well as stay in place.
+            const QVariant row[3] = {i, QString(i % 2 ? 300 : 10, QLatin1Char('x')), i * 0.5};
+            store.replace(static_cast<std::size_t>(i % 1000), row);
+        }
+        QVERIFY2(
+            store.bytesUsed() < loaded + 4 * 1024 * 1024, qPrintable(QString::number(store.bytesUsed())));
+        // Every row still reads back what was written last.
+        for (int r = 0; r < 1000; ++r) {
+            const int last = 199000 + r;
+            QCOMPARE(store.value(r, 0).toInt(), last);
+            QCOMPARE(store.value(r, 1).toString().size(), last % 2 ? 300 : 10);
+            QCOMPARE(store.value(r, 2).toDouble(), last * 0.5);
+        }
+        for (int r = 0; r < 500; ++r)
+            store.remove(0);
+        QCOMPARE(store.size(), std::size_t(500));
+        QCOMPARE(store.value(0, 0).toInt(), 199500);
     }
 
     void modelShowsAndWritesBack()
