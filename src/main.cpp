@@ -1,6 +1,10 @@
 // The estate office program: starts at the login window; the main window follows a login.
 #include <Seams.h>
+#include <frmCategory.h>
+#include <frmClass.h>
 #include <frmLogin.h>
+#include <frmSubCategory.h>
+#include <frmSubject.h>
 #include <frmUser.h>
 #include <modFunction.h>
 
@@ -13,6 +17,10 @@ WindowList programWindows()
 {
     return {
         {FormCommand::UserSetting, [] { return new frmUser; }},
+        {FormCommand::Category, [] { return new frmCategory; }},
+        {FormCommand::SubCategory, [] { return new frmSubCategory; }},
+        {FormCommand::Class, [] { return new frmClass; }},
+        {FormCommand::Subject, [] { return new frmSubject; }},
     };
 }
 
