@@ -5,6 +5,7 @@
 #include <frmLogin.h>
 #include <frmSubCategory.h>
 #include <frmSubject.h>
+#include <frmUser.h>
 #include <modFunction.h>
 
 #include <QApplication>
@@ -15,6 +16,7 @@ namespace {
 WindowList programWindows()
 {
     return {
+        {FormCommand::UserSetting, [] { return new frmUser; }},
         {FormCommand::Category, [] { return new frmCategory; }},
         {FormCommand::SubCategory, [] { return new frmSubCategory; }},
         {FormCommand::Class, [] { return new frmClass; }},
