@@ -2,7 +2,12 @@
 #include <AppIcon.h>
 #include <DatabaseCreator.h>
 #include <Seams.h>
+#include <frmCategory.h>
+#include <frmClass.h>
 #include <frmLogin.h>
+#include <frmSubCategory.h>
+#include <frmSubject.h>
+#include <frmUser.h>
 #include <modFunction.h>
 
 #include <QApplication>
@@ -12,7 +17,13 @@ namespace {
 // Every window the main window's menus open. A new window is its folder under src/ and one line here.
 WindowList programWindows()
 {
-    return {};
+    return {
+        {FormCommand::UserSetting, [] { return new frmUser; }},
+        {FormCommand::Category, [] { return new frmCategory; }},
+        {FormCommand::SubCategory, [] { return new frmSubCategory; }},
+        {FormCommand::Class, [] { return new frmClass; }},
+        {FormCommand::Subject, [] { return new frmSubject; }},
+    };
 }
 
 } // namespace

@@ -119,6 +119,8 @@ QString checkOldFile(const QString& path)
         return QStringLiteral("找不到旧数据库文件: ") + path;
     case DbFile::Kind::Folder:
         return QStringLiteral("旧数据库的路径是一个文件夹: ") + path;
+    case DbFile::Kind::NoPermission:
+        return QStringLiteral("没有读取旧数据库文件的权限: ") + path;
     case DbFile::Kind::SQLite:
         return QStringLiteral("文件已经是本系统的新格式数据库,不需要导入: ") + path;
     case DbFile::Kind::Other:

@@ -168,7 +168,7 @@ RecordsetPtr Recordset::open(
 {
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     if (!db.isOpen())
-        throw DbError(DbError::NotOpen, QStringLiteral("数据库连接没有打开"), statement);
+        throw DbError(DbError::NotOpen, QStringLiteral("connection not open"), statement);
 
     RecordsetPtr rs(new Recordset);
     Data& d = *rs->m_data;
@@ -185,14 +185,14 @@ RecordsetPtr Recordset::open(
     }
     if (d.table.isEmpty()) {
         if (!q.prepare(statement))
-            throw DbError::fromSql(q.lastError(), statement);
+            throw DbError::fromSql(q.lastError(), statement, db.databaseName());
         columns = describe(q);
     } else {
         d.hidden = 1;
     }
     Bind::values(q, params, statement);
     if (!q.exec())
-        throw DbError::fromSql(q.lastError(), statement);
+        throw DbError::fromSql(q.lastError(), statement, db.databaseName());
 
     const QSqlRecord record = q.record();
     const int count = record.count();
@@ -213,7 +213,7 @@ RecordsetPtr Recordset::open(
         d.store.append(row.constData());
     }
     if (q.lastError().isValid())
-        throw DbError::fromSql(q.lastError(), statement);
+        throw DbError::fromSql(q.lastError(), statement, db.databaseName());
     // A statement left unfinished would hold its read lock and keep other workstations waiting.
     q.finish();
     d.store.squeeze();
@@ -257,7 +257,7 @@ QSqlDatabase Recordset::database() const
 {
     QSqlDatabase db = QSqlDatabase::database(m_data->connectionName, false);
     if (!db.isOpen())
-        throw DbError(DbError::NotOpen, QStringLiteral("数据库连接没有打开"));
+        throw DbError(DbError::NotOpen, QStringLiteral("connection not open"));
     return db;
 }
 
@@ -393,13 +393,21 @@ QVariant Recordset::valueAt(int row, int index) const
     return fromStore(index, m_data->store.value(storeRow(row), m_data->fields[index].storeColumn));
 }
 
+QVariant Recordset::storedValueAt(int row, int index) const
+{
+    requireOpen();
+    if (index < 0 || index >= fieldCount() || row < 0 || row >= RecordCount())
+        return QVariant();
+    return m_data->store.value(storeRow(row), index + m_data->hidden);
+}
+
 QVariant Recordset::value(int index) const
 {
     requireOpen();
     if (m_edit && index >= 0 && index < fieldCount() && (m_edit->adding || m_edit->changed[index]))
         return m_edit->values[index];
     if (!hasCurrent())
-        throw DbError(DbError::Unknown, QStringLiteral("没有当前记录"));
+        throw DbError(DbError::NoCurrentRecord, QStringLiteral("no current record"));
     return valueAt(m_pos, index);
 }
 
@@ -425,7 +433,7 @@ void Recordset::setValue(int index, const QVariant& value)
         throw DbError(DbError::NoSuchField, QStringLiteral("字段序号 %1 不存在").arg(index));
     if (!m_edit) {
         if (!hasCurrent())
-            throw DbError(DbError::Unknown, QStringLiteral("没有当前记录"));
+            throw DbError(DbError::NoCurrentRecord, QStringLiteral("no current record"));
         Edit edit;
         edit.values = QVector<QVariant>(fieldCount());
         edit.changed = QVector<bool>(fieldCount(), false);
@@ -498,15 +506,15 @@ void Recordset::Update()
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.prepare(sql))
-            throw DbError::fromSql(q.lastError(), sql);
+            throw DbError::fromSql(q.lastError(), sql, db.databaseName());
         Bind::values(q, values, sql);
         if (!q.exec())
-            throw DbError::fromSql(q.lastError(), sql);
+            throw DbError::fromSql(q.lastError(), sql, db.databaseName());
         if (!q.next()) {
             const QSqlError error = q.lastError();
             q.finish();
             if (error.isValid())
-                throw DbError::fromSql(error, sql);
+                throw DbError::fromSql(error, sql, db.databaseName());
             throw DbError(DbError::RowGone, QStringLiteral("记录已不存在"), sql);
         }
         for (int i = 0; i < count; ++i)
@@ -547,17 +555,17 @@ void Recordset::Delete()
     requireWritable();
     m_edit.reset();
     if (!hasCurrent())
-        throw DbError(DbError::Unknown, QStringLiteral("没有当前记录"));
+        throw DbError(DbError::NoCurrentRecord, QStringLiteral("no current record"));
     const std::size_t row = storeRow(m_pos);
     const QString sql
         = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(SqlText::quotedIdentifier(m_data->table));
     QSqlDatabase db = database();
     QSqlQuery q(db);
     if (!q.prepare(sql))
-        throw DbError::fromSql(q.lastError(), sql);
+        throw DbError::fromSql(q.lastError(), sql, db.databaseName());
     q.addBindValue(m_data->store.value(row, 0));
     if (!q.exec())
-        throw DbError::fromSql(q.lastError(), sql);
+        throw DbError::fromSql(q.lastError(), sql, db.databaseName());
     q.finish();
     // A row another workstation already removed is gone either way.
     m_data->store.remove(row);

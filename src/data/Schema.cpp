@@ -283,17 +283,33 @@ bool create(QSqlDatabase& db, QString* error)
     return run(db, QStringLiteral("COMMIT"), error);
 }
 
-bool checkAndUpgrade(QSqlDatabase& db, QString* error)
+bool checkAndUpgrade(QSqlDatabase& db, Problem* problem)
 {
-    // Reading the catalogue is the first real read: a damaged or foreign file fails here.
-    if (!run(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), error))
+    const auto engine = [&](const QString& sql) {
+        QSqlQuery q(db);
+        if (q.exec(sql)) {
+            q.finish();
+            return true;
+        }
+        problem->kind = Problem::Engine;
+        problem->engineError = q.lastError();
+        problem->text = q.lastError().text();
         return false;
-    const int version = userVersion(db, error);
-    if (version < 0)
+    };
+    // Reading the catalogue is the first real read: a damaged or foreign file fails here, and a
+    // file another workstation holds locked waits here like any statement.
+    if (!engine(QStringLiteral("SELECT count(*) FROM sqlite_master")))
         return false;
+    QString error;
+    const int version = userVersion(db, &error);
+    if (version < 0) {
+        problem->kind = Problem::Engine;
+        problem->text = error;
+        return false;
+    }
     if (version > kVersion) {
-        if (error)
-            *error = QStringLiteral("数据库由较新版本的程序创建(版本 %1),请升级本程序").arg(version);
+        problem->kind = Problem::Newer;
+        problem->text = QStringLiteral("version %1").arg(version);
         return false;
     }
     if (version == kVersion)
@@ -305,21 +321,23 @@ bool checkAndUpgrade(QSqlDatabase& db, QString* error)
                 "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'tblUser' COLLATE NOCASE"))
             && q.next())
             return true;
-        if (error)
-            *error = QStringLiteral("文件不是本系统的数据库");
+        problem->kind = Problem::NotOurs;
+        problem->text = QStringLiteral("no table tblUser");
         return false;
     }
     for (int v = version + 1; v <= kVersion; ++v) {
         const Upgrade step = kUpgrades[v - 1];
         if (!step)
             continue;
-        if (!run(db, QStringLiteral("BEGIN IMMEDIATE"), error))
+        if (!engine(QStringLiteral("BEGIN IMMEDIATE")))
             return false;
-        if (!step(db, error) || !run(db, QStringLiteral("PRAGMA user_version = %1").arg(v), error)) {
+        if (!step(db, &error) || !run(db, QStringLiteral("PRAGMA user_version = %1").arg(v), &error)) {
             run(db, QStringLiteral("ROLLBACK"), nullptr);
+            problem->kind = Problem::Engine;
+            problem->text = error;
             return false;
         }
-        if (!run(db, QStringLiteral("COMMIT"), error))
+        if (!engine(QStringLiteral("COMMIT")))
             return false;
     }
     return true;

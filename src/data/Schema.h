@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 // The tables and the two stored queries of the program's database, with a version number kept in
@@ -13,9 +14,17 @@ constexpr int kVersion = 2;
 // transaction. Returns false with the engine's error in *error.
 bool create(QSqlDatabase& db, QString* error);
 
+// Why an opened file cannot be used.
+struct Problem
+{
+    enum Kind { None, NotOurs, Newer, Engine } kind = None;
+    QSqlError engineError; // for Engine: the statement that failed (a lock, a damaged file)
+    QString text;
+};
+
 // Checks that an opened file is a database the program can use and runs the upgrade steps it
-// lacks. Returns false with the reason in *error.
-bool checkAndUpgrade(QSqlDatabase& db, QString* error);
+// lacks. Returns false with the reason in *problem.
+bool checkAndUpgrade(QSqlDatabase& db, Problem* problem);
 
 // The body of a table's CREATE TABLE statement in the current layout (for tools that rebuild one).
 QString tableDefinition(const char* name);

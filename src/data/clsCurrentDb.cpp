@@ -18,6 +18,7 @@ const QString kConnection = QStringLiteral("estate-office");
 clsCurrentDb* g_shared = nullptr;
 std::function<QString()> g_locator;
 int g_busyTimeout = 15000;
+bool g_readOnly = false;
 
 QString cleaned(const QString& statement)
 {
@@ -37,6 +38,22 @@ void refuseQuotedStrings(QSqlDatabase& db)
         sqlite3_db_config(sqlite, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(sqlite, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     }
+}
+
+// A file of an older layout is brought up to date when it is opened, which writes; a file opened
+// for reading only must be opened once by the program first. Other files go on to the usual
+// checks, which only read.
+bool upgradeNeedsNoWrite(QSqlDatabase& db, QString* why)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        return true;
+    const int version = q.value(0).toInt();
+    q.finish();
+    if (version <= 0 || version >= Schema::kVersion)
+        return true;
+    *why = QStringLiteral("version %1, read-only: not upgraded").arg(version);
+    return false;
 }
 
 } // namespace
@@ -74,6 +91,16 @@ int clsCurrentDb::busyTimeout()
     return g_busyTimeout;
 }
 
+void clsCurrentDb::setReadOnly(bool readOnly)
+{
+    g_readOnly = readOnly;
+}
+
+bool clsCurrentDb::readOnly()
+{
+    return g_readOnly;
+}
+
 clsCurrentDb::clsCurrentDb()
 {
     Class_Initialize();
@@ -96,41 +123,55 @@ int clsCurrentDb::State() const
 
 void clsCurrentDb::Class_Initialize()
 {
-    // Any failure from here on ends the opening silently; the reason waits for the first statement.
+    // Any failure from here on ends the opening silently; the reason waits for the next statement.
     Class_Terminate();
-    m_openError.clear();
-    m_openErrorKind = DbError::NotOpen;
+    m_openProblem.reset();
     m_path = g_locator ? g_locator() : QString();
     if (m_path.isEmpty()) {
-        m_openError = QStringLiteral("没有指定数据库文件");
+        m_openProblem = DbError(DbError::NotOpen, QStringLiteral("no database file named"));
         return;
     }
     const DbFile::Kind kind = DbFile::probe(m_path);
     if (kind != DbFile::Kind::SQLite) {
-        m_openError = DbFile::describe(kind) + QStringLiteral(": ") + m_path;
-        m_openErrorKind = kind == DbFile::Kind::Jet ? DbError::OldFormat : DbError::NotADatabase;
+        m_openProblem = DbFile::problem(kind, m_path);
         return;
     }
 
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
         db.setDatabaseName(m_path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout));
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout);
+        if (g_readOnly)
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        db.setConnectOptions(options);
         if (!db.open()) {
-            m_openError = db.lastError().text();
+            m_openProblem = DbError::fromSql(db.lastError(), {}, m_path);
         } else {
             m_open = true;
             refuseQuotedStrings(db);
             // The engine opens at once; the loop only matters for an engine that connects slowly.
             while (State() == adStateConnecting)
                 QCoreApplication::processEvents();
+            Schema::Problem problem;
             QString why;
-            if (!Schema::checkAndUpgrade(db, &why)) {
-                m_openError = why;
-                m_openErrorKind = why.contains(QLatin1String("not a database"), Qt::CaseInsensitive)
-                        || why.contains(QStringLiteral("不是本系统的数据库"))
-                    ? DbError::NotADatabase
-                    : DbError::NotOpen;
+            if (g_readOnly && !upgradeNeedsNoWrite(db, &why)) {
+                m_openProblem = DbError(DbError::NeedsUpgrade, why, {}, m_path);
+                m_open = false;
+                db.close();
+            } else if (!Schema::checkAndUpgrade(db, &problem)) {
+                switch (problem.kind) {
+                case Schema::Problem::NotOurs:
+                    m_openProblem = DbError(DbError::NotADatabase, problem.text, {}, m_path);
+                    break;
+                case Schema::Problem::Newer:
+                    m_openProblem = DbError(DbError::NewerVersion, problem.text, {}, m_path);
+                    break;
+                default:
+                    m_openProblem = problem.engineError.isValid()
+                        ? DbError::fromSql(problem.engineError, {}, m_path)
+                        : DbError(DbError::NotADatabase, problem.text, {}, m_path);
+                    break;
+                }
                 m_open = false;
                 db.close();
             }
@@ -142,6 +183,7 @@ void clsCurrentDb::Class_Initialize()
 
 void clsCurrentDb::Class_Terminate()
 {
+    m_openProblem.reset();
     if (!QSqlDatabase::contains(kConnection))
         return;
     {
@@ -153,11 +195,20 @@ void clsCurrentDb::Class_Terminate()
     m_open = false;
 }
 
-void clsCurrentDb::requireOpen(const QString& statement) const
+void clsCurrentDb::requireOpen(const QString& statement)
 {
-    if (!m_open)
-        throw DbError(m_openErrorKind,
-            m_openError.isEmpty() ? QStringLiteral("数据库连接已关闭") : m_openError, statement);
+    if (m_open)
+        return;
+    // An opening that failed is tried again: the lock of another workstation may be gone, the
+    // file back in its place. A connection closed on purpose stays closed.
+    if (m_openProblem)
+        Class_Initialize();
+    if (m_open)
+        return;
+    if (!m_openProblem)
+        throw DbError(DbError::NotOpen, QStringLiteral("connection closed"), statement);
+    DbError e = *m_openProblem;
+    throw DbError(e.kind(), e.engineText(), statement, e.path());
 }
 
 RecordsetPtr clsCurrentDb::OpenRecordset(const QString& statement, const QVariantList& params, int, int)
@@ -173,10 +224,10 @@ int clsCurrentDb::ExeSql(const QString& statement, const QVariantList& params)
     QSqlQuery q(QSqlDatabase::database(kConnection, false));
     // A lock met while preparing would otherwise surface later as a parameter-count mismatch.
     if (!q.prepare(statement))
-        throw DbError::fromSql(q.lastError(), statement);
+        throw DbError::fromSql(q.lastError(), statement, m_path);
     Bind::values(q, params, statement);
     if (!q.exec())
-        throw DbError::fromSql(q.lastError(), statement);
+        throw DbError::fromSql(q.lastError(), statement, m_path);
     const int changed = q.numRowsAffected();
     q.finish();
     return changed;
@@ -189,15 +240,15 @@ QVariant clsCurrentDb::firstValue(const QString& statement, const QVariantList& 
     QSqlQuery q(QSqlDatabase::database(kConnection, false));
     q.setForwardOnly(true);
     if (!q.prepare(text))
-        throw DbError::fromSql(q.lastError(), text);
+        throw DbError::fromSql(q.lastError(), text, m_path);
     Bind::values(q, params, text);
     if (!q.exec())
-        throw DbError::fromSql(q.lastError(), text);
+        throw DbError::fromSql(q.lastError(), text, m_path);
     QVariant value;
     if (q.next())
         value = q.value(0);
     else if (q.lastError().isValid())
-        throw DbError::fromSql(q.lastError(), text);
+        throw DbError::fromSql(q.lastError(), text, m_path);
     q.finish();
     return value;
 }

@@ -22,6 +22,7 @@ private slots:
     {
         clsCurrentDb::releaseShared();
         clsCurrentDb::setBusyTimeout(15000);
+        clsCurrentDb::setReadOnly(false);
     }
 
     void sharedInstanceOpensOnFirstUseAndAgainAfterRelease()
@@ -54,30 +55,37 @@ private slots:
     void fileThatCannotBeOpened_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("create");
+        QTest::addColumn<int>("create"); // 0 nothing, 1 a file, 2 a folder
         QTest::addColumn<int>("kind");
-        QTest::newRow("missing") << QByteArray() << false << int(DbError::NotADatabase);
-        QTest::newRow("empty file") << QByteArray() << true << int(DbError::NotADatabase);
-        QTest::newRow("text file") << QByteArray("楼号,房间\n1,101\n") << true << int(DbError::NotADatabase);
+        QTest::addColumn<QString>("says");
+        QTest::newRow("missing") << QByteArray() << 0 << int(DbError::Missing) << "找不到数据库文件";
+        QTest::newRow("folder") << QByteArray() << 2 << int(DbError::Folder) << "是一个文件夹";
+        QTest::newRow("empty file") << QByteArray() << 1 << int(DbError::NotADatabase)
+                                    << "不是本系统的数据库";
+        QTest::newRow("text file") << QByteArray("楼号,房间\n1,101\n") << 1 << int(DbError::NotADatabase)
+                                   << "不是本系统的数据库";
         QTest::newRow("old Jet file") << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01\x00\x00\x00", 24)
-                                      << true << int(DbError::OldFormat);
+                                      << 1 << int(DbError::OldFormat) << "旧版程序的格式";
         QTest::newRow("damaged database") << QByteArray("SQLite format 3\x00", 16) + QByteArray(4000, '\x5a')
-                                          << true << int(DbError::NotADatabase);
+                                          << 1 << int(DbError::NotADatabase) << "不是本系统的数据库";
     }
     void fileThatCannotBeOpened()
     {
         QFETCH(QByteArray, content);
-        QFETCH(bool, create);
+        QFETCH(int, create);
         QFETCH(int, kind);
+        QFETCH(QString, says);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Data.mdb"));
-        if (create) {
+        if (create == 1) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
+        } else if (create == 2) {
+            QVERIFY(QDir().mkdir(path));
         }
         clsCurrentDb::setLocator([path] { return path; });
-        // Opening says nothing; the first statement fails with the reason.
+        // Opening says nothing; the first statement fails with the reason, naming the file.
         clsCurrentDb& db = clsCurrentDb::shared();
         QCOMPARE(db.State(), int(clsCurrentDb::adStateClosed));
         try {
@@ -85,15 +93,84 @@ private slots:
             QFAIL("a statement ran on a file that is not a database");
         } catch (const DbError& e) {
             QCOMPARE(int(e.kind()), kind);
-            QVERIFY(!e.userMessage().isEmpty());
+            QVERIFY2(e.userMessage().contains(says), qPrintable(e.userMessage()));
+            QVERIFY2(e.userMessage().contains(path), qPrintable(e.userMessage()));
         }
         // Nothing was created or changed in the file's place.
-        QCOMPARE(QFileInfo::exists(path), create);
-        if (create) {
+        QCOMPARE(QFileInfo::exists(path), create != 0);
+        if (create == 1) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), content);
         }
+    }
+
+    // Each cause in the program's own words; the engine's words and temporary names never reach
+    // the sentence a user reads.
+    void messagesNameTheCauseInChinese_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("says");
+        const struct
+        {
+            DbError::Kind kind;
+            const char* says;
+        } rows[] = {
+            {DbError::Missing, "找不到数据库文件 /srv/物业/Data.mdb"},
+            {DbError::Folder, "/srv/物业/Data.mdb 是一个文件夹"},
+            {DbError::NoPermission, "没有读取数据库文件 /srv/物业/Data.mdb 的权限"},
+            {DbError::NotADatabase, "文件 /srv/物业/Data.mdb 不是本系统的数据库"},
+            {DbError::NewerVersion, "由较新版本的程序创建"},
+            {DbError::Locked, "数据库文件 /srv/物业/Data.mdb 正被其他工作站占用"},
+            {DbError::ReadOnlyFile, "数据库文件 /srv/物业/Data.mdb 是只读的"},
+            {DbError::ReadOnlyFolder, "文件夹 /srv/物业 不允许写入"},
+            {DbError::DiskFull, "磁盘空间已满"},
+            {DbError::Rejected, "输入的数据不符合要求"},
+            {DbError::RowGone, "已被其他用户删除"},
+            {DbError::NoCurrentRecord, "没有选中任何记录"},
+        };
+        for (const auto& row : rows)
+            QTest::newRow(row.says) << int(row.kind) << QString::fromUtf8(row.says);
+    }
+    void messagesNameTheCauseInChinese()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, says);
+        const DbError e(DbError::Kind(kind), QStringLiteral("attempt to write a readonly database"),
+            QStringLiteral("UPDATE tblUser SET PassWord = ?"), QStringLiteral("/srv/物业/Data.mdb"));
+        const QString message = e.userMessage(QStringLiteral("保存"));
+        QVERIFY2(message.startsWith(QStringLiteral("保存失败:")), qPrintable(message));
+        QVERIFY2(message.contains(says), qPrintable(message));
+        QString withoutPath = message;
+        withoutPath.remove(QStringLiteral("/srv/物业/Data.mdb")).remove(QStringLiteral("/srv/物业"));
+        for (const QChar c : withoutPath)
+            QVERIFY2(!c.isLetter() || c.unicode() > 0x2e80, qPrintable(message));
+        QVERIFY(e.details().contains(QStringLiteral("readonly")));
+    }
+
+    // Another workstation holds the file when the program first opens it: the opening waits like
+    // any statement, says who holds the file, and the program gets its connection as soon as the
+    // file is free, without a restart.
+    void lockAtFirstOpeningPassesWhenReleased()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        file.exec(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按面积')"));
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        clsCurrentDb::setBusyTimeout(200);
+        file.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        file.exec(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('未提交')"));
+        QCOMPARE(clsCurrentDb::shared().State(), int(clsCurrentDb::adStateClosed));
+        try {
+            clsCurrentDb::shared().OpenRecordset(QStringLiteral("SELECT * FROM tblClass"));
+            QFAIL("a locked file was read");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), DbError::Locked);
+            QVERIFY(e.userMessage().contains(file.path()));
+        }
+        file.exec(QStringLiteral("ROLLBACK"));
+        RecordsetPtr rs = clsCurrentDb::shared().OpenRecordset(QStringLiteral("SELECT * FROM tblClass"));
+        QCOMPARE(rs->RecordCount(), 1);
+        QCOMPARE(clsCurrentDb::shared().State(), int(clsCurrentDb::adStateOpen));
     }
 
     void foreignSqliteFileIsRefused()
@@ -155,8 +232,8 @@ private slots:
             QFAIL("a write went through a locked file");
         } catch (const DbError& e) {
             QCOMPARE(e.kind(), DbError::Locked);
-            QVERIFY(e.userMessage(QStringLiteral("保存"))
-                        .startsWith(QStringLiteral("保存失败:数据库正被其他工作站占用")));
+            QCOMPARE(e.userMessage(QStringLiteral("保存")),
+                QStringLiteral("保存失败:数据库文件 %1 正被其他工作站占用,请稍后再试。").arg(file.path()));
         }
         QVERIFY_THROWS_EXCEPTION(
             DbError, clsCurrentDb::shared().OpenRecordset(QStringLiteral("SELECT * FROM tblClass")));
@@ -236,6 +313,38 @@ private slots:
         QCOMPARE(file.count(QStringLiteral("tblAccount"), QStringLiteral("MemberID = 1")), perWriter);
         QCOMPARE(file.count(QStringLiteral("tblAccount"), QStringLiteral("MemberID = 2")), perWriter);
         QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    // A reporting tool opens the file for reading only: it reads as usual, every write is
+    // refused, and the file is left exactly as it was.
+    void readOnlyOpening()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        file.exec(QStringLiteral("INSERT INTO tblMember (编号, 名字, 入住日期) VALUES ('0001', '住户甲', "
+                                 "'2007-03-05 09:00:00')"));
+        QFile before(file.path());
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        clsCurrentDb::setReadOnly(true);
+        RecordsetPtr rs
+            = clsCurrentDb::shared().OpenRecordset(QStringLiteral("SELECT 名字, 入住日期 FROM tblMember"));
+        QCOMPARE(rs->value(0).toString(), QStringLiteral("住户甲"));
+        // The stored text of a date, beside the date it stands for.
+        QCOMPARE(rs->storedValueAt(0, 1), QVariant(QStringLiteral("2007-03-05 09:00:00")));
+        QCOMPARE(rs->valueAt(0, 1).toDateTime(), QDateTime(QDate(2007, 3, 5), QTime(9, 0)));
+        try {
+            clsCurrentDb::shared().ExeSql(QStringLiteral("DELETE FROM tblMember"));
+            QFAIL("a read-only gateway wrote");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), DbError::ReadOnly);
+        }
+        clsCurrentDb::releaseShared();
+        clsCurrentDb::setReadOnly(false);
+        QCOMPARE(file.count(QStringLiteral("tblMember")), 1);
+        QFile after(file.path());
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), bytes);
     }
 
     // Amounts are finite numbers: "1e400" would be kept as infinity, a NaN as an empty value.
