@@ -1,6 +1,8 @@
 // The estate office program: starts at the login window; the main window follows a login.
 #include <Seams.h>
+#include <frmFind.h>
 #include <frmLogin.h>
+#include <frmMember.h>
 #include <modFunction.h>
 
 #include <QApplication>
@@ -10,7 +12,10 @@ namespace {
 // Every window the main window's menus open. A new window is its folder under src/ and one line here.
 WindowList programWindows()
 {
-    return {};
+    return {
+        {FormCommand::Member, [] { return new frmMember; }},
+        {FormCommand::Find, [] { return new frmFind; }},
+    };
 }
 
 } // namespace
