@@ -188,8 +188,10 @@ bool frmMember::Form_Load()
     GridBinding::bind(dg, m_model, m_rs);
     if (!m_gridConnected) {
         // After the binding's own connection, so that the set is on the new row when the fields read it.
-        connect(dg->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { ErrorReport::guard(this, QStringLiteral("显示住户信息"), [this] { LoadData(); }); });
+        connect(dg->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+            if (!m_keepFields)
+                ErrorReport::guard(this, QStringLiteral("显示住户信息"), [this] { LoadData(); });
+        });
         m_gridConnected = true;
     }
     modFunction::StampFormCaptions();
@@ -342,8 +344,11 @@ frmMember::SaveCheck frmMember::writeRecord(int state)
         if (!m_rs || m_editRow < 0 || m_editRow >= m_rs->RecordCount())
             return SaveCheck::NothingChosen;
         if (m_rs->position() != m_editRow) {
+            // Back on that row without showing it again: the fields hold what is to be saved.
             m_rs->setPosition(m_editRow);
+            m_keepFields = true;
             GridBinding::showCurrent(dg, m_model);
+            m_keepFields = false;
         }
     }
 

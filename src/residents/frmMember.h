@@ -79,4 +79,5 @@ private:
     QString m_rememberedNumber;
     int m_editRow = -1;
     bool m_gridConnected = false;
+    bool m_keepFields = false;
 };
