@@ -6,9 +6,12 @@
 #include "modFunction.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProgressDialog>
+#include <QTime>
+#include <QVector>
 #include <memory>
 
 namespace {
@@ -51,6 +54,30 @@ bool claimFile(const QString& wanted, QString* claimed)
     }
     *claimed = wanted;
     return false;
+}
+
+// The sheet's text of a date as the database stores it: "2007-03-28 14:05:09" becomes
+// "2007/03/28 14:05:09" without making a date and time of it, which for a large register would
+// cost more than writing the whole sheet. Empty when the text is not a valid stored date.
+QString sheetDate(const QString& stored)
+{
+    static const char form[] = "0000-00-00 00:00:00";
+    if (stored.size() != 19)
+        return {};
+    for (int i = 0; i < 19; ++i) {
+        const QChar c = stored.at(i);
+        if (form[i] == '0' ? !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) : c != QLatin1Char(form[i]))
+            return {};
+    }
+    const auto number
+        = [&stored](int from, int length) { return QStringView(stored).mid(from, length).toInt(); };
+    if (!QDate::isValid(number(0, 4), number(5, 2), number(8, 2))
+        || !QTime::isValid(number(11, 2), number(14, 2), number(17, 2)))
+        return {};
+    QString text = stored;
+    text[4] = QLatin1Char('/');
+    text[7] = QLatin1Char('/');
+    return text;
 }
 
 QString shownPath(const QString& path)
@@ -105,6 +132,9 @@ Result writeRecordset(Recordset& rs, const QString& path, const Progress& progre
     }
 
     const int fields = rs.fieldCount();
+    QVector<bool> dates(fields);
+    for (int f = 0; f < fields; ++f)
+        dates[f] = rs.fieldIsDate(f);
     for (int f = 0; f < fields; ++f) {
         if (!sheet.writeText(0, f, rs.fieldName(f))) {
             result.errorText = sheet.errorText();
@@ -116,7 +146,13 @@ Result writeRecordset(Recordset& rs, const QString& path, const Progress& progre
     rs.MoveFirst();
     for (int n = 1; n <= records && !rs.isEOF(); ++n) {
         for (int f = 0; f < fields; ++f) {
-            if (!sheet.writeValue(n, f, rs.value(f))) {
+            QVariant value = rs.storedValue(f);
+            if (dates[f] && !value.isNull()) {
+                const QString date = sheetDate(value.toString());
+                // A date in another form (a bare date) goes the long way, through a date and time.
+                value = date.isEmpty() ? rs.value(f) : QVariant(date);
+            }
+            if (!sheet.writeValue(n, f, value)) {
                 result.errorText = sheet.errorText();
                 rs.setPosition(rs.RecordCount());
                 return result;

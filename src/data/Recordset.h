@@ -59,6 +59,10 @@ public:
     QVariant value(int index) const;
     QVariant value(const QString& name) const;
     QVariant valueAt(int row, int index) const;
+    // The current row's value as the database holds it: a date is its stored text, not a
+    // QDateTime. For work that copies many values as they are (the spreadsheet export), where
+    // making a date and time for each would cost more than the copying.
+    QVariant storedValue(int index) const;
 
     // Starts a new row at the end of the set; it is written by Update().
     void AddNew();
