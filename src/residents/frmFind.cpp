@@ -28,6 +28,11 @@ const int kTop = 120;
 const int kRowHeight = 360;
 const int kLeft = 120;
 const int kGridTop = 660;
+// Where the search controls end, and where the hint after them ends.
+const int kControlsRight = 7980;
+const int kHintLeft = 8160;
+const int kHintWidth = 3000;
+const int kRowStep = 480;
 const int kMargin = 120;
 
 } // namespace
@@ -72,7 +77,7 @@ frmFind::frmFind(QWidget* parent)
 
     m_hint = new QLabel(QStringLiteral("双击显示业主对应信息"), this);
     m_hint->setObjectName(QStringLiteral("Label2"));
-    place(m_hint, 8160, 3000);
+    place(m_hint, kHintLeft, kHintWidth);
 
     dg = new QTableView(this);
     dg->setObjectName(QStringLiteral("dg"));
@@ -90,7 +95,9 @@ frmFind::frmFind(QWidget* parent)
     connect(dg, &QAbstractItemView::clicked, this, &frmFind::rowChosen);
     connect(dg, &QAbstractItemView::doubleClicked, this, &frmFind::gridDoubleClicked);
 
-    setMinimumSize(Twips::toPixelsX(11280, this), Twips::toPixelsY(kGridTop + 1500, this));
+    // Narrower than the row of controls and the hint, the hint goes under the controls.
+    setMinimumSize(
+        Twips::toPixelsX(kControlsRight + kMargin, this), Twips::toPixelsY(kGridTop + kRowStep + 1500, this));
 }
 
 frmFind::~frmFind() = default;
@@ -110,6 +117,8 @@ void frmFind::ListViewLoadData(const QString& statement, const QVariantList& par
     m_binding = true;
     GridBinding::bind(dg, m_model, rs);
     m_binding = false;
+    // Dates and headings whole, as wide as what the first screens of rows need.
+    dg->resizeColumnsToContents();
     if (m_rs && m_rs != rs)
         m_rs->Close();
     m_rs = rs;
@@ -196,8 +205,12 @@ void frmFind::gridDoubleClicked()
 void frmFind::resizeEvent(QResizeEvent* event)
 {
     ChildForm::resizeEvent(event);
+    // The hint stays readable in a narrow window: it moves under the search controls.
+    const bool oneRow = width() >= Twips::toPixelsX(kHintLeft + kHintWidth + kMargin, this);
+    m_hint->move(Twips::toPixelsX(oneRow ? kHintLeft : kLeft, this),
+        Twips::toPixelsY(oneRow ? kTop : kTop + kRowStep, this));
     const int left = Twips::toPixelsX(kLeft, this);
-    const int top = Twips::toPixelsY(kGridTop, this);
+    const int top = Twips::toPixelsY(oneRow ? kGridTop : kGridTop + kRowStep, this);
     const int margin = Twips::toPixelsX(kMargin, this);
     dg->setGeometry(left, top, qMax(0, width() - left - margin), qMax(0, height() - top - margin));
 }

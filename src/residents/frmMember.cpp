@@ -94,9 +94,9 @@ frmMember::frmMember(QWidget* parent)
     connect(m_print, &QPushButton::clicked, this, &frmMember::printDetails);
     connect(ComCategory, &QComboBox::editTextChanged, this, &frmMember::buildingChanged);
 
-    // Nothing of the frames is ever cut off: a window made smaller than them keeps their size.
-    setMinimumSize(Twips::toPixelsX(kOtherLeft + kOtherWidth + 120, this),
-        Twips::toPixelsY(kToolbarTop + 305 + 1200, this));
+    // The narrowest window still shows one frame whole; the frames then stand one above the other.
+    setMinimumSize(Twips::toPixelsX(kBasicLeft + kBasicWidth + kBasicLeft, this),
+        Twips::toPixelsY(kToolbarTop + kFrameTop + kRowTop[2] + kRowHeight + 180 + 305 + 1000, this));
 }
 
 frmMember::~frmMember() = default;
@@ -186,6 +186,8 @@ bool frmMember::Form_Load()
         ? modFunction::Db().OpenRecordset(QLatin1String(kAllResidents))
         : modFunction::Db().OpenRecordset(QStringLiteral("Select * From tblMember Where 编号 = ?"), {owner});
     GridBinding::bind(dg, m_model, m_rs);
+    // Dates and headings whole, as wide as what the first screens of rows need.
+    dg->resizeColumnsToContents();
     if (!m_gridConnected) {
         // After the binding's own connection, so that the set is on the new row when the fields read it.
         connect(dg->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
@@ -395,5 +397,19 @@ void frmMember::printDetails()
 void frmMember::resizeEvent(QResizeEvent* event)
 {
     ChildForm::resizeEvent(event);
+    // As designed, the frames stand side by side, the toolbar under the left one and "打印明细"
+    // under the right one. A window too narrow for both puts the second frame under the first and
+    // the toolbar and the button under it, so that no field is ever cut off.
+    const bool sideBySide = width() >= Twips::toPixelsX(kOtherLeft + kOtherWidth + kBasicLeft, this);
+    // Below the first, the second frame is only as high as its three rows need.
+    const int otherHeight = sideBySide ? kFrameHeight : kRowTop[2] + kRowHeight + 180;
+    const int below = sideBySide ? 0 : kFrameHeight + kFrameTop;
+    const int shift = sideBySide ? 0 : below + otherHeight - kFrameHeight;
+    m_other->setGeometry(Twips::toPixelsX(sideBySide ? kOtherLeft : kBasicLeft, this),
+        Twips::toPixelsY(kFrameTop + below, this), Twips::toPixelsX(kOtherWidth, this),
+        Twips::toPixelsY(otherHeight, this));
+    usrBar1->move(Twips::toPixelsX(kBasicLeft, this), Twips::toPixelsY(kToolbarTop + shift, this));
+    m_print->move(Twips::toPixelsX(sideBySide ? kOtherLeft : kBasicLeft + kBasicWidth - kPrintWidth, this),
+        Twips::toPixelsY(kToolbarTop + shift, this));
     LayoutRules::placeBelowToolbar(dg, usrBar1, this, LayoutRules::RightEdge::AsDesigned);
 }

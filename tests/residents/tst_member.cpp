@@ -574,6 +574,18 @@ void tst_Member::gridFillsTheWindowBelowTheToolbar()
     QCOMPARE(r.grid->y(), toolbarTop + r.bar->height());
     QCOMPARE(r.grid->width(), outer.width() - Twips::toPixelsX(500, form));
     QCOMPARE(r.grid->height(), outer.height() - toolbarTop - Twips::toPixelsY(1000, form));
+
+    // Too narrow for both frames side by side: the second stands under the first, whole, and the
+    // toolbar and the grid follow below it.
+    frame->resize(560, 600);
+    auto* basic = ResidentsDesk::child<QGroupBox>(form, "Frame1");
+    auto* other = ResidentsDesk::child<QGroupBox>(form, "Frame2");
+    QCOMPARE(other->x(), basic->x());
+    QVERIFY(other->y() >= basic->geometry().bottom());
+    QVERIFY(other->geometry().right() < form->width());
+    QVERIFY(basic->geometry().right() < form->width());
+    QVERIFY(r.bar->y() > other->geometry().bottom());
+    QCOMPARE(r.grid->y(), r.bar->y() + r.bar->height());
 }
 
 QTEST_MAIN(tst_Member)
