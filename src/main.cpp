@@ -1,8 +1,12 @@
 // The estate office program: starts at the login window; the main window follows a login.
 #include <Seams.h>
+#include <frmCategory.h>
+#include <frmClass.h>
 #include <frmFind.h>
 #include <frmLogin.h>
 #include <frmMember.h>
+#include <frmSubCategory.h>
+#include <frmSubject.h>
 #include <modFunction.h>
 
 #include <QApplication>
@@ -13,6 +17,10 @@ namespace {
 WindowList programWindows()
 {
     return {
+        {FormCommand::Category, [] { return new frmCategory; }},
+        {FormCommand::SubCategory, [] { return new frmSubCategory; }},
+        {FormCommand::Class, [] { return new frmClass; }},
+        {FormCommand::Subject, [] { return new frmSubject; }},
         {FormCommand::Member, [] { return new frmMember; }},
         {FormCommand::Find, [] { return new frmFind; }},
     };

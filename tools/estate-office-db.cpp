@@ -1,16 +1,22 @@
-// The database tool: makes a new database file for the estate office program.
+// The database tool: makes a new database file for the estate office program, or makes one from
+// an old installation's database.
 //
 //   estate-office-db create FILE --admin NAME [--demo]
+//   estate-office-db import OLD.mdb NEW.mdb [--skip-bad-rows]
 //
 // The first super administrator's password is typed twice at the terminal (not shown), or read
 // as two lines from standard input when that is not a terminal.
 
 #include "DatabaseCreator.h"
+#include "LegacyImport.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <iostream>
 #include <string>
 #include <termios.h>
@@ -22,7 +28,10 @@ int usage()
 {
     std::fputs("用法: estate-office-db create 文件 --admin 用户名 [--demo]\n"
                "  新建一个数据库文件(含表、查询和第一个超级管理员);--demo 另外填入演示数据。\n"
-               "  密码在终端输入两次(不显示),或从标准输入读取两行。\n",
+               "  密码在终端输入两次(不显示),或从标准输入读取两行。\n"
+               "用法: estate-office-db import 旧文件.mdb 新文件.mdb [--skip-bad-rows]\n"
+               "  把旧版程序的数据库(Access 2000 格式)导入一个新的数据库文件,旧文件不会被改动。\n"
+               "  --skip-bad-rows 跳过新数据库不能接受的行(在报告中列出),否则遇到这样的行就停止。\n",
         stderr);
     return 2;
 }
@@ -48,15 +57,79 @@ bool readLine(bool terminal, const char* prompt, std::string* line)
     return ok;
 }
 
-} // namespace
+std::atomic<bool> g_interrupted {false};
 
-int main(int argc, char** argv)
+void interrupted(int)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    if (args.size() < 2 || args.takeFirst() != QLatin1String("create"))
-        return usage();
+    g_interrupted = true;
+}
 
+int importOldDatabase(QStringList args)
+{
+    LegacyImport::Options options;
+    QStringList paths;
+    for (const QString& a : args) {
+        if (a == QLatin1String("--skip-bad-rows"))
+            options.skipBadRows = true;
+        else if (a.startsWith(QLatin1String("--")))
+            return usage();
+        else
+            paths << a;
+    }
+    if (paths.size() != 2)
+        return usage();
+    options.oldPath = paths[0];
+    options.newPath = paths[1];
+
+    // The reading library prints its own warnings on standard error; the user reads our one
+    // sentence instead, and the progress goes to the terminal that was there.
+    std::fflush(stderr);
+    const int terminalFd = dup(STDERR_FILENO);
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    if (terminalFd >= 0 && quiet >= 0)
+        dup2(quiet, STDERR_FILENO);
+    if (quiet >= 0)
+        ::close(quiet);
+    FILE* messages = terminalFd >= 0 ? fdopen(terminalFd, "w") : stderr;
+    const bool showProgress = terminalFd >= 0 && isatty(terminalFd);
+
+    // Ctrl+C cancels: the half-built file is removed instead of left behind.
+    std::signal(SIGINT, interrupted);
+    std::signal(SIGTERM, interrupted);
+    options.progress = [&](qint64 done, qint64 total) {
+        if (showProgress) {
+            std::fprintf(messages, "\r正在导入: %lld / %lld 行", static_cast<long long>(done),
+                static_cast<long long>(total));
+            std::fflush(messages);
+        }
+        return !g_interrupted;
+    };
+    const LegacyImport::Result result = LegacyImport::run(options);
+    if (showProgress)
+        std::fputs("\n", messages);
+    std::fflush(messages);
+    if (terminalFd >= 0) {
+        dup2(terminalFd, STDERR_FILENO);
+        std::fclose(messages);
+    }
+
+    if (result.outcome != LegacyImport::Outcome::Imported) {
+        QString message = QStringLiteral("错误: ") + result.error;
+        if (result.stoppedAtBadRow)
+            message += QStringLiteral("(加上 --skip-bad-rows 可以跳过这样的行,并在报告中列出)");
+        std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+        return 1;
+    }
+    const QString done = QStringLiteral("已把 %1 导入到新数据库 %2\n").arg(options.oldPath, options.newPath)
+        + result.report.text() + QLatin1Char('\n');
+    std::fputs(done.toUtf8().constData(), stdout);
+    return 0;
+}
+
+int createDatabase(QStringList args)
+{
+    if (args.isEmpty())
+        return usage();
     DatabaseCreator::Options options;
     options.path = args.takeFirst();
     while (!args.isEmpty()) {
@@ -102,4 +175,18 @@ int main(int argc, char** argv)
     }
     std::fprintf(stdout, "已创建数据库 %s\n", options.path.toUtf8().constData());
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const QString command = args.isEmpty() ? QString() : args.takeFirst();
+    if (command == QLatin1String("create"))
+        return createDatabase(args);
+    if (command == QLatin1String("import"))
+        return importOldDatabase(args);
+    return usage();
 }

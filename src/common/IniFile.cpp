@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringList>
 
 namespace {
@@ -25,7 +26,15 @@ Lines load(const QString& path)
         bytes.remove(0, 3);
     }
     out.crlf = bytes.contains("\r\n");
-    QString text = QString::fromUtf8(bytes);
+    // A file copied from an old Windows installation is in the Chinese ANSI code page; read it
+    // as such, and it is written back whole as UTF-8 at the next write, losing nothing.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (utf8.hasError()) {
+        QStringDecoder gb18030("GB18030");
+        if (gb18030.isValid())
+            text = gb18030(bytes);
+    }
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     out.lines = text.split(QLatin1Char('\n'));
     if (!out.lines.isEmpty() && out.lines.last().isEmpty())

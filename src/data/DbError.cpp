@@ -1,16 +1,45 @@
 #include "DbError.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlError>
 
-DbError::DbError(Kind kind, const QString& engineText, const QString& statement)
+namespace {
+
+QString folderOf(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+}
+
+// Why the engine could not write: told from the file and its folder as they are now.
+DbError::Kind writeProblem(const QString& path, DbError::Kind otherwise)
+{
+    if (path.isEmpty())
+        return otherwise;
+    const QFileInfo file(path);
+    if (!file.exists())
+        return DbError::Missing;
+    if (!file.isReadable())
+        return DbError::NoPermission;
+    if (!file.isWritable())
+        return DbError::ReadOnlyFile;
+    if (!QFileInfo(file.absolutePath()).isWritable())
+        return DbError::ReadOnlyFolder;
+    return otherwise;
+}
+
+} // namespace
+
+DbError::DbError(Kind kind, const QString& engineText, const QString& statement, const QString& path)
     : std::runtime_error(engineText.toStdString())
     , m_kind(kind)
     , m_engineText(engineText)
     , m_statement(statement)
+    , m_path(path)
 {
 }
 
-DbError DbError::fromSql(const QSqlError& error, const QString& statement)
+DbError DbError::fromSql(const QSqlError& error, const QString& statement, const QString& path)
 {
     const QString text = error.text().trimmed();
     bool numeric = false;
@@ -24,15 +53,19 @@ DbError DbError::fromSql(const QSqlError& error, const QString& statement)
             kind = Locked;
             break;
         case 8: // SQLITE_READONLY
-            kind = ReadOnly;
+            kind = writeProblem(path, ReadOnly);
             break;
         case 13: // SQLITE_FULL
             kind = DiskFull;
+            break;
+        case 14: // SQLITE_CANTOPEN: the file, or the journal beside it
+            kind = writeProblem(path, Unknown);
             break;
         case 19: // SQLITE_CONSTRAINT
         case 20: // SQLITE_MISMATCH
             kind = Rejected;
             break;
+        case 11: // SQLITE_CORRUPT
         case 26: // SQLITE_NOTADB
             kind = NotADatabase;
             break;
@@ -46,61 +79,74 @@ DbError DbError::fromSql(const QSqlError& error, const QString& statement)
             kind = Locked;
         else if (lower.contains(QLatin1String("constraint")))
             kind = Rejected;
-        else if (lower.contains(QLatin1String("not a database")))
+        else if (lower.contains(QLatin1String("not a database"))
+            || lower.contains(QLatin1String("malformed")))
             kind = NotADatabase;
-        else if (lower.contains(QLatin1String("disk is full"))
-            || lower.contains(QLatin1String("database or disk is full")))
+        else if (lower.contains(QLatin1String("disk is full")))
             kind = DiskFull;
         else if (lower.contains(QLatin1String("readonly")) || lower.contains(QLatin1String("read-only")))
-            kind = ReadOnly;
+            kind = writeProblem(path, ReadOnly);
     }
-    return DbError(kind, text.isEmpty() ? QStringLiteral("未知错误") : text, statement);
-}
-
-QString DbError::userMessage() const
-{
-    QString reason;
-    switch (m_kind) {
-    case NotOpen:
-        reason = QStringLiteral("数据库没有打开");
-        break;
-    case NotADatabase:
-        reason = QStringLiteral("数据库文件不是本系统的数据库或已损坏");
-        break;
-    case OldFormat:
-        reason = QStringLiteral("数据库文件是旧格式的,请先用数据库工具导入");
-        break;
-    case Locked:
-        reason = QStringLiteral("数据库正被其他工作站占用,请稍后再试");
-        break;
-    case ReadOnly:
-        reason = QStringLiteral("数据库文件只读,无法写入");
-        break;
-    case DiskFull:
-        reason = QStringLiteral("磁盘空间已满");
-        break;
-    case Rejected:
-        reason = QStringLiteral("输入的数据不符合要求");
-        break;
-    case RowGone:
-        reason = QStringLiteral("该记录已被其他用户删除");
-        break;
-    case NotWritable:
-        reason = QStringLiteral("这些数据只能查看,不能修改");
-        break;
-    case NoSuchField:
-        reason = QStringLiteral("数据库中缺少需要的字段");
-        break;
-    case Unknown:
-        reason = QStringLiteral("数据库操作出错");
-        break;
-    }
-    return reason + QStringLiteral("。\n(") + m_engineText + QLatin1Char(')');
+    return DbError(kind, text.isEmpty() ? QStringLiteral("unknown error") : text, statement, path);
 }
 
 QString DbError::details() const
 {
-    return m_statement.isEmpty() ? m_engineText : m_engineText + QStringLiteral(" [") + m_statement + u']';
+    QString out = m_engineText;
+    if (!m_statement.isEmpty())
+        out += QStringLiteral(" [") + m_statement + u']';
+    if (!m_path.isEmpty())
+        out += QStringLiteral(" (") + m_path + u')';
+    return out;
+}
+
+QString DbError::userMessage() const
+{
+    const QString file = QDir::toNativeSeparators(m_path);
+    const bool named = !m_path.isEmpty();
+    switch (m_kind) {
+    case NotOpen:
+        return QStringLiteral("数据库没有打开。");
+    case Missing:
+        return named ? QStringLiteral("找不到数据库文件 %1。").arg(file)
+                     : QStringLiteral("找不到数据库文件。");
+    case Folder:
+        return QStringLiteral("%1 是一个文件夹,不是数据库文件。").arg(file);
+    case NoPermission:
+        return QStringLiteral("没有读取数据库文件 %1 的权限,请与管理员联系。").arg(file);
+    case NotADatabase:
+        return named ? QStringLiteral("文件 %1 不是本系统的数据库,或已经损坏。").arg(file)
+                     : QStringLiteral("数据库文件不是本系统的数据库,或已经损坏。");
+    case NewerVersion:
+        return QStringLiteral("数据库文件 %1 由较新版本的程序创建,请升级本程序。").arg(file);
+    case OldFormat:
+        return QStringLiteral("数据库文件 %1 是旧版程序的格式,需要先转换成本系统的数据库。").arg(file);
+    case Locked:
+        return named ? QStringLiteral("数据库文件 %1 正被其他工作站占用,请稍后再试。").arg(file)
+                     : QStringLiteral("数据库正被其他工作站占用,请稍后再试。");
+    case ReadOnlyFile:
+        return QStringLiteral("数据库文件 %1 是只读的,无法保存修改。").arg(file);
+    case ReadOnlyFolder:
+        return QStringLiteral("数据库所在的文件夹 %1 不允许写入,无法保存修改。").arg(folderOf(m_path));
+    case ReadOnly:
+        return named ? QStringLiteral("数据库文件 %1 无法写入,无法保存修改。").arg(file)
+                     : QStringLiteral("数据库无法写入,无法保存修改。");
+    case DiskFull:
+        return QStringLiteral("磁盘空间已满,无法保存修改。");
+    case Rejected:
+        return QStringLiteral("输入的数据不符合要求。");
+    case RowGone:
+        return QStringLiteral("该记录已被其他用户删除。");
+    case NotWritable:
+        return QStringLiteral("这些数据只能查看,不能修改。");
+    case NoSuchField:
+        return QStringLiteral("数据库中缺少需要的字段。");
+    case NoCurrentRecord:
+        return QStringLiteral("没有选中任何记录。");
+    case Unknown:
+        break;
+    }
+    return QStringLiteral("数据库操作出错。");
 }
 
 QString DbError::userMessage(const QString& action) const

@@ -6,35 +6,47 @@
 class QSqlError;
 
 // What a failed database operation reports to the window that asked for it. The gateway never
-// shows anything itself; the window turns this into one message for the user.
+// shows anything itself; the window turns this into one message for the user. The message names
+// the cause in the program's language, and the file or folder where one is concerned; the
+// engine's own words are kept apart (details()) for the standard error stream.
 class DbError : public std::runtime_error
 {
 public:
     enum Kind {
         Unknown,
-        NotOpen, // the database could not be opened; engineText() says why
-        NotADatabase, // the file is not a database of this program
-        OldFormat, // an old-format (Jet) file that must be imported first
+        NotOpen, // no database file was named, or the connection is closed
+        Missing, // no file at the database path
+        Folder, // the database path names a folder
+        NoPermission, // the file cannot be read by this user
+        NotADatabase, // the file is not a database of this program, or is damaged
+        NewerVersion, // made by a newer version of the program
+        OldFormat, // an old-format (Jet) file that must be converted first
         Locked, // another workstation held the file longer than we waited
-        ReadOnly,
+        ReadOnlyFile, // the file itself cannot be written
+        ReadOnlyFolder, // the file's folder takes no new files (the engine's journal)
+        ReadOnly, // the database cannot be written, for a reason not told
         DiskFull,
         Rejected, // a value the column refuses, or another constraint
         RowGone, // the row was deleted by another workstation
         NotWritable, // a read-only record set (a query over several tables)
         NoSuchField,
+        NoCurrentRecord, // a record set positioned on no row was asked for its row
     };
 
-    DbError(Kind kind, const QString& engineText, const QString& statement = {});
+    DbError(Kind kind, const QString& engineText, const QString& statement = {}, const QString& path = {});
 
-    static DbError fromSql(const QSqlError& error, const QString& statement);
+    // Classifies an engine error; with the database file's path, a refused write is told apart as a
+    // read-only file, a read-only folder or a missing file.
+    static DbError fromSql(const QSqlError& error, const QString& statement, const QString& path = {});
 
     Kind kind() const { return m_kind; }
     QString engineText() const { return m_engineText; }
     QString statement() const { return m_statement; }
+    QString path() const { return m_path; }
     // The engine's own words and the statement, for the standard error stream, never a message box.
     QString details() const;
 
-    // One sentence in the program's language, followed by the engine's own words.
+    // One sentence in the program's language: the cause, naming the file or folder concerned.
     QString userMessage() const;
     // "<action>失败:" followed by userMessage(), for a window's message box.
     QString userMessage(const QString& action) const;
@@ -43,4 +55,5 @@ private:
     Kind m_kind;
     QString m_engineText;
     QString m_statement;
+    QString m_path;
 };

@@ -14,7 +14,7 @@ Kind probe(const QString& path)
         return Kind::Folder;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Kind::Other;
+        return Kind::NoPermission;
     const QByteArray head = file.read(20);
     if (head.startsWith(QByteArrayLiteral("SQLite format 3\0")) && head.size() >= 16)
         return Kind::SQLite;
@@ -24,21 +24,22 @@ Kind probe(const QString& path)
     return Kind::Other;
 }
 
-QString describe(Kind kind)
+DbError problem(Kind kind, const QString& path)
 {
     switch (kind) {
     case Kind::Missing:
-        return QStringLiteral("找不到数据库文件");
+        return DbError(DbError::Missing, QStringLiteral("no such file"), {}, path);
     case Kind::Folder:
-        return QStringLiteral("数据库路径是一个文件夹");
-    case Kind::SQLite:
-        return {};
+        return DbError(DbError::Folder, QStringLiteral("a folder"), {}, path);
+    case Kind::NoPermission:
+        return DbError(DbError::NoPermission, QStringLiteral("cannot be read"), {}, path);
     case Kind::Jet:
-        return QStringLiteral("数据库文件是旧格式的,请先用数据库工具导入");
+        return DbError(DbError::OldFormat, QStringLiteral("Jet database"), {}, path);
+    case Kind::SQLite:
     case Kind::Other:
         break;
     }
-    return QStringLiteral("文件不是本系统的数据库");
+    return DbError(DbError::NotADatabase, QStringLiteral("not an SQLite database"), {}, path);
 }
 
 } // namespace DbFile

@@ -8,6 +8,7 @@
 namespace {
 
 std::atomic<bool> g_fast {false};
+std::atomic<int> g_verifications {0};
 
 void initSodium()
 {
@@ -41,6 +42,7 @@ bool verify(const QString& stored, const QString& password)
     if (!isHashForm(stored))
         return false;
     initSodium();
+    ++g_verifications;
     const QByteArray encoded = stored.toLatin1();
     const QByteArray utf8 = password.toUtf8();
     return crypto_pwhash_str_verify(
@@ -48,9 +50,26 @@ bool verify(const QString& stored, const QString& password)
         == 0;
 }
 
+QString dummyHash()
+{
+    static const QString dummy = [] {
+        initSodium();
+        unsigned char random[32];
+        randombytes_buf(random, sizeof random);
+        return hash(
+            QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(random), sizeof random).toBase64()));
+    }();
+    return dummy;
+}
+
 bool isHashForm(const QString& stored)
 {
     return stored.startsWith(QLatin1String("$argon2id$")) || stored.startsWith(QLatin1String("$argon2i$"));
+}
+
+int verificationCount()
+{
+    return g_verifications;
 }
 
 void useFastParametersForTests()

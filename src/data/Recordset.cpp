@@ -1,7 +1,9 @@
 #include "Recordset.h"
 
+#include "Bind.h"
 #include "DateText.h"
 #include "DbError.h"
+#include "Schema.h"
 
 #include "SqlText.h"
 #include <QRegularExpression>
@@ -13,80 +15,64 @@
 
 namespace {
 
-QString unquoted(QString name)
+sqlite3_stmt* statementOf(const QSqlQuery& q)
 {
-    if ((name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
-        || (name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))))
-        name = name.mid(1, name.size() - 2);
-    return name;
-}
-
-struct Target
-{
-    QString table;
-    QString tableToken;
-    QString list;
-    QString rest;
-};
-
-// A statement over one table, with a plain column list, can be written back row by row.
-std::optional<Target> singleTable(const QString& statement)
-{
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*select\\s+(.+?)\\s+from\\s+(\\[[^\\]]+\\]|\"[^\"]+\"|[^\\s,()\\[\"]+)"
-                       "\\s*((?:where|order\\s+by)\\b.*)?$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = re.match(statement);
-    if (!m.hasMatch())
-        return std::nullopt;
-    Target t;
-    t.list = m.captured(1).trimmed();
-    t.tableToken = m.captured(2);
-    t.table = unquoted(t.tableToken);
-    t.rest = m.captured(3);
-    static const QRegularExpression notPlain(
-        QStringLiteral("[()]|^distinct\\b|\\bselect\\b"), QRegularExpression::CaseInsensitiveOption);
-    if (notPlain.match(t.list).hasMatch() || t.rest.contains(QLatin1String(" join "), Qt::CaseInsensitive))
-        return std::nullopt;
-    return t;
-}
-
-bool isTable(QSqlDatabase& db, const QString& name)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral(
-            "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE")))
-        throw DbError::fromSql(q.lastError(), name);
-    q.addBindValue(name);
-    if (!q.exec())
-        throw DbError::fromSql(q.lastError(), name);
-    const bool found = q.next();
-    q.finish();
-    return found;
-}
-
-// SQLite reports a column's declared type; a column declared as a date holds our date text.
-QVector<bool> declaredDates(const QSqlQuery& q, int columns)
-{
-    QVector<bool> dates(columns, false);
     const QVariant handle = q.result() ? q.result()->handle() : QVariant();
     if (qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
-        return dates;
-    auto* stmt = *static_cast<sqlite3_stmt* const*>(handle.constData());
-    if (!stmt)
-        return dates;
-    for (int i = 0; i < columns; ++i) {
-        const char* decl = sqlite3_column_decltype(stmt, i);
-        dates[i] = decl && QByteArray(decl).toUpper().contains("DATE");
-    }
-    return dates;
+        return nullptr;
+    return *static_cast<sqlite3_stmt* const*>(handle.constData());
 }
 
-void bindAll(QSqlQuery& q, const QVariantList& params)
+// Where each result column comes from, as the engine reports it for the prepared statement: the
+// table and the column of that table, or nothing for a computed column.
+struct Column
 {
-    for (const QVariant& p : params)
-        q.addBindValue(DateText::toStored(p));
+    QString table;
+    QString origin;
+    bool isDate = false; // declared as a date: the value is our date text
+};
+
+QVector<Column> describe(const QSqlQuery& q)
+{
+    sqlite3_stmt* stmt = statementOf(q);
+    if (!stmt)
+        return {};
+    const int count = sqlite3_column_count(stmt);
+    QVector<Column> columns(count);
+    for (int i = 0; i < count; ++i) {
+        if (const char* table = sqlite3_column_table_name(stmt, i))
+            columns[i].table = QString::fromUtf8(table);
+        if (const char* origin = sqlite3_column_origin_name(stmt, i))
+            columns[i].origin = QString::fromUtf8(origin);
+        const char* decl = sqlite3_column_decltype(stmt, i);
+        columns[i].isDate = decl && QByteArray(decl).toUpper().contains("DATE");
+    }
+    return columns;
+}
+
+// The statement with the row identity asked for before its own columns, or an empty text for a
+// statement that is no plain SELECT. Whether the result can be written back is then decided from
+// what the engine reports of each column, not from the statement's text.
+QString withRowIdentity(const QString& statement)
+{
+    static const QRegularExpression select(
+        QStringLiteral("^\\s*select\\s+(?!(distinct|all)\\b)"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = select.match(statement);
+    if (!m.hasMatch())
+        return {};
+    return statement.left(m.capturedEnd()) + QStringLiteral("rowid, ") + statement.mid(m.capturedEnd());
+}
+
+// Every column of the result a plain column of one and the same table, the first one its rowid.
+QString writableTable(const QVector<Column>& columns)
+{
+    if (columns.isEmpty() || columns[0].table.isEmpty())
+        return {};
+    for (const Column& c : columns) {
+        if (c.origin.isEmpty() || c.table.compare(columns[0].table, Qt::CaseInsensitive) != 0)
+            return {};
+    }
+    return columns[0].table;
 }
 
 bool isNumber(const QVariant& v)
@@ -182,44 +168,52 @@ RecordsetPtr Recordset::open(
 {
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     if (!db.isOpen())
-        throw DbError(DbError::NotOpen, QStringLiteral("数据库连接没有打开"), statement);
+        throw DbError(DbError::NotOpen, QStringLiteral("connection not open"), statement);
 
     RecordsetPtr rs(new Recordset);
     Data& d = *rs->m_data;
     d.connectionName = connectionName;
 
-    QString text = statement;
-    if (const auto target = singleTable(statement); target && isTable(db, target->table)) {
-        d.table = target->table;
-        d.selectList = target->list;
-        d.hidden = 1;
-        text = QStringLiteral("SELECT rowid, ") + target->list + QStringLiteral(" FROM ") + target->tableToken
-            + QLatin1Char(' ') + target->rest;
-    }
-
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(text))
-        throw DbError::fromSql(q.lastError(), statement);
-    bindAll(q, params);
+    QVector<Column> columns;
+    // First with the row identity in front: a statement over one table can be written back.
+    const QString identified = withRowIdentity(statement);
+    if (!identified.isEmpty() && q.prepare(identified)) {
+        columns = describe(q);
+        d.table = writableTable(columns);
+    }
+    if (d.table.isEmpty()) {
+        if (!q.prepare(statement))
+            throw DbError::fromSql(q.lastError(), statement, db.databaseName());
+        columns = describe(q);
+    } else {
+        d.hidden = 1;
+    }
+    Bind::values(q, params, statement);
     if (!q.exec())
-        throw DbError::fromSql(q.lastError(), statement);
+        throw DbError::fromSql(q.lastError(), statement, db.databaseName());
 
     const QSqlRecord record = q.record();
-    const int columns = record.count();
-    const QVector<bool> dates = declaredDates(q, columns);
-    for (int i = d.hidden; i < columns; ++i)
-        d.fields.push_back(Field {record.fieldName(i), dates.value(i)});
+    const int count = record.count();
+    columns.resize(count);
+    for (int i = d.hidden; i < count; ++i) {
+        d.origins << columns[i].origin;
+        // The program's own key of a table is used, never shown.
+        if (Schema::isInternalColumn(columns[i].table, columns[i].origin))
+            continue;
+        d.fields.push_back(Field {record.fieldName(i), columns[i].isDate, columns[i].origin, i});
+    }
 
-    d.store = RowStore(columns);
-    QVector<QVariant> row(columns);
+    d.store = RowStore(count);
+    QVector<QVariant> row(count);
     while (q.next()) {
-        for (int i = 0; i < columns; ++i)
+        for (int i = 0; i < count; ++i)
             row[i] = q.value(i);
         d.store.append(row.constData());
     }
     if (q.lastError().isValid())
-        throw DbError::fromSql(q.lastError(), statement);
+        throw DbError::fromSql(q.lastError(), statement, db.databaseName());
     // A statement left unfinished would hold its read lock and keep other workstations waiting.
     q.finish();
     d.store.squeeze();
@@ -263,7 +257,7 @@ QSqlDatabase Recordset::database() const
 {
     QSqlDatabase db = QSqlDatabase::database(m_data->connectionName, false);
     if (!db.isOpen())
-        throw DbError(DbError::NotOpen, QStringLiteral("数据库连接没有打开"));
+        throw DbError(DbError::NotOpen, QStringLiteral("connection not open"));
     return db;
 }
 
@@ -280,9 +274,10 @@ void Recordset::rebuildFilter() const
 {
     m_filtered.clear();
     const RowStore& store = m_data->store;
-    const int column = m_filter->column + m_data->hidden;
+    const int field = m_filter->column;
+    const int column = m_data->fields[field].storeColumn;
     for (std::size_t r = 0; r < store.size(); ++r) {
-        if (cellEquals(fromStore(column, store.value(r, column)), m_filter->value))
+        if (cellEquals(fromStore(field, store.value(r, column)), m_filter->value))
             m_filtered.push_back(r);
     }
     m_filteredGeneration = m_data->generation;
@@ -380,9 +375,8 @@ std::size_t Recordset::storeRow(int row) const
     return static_cast<std::size_t>(row);
 }
 
-QVariant Recordset::fromStore(int storeColumn, const QVariant& raw) const
+QVariant Recordset::fromStore(int field, const QVariant& raw) const
 {
-    const int field = storeColumn - m_data->hidden;
     if (field >= 0 && m_data->fields[field].isDate && raw.typeId() == QMetaType::QString) {
         const QDateTime when = DateText::fromText(raw.toString());
         if (when.isValid())
@@ -396,8 +390,7 @@ QVariant Recordset::valueAt(int row, int index) const
     requireOpen();
     if (index < 0 || index >= fieldCount() || row < 0 || row >= RecordCount())
         return QVariant();
-    const int column = index + m_data->hidden;
-    return fromStore(column, m_data->store.value(storeRow(row), column));
+    return fromStore(index, m_data->store.value(storeRow(row), m_data->fields[index].storeColumn));
 }
 
 QVariant Recordset::value(int index) const
@@ -406,7 +399,7 @@ QVariant Recordset::value(int index) const
     if (m_edit && index >= 0 && index < fieldCount() && (m_edit->adding || m_edit->changed[index]))
         return m_edit->values[index];
     if (!hasCurrent())
-        throw DbError(DbError::Unknown, QStringLiteral("没有当前记录"));
+        throw DbError(DbError::NoCurrentRecord, QStringLiteral("no current record"));
     return valueAt(m_pos, index);
 }
 
@@ -444,7 +437,7 @@ void Recordset::setValue(int index, const QVariant& value)
         throw DbError(DbError::NoSuchField, QStringLiteral("字段序号 %1 不存在").arg(index));
     if (!m_edit) {
         if (!hasCurrent())
-            throw DbError(DbError::Unknown, QStringLiteral("没有当前记录"));
+            throw DbError(DbError::NoCurrentRecord, QStringLiteral("no current record"));
         Edit edit;
         edit.values = QVector<QVariant>(fieldCount());
         edit.changed = QVector<bool>(fieldCount(), false);
@@ -474,11 +467,14 @@ void Recordset::Update()
     QVariantList values;
     for (int i = 0; i < fieldCount(); ++i) {
         if (m_edit->changed[i]) {
-            columns << SqlText::quotedIdentifier(d.fields[i].name);
+            columns << SqlText::quotedIdentifier(d.fields[i].column);
             values << m_edit->values[i];
         }
     }
-    const QString returning = QStringLiteral(" RETURNING rowid, ") + d.selectList;
+    QStringList returned {QStringLiteral("rowid")};
+    for (const QString& origin : d.origins)
+        returned << SqlText::quotedIdentifier(origin);
+    const QString returning = QStringLiteral(" RETURNING ") + returned.join(QLatin1String(", "));
     QString sql;
     if (m_edit->adding) {
         if (columns.isEmpty()) {
@@ -514,15 +510,15 @@ void Recordset::Update()
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.prepare(sql))
-            throw DbError::fromSql(q.lastError(), sql);
-        bindAll(q, values);
+            throw DbError::fromSql(q.lastError(), sql, db.databaseName());
+        Bind::values(q, values, sql);
         if (!q.exec())
-            throw DbError::fromSql(q.lastError(), sql);
+            throw DbError::fromSql(q.lastError(), sql, db.databaseName());
         if (!q.next()) {
             const QSqlError error = q.lastError();
             q.finish();
             if (error.isValid())
-                throw DbError::fromSql(error, sql);
+                throw DbError::fromSql(error, sql, db.databaseName());
             throw DbError(DbError::RowGone, QStringLiteral("记录已不存在"), sql);
         }
         for (int i = 0; i < count; ++i)
@@ -563,17 +559,17 @@ void Recordset::Delete()
     requireWritable();
     m_edit.reset();
     if (!hasCurrent())
-        throw DbError(DbError::Unknown, QStringLiteral("没有当前记录"));
+        throw DbError(DbError::NoCurrentRecord, QStringLiteral("no current record"));
     const std::size_t row = storeRow(m_pos);
     const QString sql
         = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(SqlText::quotedIdentifier(m_data->table));
     QSqlDatabase db = database();
     QSqlQuery q(db);
     if (!q.prepare(sql))
-        throw DbError::fromSql(q.lastError(), sql);
+        throw DbError::fromSql(q.lastError(), sql, db.databaseName());
     q.addBindValue(m_data->store.value(row, 0));
     if (!q.exec())
-        throw DbError::fromSql(q.lastError(), sql);
+        throw DbError::fromSql(q.lastError(), sql, db.databaseName());
     q.finish();
     // A row another workstation already removed is gone either way.
     m_data->store.remove(row);

@@ -17,8 +17,8 @@ using RecordsetPtr = std::shared_ptr<Recordset>;
 
 // A client-side record set: every row is read when the set opens; it can be moved through,
 // narrowed by a filter, and edited. Additions, changes and deletions are written back to the
-// table one row at a time, by the row's hidden identity. A set over a query that joins tables
-// is read-only. Failures are thrown as DbError.
+// table one row at a time, by the row's hidden identity. A set whose columns are not all plain
+// columns of one table (a join, a view, a computed column) is read-only. Failures are thrown as DbError.
 class Recordset
 {
 public:
@@ -28,6 +28,8 @@ public:
     {
         QString name;
         bool isDate = false; // declared as a date: values come out as QDateTime
+        QString column; // the table's column it shows, for a set that writes back
+        int storeColumn = 0;
     };
 
     // Runs the statement on the connection and reads all its rows. Used by clsCurrentDb.
@@ -122,7 +124,7 @@ private:
         QVector<Field> fields;
         QString connectionName;
         QString table; // empty for a read-only set
-        QString selectList; // the statement's column list, returned after each write
+        QStringList origins; // the table's column behind each stored column after the identity
         int hidden = 0; // 1 when the store's first column is the row identity
         quint64 generation = 0;
         std::shared_ptr<Subscription::Listeners> listeners;
@@ -146,7 +148,7 @@ private:
     std::size_t storeRow(int row) const;
     const std::vector<std::size_t>* visibleRows() const;
     void rebuildFilter() const;
-    QVariant fromStore(int storeColumn, const QVariant& raw) const;
+    QVariant fromStore(int field, const QVariant& raw) const;
     QSqlDatabase database() const;
     void notify(Change change) const;
 

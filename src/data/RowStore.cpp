@@ -91,7 +91,7 @@ RowStore::RowStore(int columnCount)
 {
 }
 
-std::uint64_t RowStore::encode(const QVariant* values)
+void RowStore::encode(const QVariant* values)
 {
     std::vector<char>& bytes = m_scratch;
     bytes.clear();
@@ -136,33 +136,97 @@ std::uint64_t RowStore::encode(const QVariant* values)
         }
         }
     }
-    if (m_blocks.empty() || m_blockUsed + bytes.size() > m_blockSizes.back()) {
-        const std::size_t size = std::max(kBlockSize, bytes.size());
-        m_blocks.emplace_back(new char[size]);
-        m_blockSizes.push_back(size);
+}
+
+std::uint64_t RowStore::place(const char* bytes, std::size_t size)
+{
+    if (m_blocks.empty() || m_blockUsed + size > m_blockSizes.back()) {
+        const std::size_t blockSize = std::max(kBlockSize, size);
+        m_blocks.emplace_back(new char[blockSize]);
+        m_blockSizes.push_back(blockSize);
         m_blockUsed = 0;
     }
-    if (!bytes.empty())
-        std::memcpy(m_blocks.back().get() + m_blockUsed, bytes.data(), bytes.size());
+    if (size)
+        std::memcpy(m_blocks.back().get() + m_blockUsed, bytes, size);
     const std::uint64_t offset
         = (static_cast<std::uint64_t>(m_blocks.size() - 1) << kPositionBits) | m_blockUsed;
-    m_blockUsed += bytes.size();
+    m_blockUsed += size;
+    m_live += size;
     return offset;
 }
 
 void RowStore::append(const QVariant* values)
 {
-    m_offsets.push_back(encode(values));
+    encode(values);
+    m_offsets.push_back(place(m_scratch.data(), m_scratch.size()));
 }
 
 void RowStore::replace(std::size_t row, const QVariant* values)
 {
-    m_offsets.at(row) = encode(values);
+    encode(values);
+    const std::size_t old = rowSize(row);
+    if (m_scratch.size() <= old) {
+        if (!m_scratch.empty())
+            std::memcpy(rowStart(row), m_scratch.data(), m_scratch.size());
+        m_live -= old - m_scratch.size();
+        m_garbage += old - m_scratch.size();
+    } else {
+        const std::uint64_t offset = place(m_scratch.data(), m_scratch.size());
+        m_offsets.at(row) = offset;
+        forget(old);
+    }
+    if (m_garbage > std::max(kBlockSize, m_live))
+        compact();
 }
 
 void RowStore::remove(std::size_t row)
 {
+    const std::size_t old = rowSize(row);
     m_offsets.erase(m_offsets.begin() + static_cast<std::ptrdiff_t>(row));
+    forget(old);
+    if (m_garbage > std::max(kBlockSize, m_live))
+        compact();
+}
+
+void RowStore::forget(std::size_t bytes)
+{
+    m_live -= bytes;
+    m_garbage += bytes;
+}
+
+void RowStore::compact()
+{
+    std::vector<std::unique_ptr<char[]>> oldBlocks;
+    oldBlocks.swap(m_blocks);
+    std::vector<std::size_t> oldSizes;
+    oldSizes.swap(m_blockSizes);
+    const std::vector<std::uint64_t> oldOffsets = m_offsets;
+    m_blockUsed = 0;
+    m_live = 0;
+    m_garbage = 0;
+    for (std::size_t row = 0; row < oldOffsets.size(); ++row) {
+        const std::uint64_t offset = oldOffsets[row];
+        const char* start
+            = oldBlocks[offset >> kPositionBits].get() + (offset & ((std::uint64_t(1) << kPositionBits) - 1));
+        const char* end = start;
+        for (int c = 0; c < m_columns; ++c)
+            end = skipCell(end);
+        m_offsets[row] = place(start, static_cast<std::size_t>(end - start));
+    }
+}
+
+std::size_t RowStore::rowSize(std::size_t row) const
+{
+    const char* start = rowStart(row);
+    const char* end = start;
+    for (int c = 0; c < m_columns; ++c)
+        end = skipCell(end);
+    return static_cast<std::size_t>(end - start);
+}
+
+char* RowStore::rowStart(std::size_t row)
+{
+    return const_cast<char*>(static_cast<const RowStore*>(this)->rowStart(row));
 }
 
 const char* RowStore::rowStart(std::size_t row) const

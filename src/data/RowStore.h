@@ -18,7 +18,9 @@ public:
     std::size_t size() const { return m_offsets.size(); }
 
     void append(const QVariant* values);
-    // A changed row is packed again at the end of the buffer; its old bytes are left unused.
+    // A changed row is packed again in its old place when it fits there, else at the end; the
+    // bytes rows leave behind are reclaimed once they outweigh the rows in use, so that memory
+    // stays bounded however often a loaded set is edited.
     void replace(std::size_t row, const QVariant* values);
     void remove(std::size_t row);
 
@@ -30,7 +32,12 @@ public:
     std::size_t bytesUsed() const;
 
 private:
-    std::uint64_t encode(const QVariant* values);
+    void encode(const QVariant* values);
+    std::uint64_t place(const char* bytes, std::size_t size);
+    std::size_t rowSize(std::size_t row) const;
+    void forget(std::size_t bytes);
+    void compact();
+    char* rowStart(std::size_t row);
     const char* rowStart(std::size_t row) const;
     const char* cell(std::size_t row, int column) const;
 
@@ -38,6 +45,8 @@ private:
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::vector<std::size_t> m_blockSizes;
     std::size_t m_blockUsed = 0;
+    std::size_t m_live = 0; // bytes of the rows in use
+    std::size_t m_garbage = 0; // bytes left behind by replaced and removed rows
     std::vector<char> m_scratch;
     // Block number in the high bits, position within the block in the low 24.
     std::vector<std::uint64_t> m_offsets;

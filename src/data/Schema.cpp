@@ -6,47 +6,60 @@
 
 namespace {
 
-// Texts ignore letter case in comparisons. Numbers refuse text the engine cannot convert, and
-// dates must be in the stored form, so that a wrong value fails instead of being kept as typed.
-#define NUMBER_CHECK(col) "CHECK (typeof(" col ") IN ('integer', 'real', 'null'))"
+// Texts ignore letter case in comparisons. Numbers refuse text the engine cannot convert and
+// amounts that are no finite number ("1e400" would otherwise be kept as infinity), and dates must
+// be in the stored form, so that a wrong value fails instead of being kept as typed.
+#define NUMBER_CHECK(col)                                                                                    \
+    "CHECK (typeof(" col ") IN ('integer', 'null') OR (typeof(" col ") = 'real' AND abs(" col                \
+    ") <= 1.7976931348623157e308))"
 #define INTEGER_CHECK(col) "CHECK (typeof(" col ") IN ('integer', 'null'))"
 #define DATE_CHECK(col)                                                                                      \
     "CHECK (" col " IS NULL OR " col " GLOB "                                                                \
     "'[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]')"
 
-const char* const kTables[] = {
-    R"(CREATE TABLE tblUser (
+struct Table
+{
+    const char* name;
+    const char* columns; // the body of CREATE TABLE, without the name
+};
+
+// tblUser has no key of its own (UserID holds the level); UserKey is the program's own, a number
+// that never changes, so that a row is written back to the user it was read from even after the
+// file has been compacted. It stands last and record sets do not show it.
+const Table kTables[] = {
+    {"tblUser", R"((
     UserID INTEGER )" INTEGER_CHECK("UserID") R"(,
     UserName TEXT COLLATE NOCASE,
     PassWord TEXT,
-    UserLevel INTEGER )" INTEGER_CHECK("UserLevel") R"())",
+    UserLevel INTEGER )" INTEGER_CHECK("UserLevel") R"(,
+    UserKey INTEGER PRIMARY KEY AUTOINCREMENT))"},
 
-    R"(CREATE TABLE tblCategory (
+    {"tblCategory", R"((
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     CategoryName TEXT COLLATE NOCASE,
     DyNum TEXT COLLATE NOCASE,
     Mj TEXT COLLATE NOCASE,
-    Note TEXT COLLATE NOCASE))",
+    Note TEXT COLLATE NOCASE))"},
 
-    R"(CREATE TABLE tblSubCategory (
+    {"tblSubCategory", R"((
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     CategoryID INTEGER )" INTEGER_CHECK("CategoryID") R"(,
     SubCategoryName TEXT COLLATE NOCASE,
     pp TEXT COLLATE NOCASE,
     BuyDay TEXT COLLATE NOCASE,
-    Note TEXT COLLATE NOCASE))",
+    Note TEXT COLLATE NOCASE))"},
 
-    R"(CREATE TABLE tblClass (
+    {"tblClass", R"((
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
-    Name TEXT COLLATE NOCASE))",
+    Name TEXT COLLATE NOCASE))"},
 
-    R"(CREATE TABLE tblSubject (
+    {"tblSubject", R"((
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     "科目" TEXT COLLATE NOCASE,
     "单价" REAL )" NUMBER_CHECK("\"单价\"") R"(,
-    ClassID INTEGER )" INTEGER_CHECK("ClassID") R"())",
+    ClassID INTEGER )" INTEGER_CHECK("ClassID") R"())"},
 
-    R"(CREATE TABLE tblMember (
+    {"tblMember", R"((
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     "编号" TEXT COLLATE NOCASE,
     "名字" TEXT COLLATE NOCASE,
@@ -57,16 +70,18 @@ const char* const kTables[] = {
     "民族" TEXT COLLATE NOCASE,
     "入住日期" DATETIME )" DATE_CHECK("\"入住日期\"") R"(,
     "迁出日期" DATETIME )" DATE_CHECK("\"迁出日期\"") R"(,
-    SubCategoryID INTEGER )" INTEGER_CHECK("SubCategoryID") R"())",
+    SubCategoryID INTEGER )" INTEGER_CHECK("SubCategoryID") R"())"},
 
-    R"(CREATE TABLE tblAccount (
+    {"tblAccount", R"((
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     MemberID INTEGER )" INTEGER_CHECK("MemberID") R"(,
     SubjectID INTEGER )" INTEGER_CHECK("SubjectID") R"(,
     isCount REAL )" NUMBER_CHECK("isCount") R"(,
     isDate DATETIME )" DATE_CHECK("isDate") R"(,
-    "收款人" TEXT COLLATE NOCASE))",
+    "收款人" TEXT COLLATE NOCASE))"},
+};
 
+const char* const kIndexes[] = {
     "CREATE INDEX idxSubCategoryCategory ON tblSubCategory (CategoryID)",
     "CREATE INDEX idxMemberRoom ON tblMember (SubCategoryID)",
     "CREATE INDEX idxMemberNumber ON tblMember (\"编号\")",
@@ -74,27 +89,57 @@ const char* const kTables[] = {
     "CREATE INDEX idxAccountSubject ON tblAccount (SubjectID)",
 };
 
-// The quantity as text: whole numbers without a point, an entry without a count as "固定值".
-#define QUANTITY_TEXT                                                                                        \
-    "CASE WHEN a.isCount = -1 THEN '固定值' WHEN a.isCount IS NULL THEN NULL "                            \
-    "ELSE printf('%.15g', a.isCount) END"
+// The quantity as text in plain decimal notation: whole numbers without a point, no exponent
+// for very small or very large amounts, at most 15 significant digits; an entry without a count
+// as "固定值". Below 1e-4, where printf's %g turns to an exponent, as many decimals are written as
+// 15 significant digits need, and the zeros at the end are cut.
+QString plainDecimal(const QString& x)
+{
+    QString sql
+        = QStringLiteral("CASE WHEN %1 = 0 OR (abs(%1) >= 1e-4 AND abs(%1) < 1e15) THEN printf('%.15g', %1) "
+                         "WHEN abs(%1) >= 1e15 THEN printf('%.0f', %1) ")
+              .arg(x);
+    for (int exponent = 5; exponent <= 15; ++exponent) {
+        sql += QStringLiteral("WHEN abs(%1) >= 1e-%2 THEN rtrim(rtrim(printf('%.%3f', %1), '0'), '.') ")
+                   .arg(x)
+                   .arg(exponent)
+                   .arg(exponent + 14);
+    }
+    return sql + QStringLiteral("ELSE rtrim(rtrim(printf('%.30f', %1), '0'), '.') END").arg(x);
+}
 
-const char* const kViews[] = {
-    "CREATE VIEW qry AS SELECT m.\"编号\" AS \"编号\", m.\"名字\" AS \"名字\", c.CategoryName AS \"楼号\", "
-    "r.SubCategoryName AS \"房间号\", s.\"科目\" AS \"科目\", " QUANTITY_TEXT " AS \"数量\", "
-    "a.isDate AS \"收费日期\", a.\"收款人\" AS \"收款人\" "
-    "FROM tblAccount a JOIN tblMember m ON a.MemberID = m.ID JOIN tblSubject s ON a.SubjectID = s.ID "
-    "LEFT JOIN tblSubCategory r ON m.SubCategoryID = r.ID LEFT JOIN tblCategory c ON r.CategoryID = c.ID "
-    "ORDER BY a.isDate, m.\"编号\", a.ID",
+QString quantityText()
+{
+    return QStringLiteral("CASE WHEN a.isCount = -1 THEN '固定值' WHEN a.isCount IS NULL THEN NULL ELSE ")
+        + plainDecimal(QStringLiteral("a.isCount")) + QStringLiteral(" END");
+}
 
-    // A resident's rows together, within them an item's rows together, those in date order:
-    // the bill statement chains meter readings in this order.
-    "CREATE VIEW viewqry AS SELECT m.\"名字\" AS \"名字\", s.\"科目\" AS \"科目\", k.Name AS "
-    "\"收费类型\", " QUANTITY_TEXT " AS \"数量或面积\", a.isDate AS \"收费日期\", s.\"单价\" AS \"单价\" "
-    "FROM tblAccount a JOIN tblMember m ON a.MemberID = m.ID JOIN tblSubject s ON a.SubjectID = s.ID "
-    "LEFT JOIN tblClass k ON s.ClassID = k.ID "
-    "ORDER BY a.MemberID, a.SubjectID, a.isDate, a.ID",
-};
+QStringList viewStatements()
+{
+    return {
+        QStringLiteral(
+            "CREATE VIEW qry AS SELECT m.\"编号\" AS \"编号\", m.\"名字\" AS \"名字\", c.CategoryName AS "
+            "\"楼号\", r.SubCategoryName AS \"房间号\", s.\"科目\" AS \"科目\", %1 AS \"数量\", "
+            "a.isDate AS \"收费日期\", a.\"收款人\" AS \"收款人\" "
+            "FROM tblAccount a JOIN tblMember m ON a.MemberID = m.ID JOIN tblSubject s ON a.SubjectID = "
+            "s.ID LEFT JOIN tblSubCategory r ON m.SubCategoryID = r.ID LEFT JOIN tblCategory c ON "
+            "r.CategoryID = c.ID ORDER BY a.isDate, m.\"编号\", a.ID")
+            .arg(quantityText()),
+        // A resident's rows together, within them an item's rows together, those in date order:
+        // the bill statement chains meter readings in this order.
+        QStringLiteral(
+            "CREATE VIEW viewqry AS SELECT m.\"名字\" AS \"名字\", s.\"科目\" AS \"科目\", k.Name AS "
+            "\"收费类型\", %1 AS \"数量或面积\", a.isDate AS \"收费日期\", s.\"单价\" AS \"单价\" "
+            "FROM tblAccount a JOIN tblMember m ON a.MemberID = m.ID JOIN tblSubject s ON a.SubjectID = "
+            "s.ID LEFT JOIN tblClass k ON s.ClassID = k.ID ORDER BY a.MemberID, a.SubjectID, a.isDate, a.ID")
+            .arg(quantityText()),
+    };
+}
+
+QString createTable(const QString& columns, const QString& name)
+{
+    return QStringLiteral("CREATE TABLE ") + name + QLatin1Char(' ') + columns;
+}
 
 bool run(QSqlDatabase& db, const QString& sql, QString* error)
 {
@@ -121,10 +166,73 @@ int userVersion(QSqlDatabase& db, QString* error)
     return version;
 }
 
-// One step per version: step n brings a file of version n - 1 to version n. None yet beyond
-// the first layout, which create() writes whole.
+bool createViews(QSqlDatabase& db, QString* error)
+{
+    for (const QString& sql : viewStatements()) {
+        if (!run(db, sql, error))
+            return false;
+    }
+    return true;
+}
+
+// Builds a table anew in the current layout and carries its rows over with their keys; the next
+// key the table gives stays what it was. `select` reads the old rows in the order of `columns`.
+bool rebuild(
+    QSqlDatabase& db, const char* name, const QString& columns, const QString& select, QString* error)
+{
+    const QString table = QString::fromLatin1(name);
+    const QString building = table + QStringLiteral("_new");
+    qint64 lastKey = -1;
+    {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = '%1'").arg(table))
+            && q.next())
+            lastKey = q.value(0).toLongLong();
+    }
+    if (!run(db, createTable(Schema::tableDefinition(name), building), error)
+        || !run(db,
+            QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 ORDER BY rowid")
+                .arg(building, columns, select, table),
+            error)
+        || !run(db, QStringLiteral("DROP TABLE ") + table, error)
+        || !run(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(building, table), error))
+        return false;
+    if (lastKey >= 0) {
+        return run(db,
+            QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, %1) WHERE name = '%2'")
+                .arg(lastKey)
+                .arg(table),
+            error);
+    }
+    return true;
+}
+
+// An amount kept as infinity by an older build is no amount: it is carried over as empty.
+#define FINITE(col) "CASE WHEN abs(" col ") > 1.7976931348623157e308 THEN NULL ELSE " col " END"
+
+// Version 2: users get a key of their own; prices and counts refuse what is no finite number;
+// the views write quantities in plain decimal notation.
+bool upgradeTo2(QSqlDatabase& db, QString* error)
+{
+    const QString user = QStringLiteral("UserID, UserName, PassWord, UserLevel");
+    const QString subject = QStringLiteral("ID, \"科目\", \"单价\", ClassID");
+    const QString account = QStringLiteral("ID, MemberID, SubjectID, isCount, isDate, \"收款人\"");
+    return run(db, QStringLiteral("DROP VIEW IF EXISTS qry"), error)
+        && run(db, QStringLiteral("DROP VIEW IF EXISTS viewqry"), error)
+        && rebuild(db, "tblUser", user, user, error)
+        && rebuild(
+            db, "tblSubject", subject, QStringLiteral("ID, \"科目\", " FINITE("\"单价\"") ", ClassID"), error)
+        && rebuild(db, "tblAccount", account,
+            QStringLiteral("ID, MemberID, SubjectID, " FINITE("isCount") ", isDate, \"收款人\""), error)
+        && run(db, QString::fromUtf8(kIndexes[3]), error) && run(db, QString::fromUtf8(kIndexes[4]), error)
+        && createViews(db, error);
+}
+
+// One step per version: step n brings a file of version n - 1 to version n. Version 1 is the
+// first layout, which create() wrote whole.
+bool upgradeTo2(QSqlDatabase& db, QString* error);
 using Upgrade = bool (*)(QSqlDatabase&, QString*);
-const Upgrade kUpgrades[] = {nullptr};
+const Upgrade kUpgrades[] = {nullptr, &upgradeTo2};
 
 } // namespace
 
@@ -142,15 +250,31 @@ QStringList viewNames()
     return {QStringLiteral("qry"), QStringLiteral("viewqry")};
 }
 
+QString tableDefinition(const char* name)
+{
+    for (const Table& t : kTables) {
+        if (qstrcmp(t.name, name) == 0)
+            return QString::fromUtf8(t.columns);
+    }
+    return {};
+}
+
+bool isInternalColumn(const QString& table, const QString& column)
+{
+    return table.compare(QLatin1String("tblUser"), Qt::CaseInsensitive) == 0
+        && column.compare(QLatin1String("UserKey"), Qt::CaseInsensitive) == 0;
+}
+
 bool create(QSqlDatabase& db, QString* error)
 {
     if (!run(db, QStringLiteral("BEGIN IMMEDIATE"), error))
         return false;
     bool ok = true;
-    for (const char* sql : kTables)
+    for (const Table& t : kTables)
+        ok = ok && run(db, createTable(QString::fromUtf8(t.columns), QString::fromLatin1(t.name)), error);
+    for (const char* sql : kIndexes)
         ok = ok && run(db, QString::fromUtf8(sql), error);
-    for (const char* sql : kViews)
-        ok = ok && run(db, QString::fromUtf8(sql), error);
+    ok = ok && createViews(db, error);
     ok = ok && run(db, QStringLiteral("PRAGMA user_version = %1").arg(kVersion), error);
     if (!ok) {
         run(db, QStringLiteral("ROLLBACK"), nullptr);
@@ -159,17 +283,33 @@ bool create(QSqlDatabase& db, QString* error)
     return run(db, QStringLiteral("COMMIT"), error);
 }
 
-bool checkAndUpgrade(QSqlDatabase& db, QString* error)
+bool checkAndUpgrade(QSqlDatabase& db, Problem* problem)
 {
-    // Reading the catalogue is the first real read: a damaged or foreign file fails here.
-    if (!run(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), error))
+    const auto engine = [&](const QString& sql) {
+        QSqlQuery q(db);
+        if (q.exec(sql)) {
+            q.finish();
+            return true;
+        }
+        problem->kind = Problem::Engine;
+        problem->engineError = q.lastError();
+        problem->text = q.lastError().text();
         return false;
-    const int version = userVersion(db, error);
-    if (version < 0)
+    };
+    // Reading the catalogue is the first real read: a damaged or foreign file fails here, and a
+    // file another workstation holds locked waits here like any statement.
+    if (!engine(QStringLiteral("SELECT count(*) FROM sqlite_master")))
         return false;
+    QString error;
+    const int version = userVersion(db, &error);
+    if (version < 0) {
+        problem->kind = Problem::Engine;
+        problem->text = error;
+        return false;
+    }
     if (version > kVersion) {
-        if (error)
-            *error = QStringLiteral("数据库由较新版本的程序创建(版本 %1),请升级本程序").arg(version);
+        problem->kind = Problem::Newer;
+        problem->text = QStringLiteral("version %1").arg(version);
         return false;
     }
     if (version == kVersion)
@@ -181,21 +321,23 @@ bool checkAndUpgrade(QSqlDatabase& db, QString* error)
                 "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'tblUser' COLLATE NOCASE"))
             && q.next())
             return true;
-        if (error)
-            *error = QStringLiteral("文件不是本系统的数据库");
+        problem->kind = Problem::NotOurs;
+        problem->text = QStringLiteral("no table tblUser");
         return false;
     }
     for (int v = version + 1; v <= kVersion; ++v) {
         const Upgrade step = kUpgrades[v - 1];
         if (!step)
             continue;
-        if (!run(db, QStringLiteral("BEGIN IMMEDIATE"), error))
+        if (!engine(QStringLiteral("BEGIN IMMEDIATE")))
             return false;
-        if (!step(db, error) || !run(db, QStringLiteral("PRAGMA user_version = %1").arg(v), error)) {
+        if (!step(db, &error) || !run(db, QStringLiteral("PRAGMA user_version = %1").arg(v), &error)) {
             run(db, QStringLiteral("ROLLBACK"), nullptr);
+            problem->kind = Problem::Engine;
+            problem->text = error;
             return false;
         }
-        if (!run(db, QStringLiteral("COMMIT"), error))
+        if (!engine(QStringLiteral("COMMIT")))
             return false;
     }
     return true;

@@ -1,21 +1,36 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 // The tables and the two stored queries of the program's database, with a version number kept in
 // PRAGMA user_version so that a file made by an older build is brought up to date when opened.
 namespace Schema {
 
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 
 // Creates every table, index and view of the current version in an empty database, in one
 // transaction. Returns false with the engine's error in *error.
 bool create(QSqlDatabase& db, QString* error);
 
+// Why an opened file cannot be used.
+struct Problem
+{
+    enum Kind { None, NotOurs, Newer, Engine } kind = None;
+    QSqlError engineError; // for Engine: the statement that failed (a lock, a damaged file)
+    QString text;
+};
+
 // Checks that an opened file is a database the program can use and runs the upgrade steps it
-// lacks. Returns false with the reason in *error.
-bool checkAndUpgrade(QSqlDatabase& db, QString* error);
+// lacks. Returns false with the reason in *problem.
+bool checkAndUpgrade(QSqlDatabase& db, Problem* problem);
+
+// The body of a table's CREATE TABLE statement in the current layout (for tools that rebuild one).
+QString tableDefinition(const char* name);
+
+// A column the program keeps for itself (the users' own key): record sets do not show it.
+bool isInternalColumn(const QString& table, const QString& column);
 
 // Names of the tables and of the views, in the order they are created.
 QStringList tableNames();

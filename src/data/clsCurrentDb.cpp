@@ -1,6 +1,6 @@
 #include "clsCurrentDb.h"
 
-#include "DateText.h"
+#include "Bind.h"
 #include "DbError.h"
 #include "DbFile.h"
 #include "Schema.h"
@@ -96,19 +96,17 @@ int clsCurrentDb::State() const
 
 void clsCurrentDb::Class_Initialize()
 {
-    // Any failure from here on ends the opening silently; the reason waits for the first statement.
+    // Any failure from here on ends the opening silently; the reason waits for the next statement.
     Class_Terminate();
-    m_openError.clear();
-    m_openErrorKind = DbError::NotOpen;
+    m_openProblem.reset();
     m_path = g_locator ? g_locator() : QString();
     if (m_path.isEmpty()) {
-        m_openError = QStringLiteral("没有指定数据库文件");
+        m_openProblem = DbError(DbError::NotOpen, QStringLiteral("no database file named"));
         return;
     }
     const DbFile::Kind kind = DbFile::probe(m_path);
     if (kind != DbFile::Kind::SQLite) {
-        m_openError = DbFile::describe(kind) + QStringLiteral(": ") + m_path;
-        m_openErrorKind = kind == DbFile::Kind::Jet ? DbError::OldFormat : DbError::NotADatabase;
+        m_openProblem = DbFile::problem(kind, m_path);
         return;
     }
 
@@ -117,20 +115,28 @@ void clsCurrentDb::Class_Initialize()
         db.setDatabaseName(m_path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout));
         if (!db.open()) {
-            m_openError = db.lastError().text();
+            m_openProblem = DbError::fromSql(db.lastError(), {}, m_path);
         } else {
             m_open = true;
             refuseQuotedStrings(db);
             // The engine opens at once; the loop only matters for an engine that connects slowly.
             while (State() == adStateConnecting)
                 QCoreApplication::processEvents();
-            QString why;
-            if (!Schema::checkAndUpgrade(db, &why)) {
-                m_openError = why;
-                m_openErrorKind = why.contains(QLatin1String("not a database"), Qt::CaseInsensitive)
-                        || why.contains(QStringLiteral("不是本系统的数据库"))
-                    ? DbError::NotADatabase
-                    : DbError::NotOpen;
+            Schema::Problem problem;
+            if (!Schema::checkAndUpgrade(db, &problem)) {
+                switch (problem.kind) {
+                case Schema::Problem::NotOurs:
+                    m_openProblem = DbError(DbError::NotADatabase, problem.text, {}, m_path);
+                    break;
+                case Schema::Problem::Newer:
+                    m_openProblem = DbError(DbError::NewerVersion, problem.text, {}, m_path);
+                    break;
+                default:
+                    m_openProblem = problem.engineError.isValid()
+                        ? DbError::fromSql(problem.engineError, {}, m_path)
+                        : DbError(DbError::NotADatabase, problem.text, {}, m_path);
+                    break;
+                }
                 m_open = false;
                 db.close();
             }
@@ -142,6 +148,7 @@ void clsCurrentDb::Class_Initialize()
 
 void clsCurrentDb::Class_Terminate()
 {
+    m_openProblem.reset();
     if (!QSqlDatabase::contains(kConnection))
         return;
     {
@@ -153,11 +160,20 @@ void clsCurrentDb::Class_Terminate()
     m_open = false;
 }
 
-void clsCurrentDb::requireOpen(const QString& statement) const
+void clsCurrentDb::requireOpen(const QString& statement)
 {
-    if (!m_open)
-        throw DbError(m_openErrorKind,
-            m_openError.isEmpty() ? QStringLiteral("数据库连接已关闭") : m_openError, statement);
+    if (m_open)
+        return;
+    // An opening that failed is tried again: the lock of another workstation may be gone, the
+    // file back in its place. A connection closed on purpose stays closed.
+    if (m_openProblem)
+        Class_Initialize();
+    if (m_open)
+        return;
+    if (!m_openProblem)
+        throw DbError(DbError::NotOpen, QStringLiteral("connection closed"), statement);
+    DbError e = *m_openProblem;
+    throw DbError(e.kind(), e.engineText(), statement, e.path());
 }
 
 RecordsetPtr clsCurrentDb::OpenRecordset(const QString& statement, const QVariantList& params, int, int)
@@ -173,11 +189,10 @@ int clsCurrentDb::ExeSql(const QString& statement, const QVariantList& params)
     QSqlQuery q(QSqlDatabase::database(kConnection, false));
     // A lock met while preparing would otherwise surface later as a parameter-count mismatch.
     if (!q.prepare(statement))
-        throw DbError::fromSql(q.lastError(), statement);
-    for (const QVariant& p : params)
-        q.addBindValue(DateText::toStored(p));
+        throw DbError::fromSql(q.lastError(), statement, m_path);
+    Bind::values(q, params, statement);
     if (!q.exec())
-        throw DbError::fromSql(q.lastError(), statement);
+        throw DbError::fromSql(q.lastError(), statement, m_path);
     const int changed = q.numRowsAffected();
     q.finish();
     return changed;
@@ -190,16 +205,15 @@ QVariant clsCurrentDb::firstValue(const QString& statement, const QVariantList& 
     QSqlQuery q(QSqlDatabase::database(kConnection, false));
     q.setForwardOnly(true);
     if (!q.prepare(text))
-        throw DbError::fromSql(q.lastError(), text);
-    for (const QVariant& p : params)
-        q.addBindValue(DateText::toStored(p));
+        throw DbError::fromSql(q.lastError(), text, m_path);
+    Bind::values(q, params, text);
     if (!q.exec())
-        throw DbError::fromSql(q.lastError(), text);
+        throw DbError::fromSql(q.lastError(), text, m_path);
     QVariant value;
     if (q.next())
         value = q.value(0);
     else if (q.lastError().isValid())
-        throw DbError::fromSql(q.lastError(), text);
+        throw DbError::fromSql(q.lastError(), text, m_path);
     q.finish();
     return value;
 }

@@ -6,10 +6,13 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 // The one gateway to the database file. The program holds one shared instance, created on
 // first use (which opens the file) and emptied by release(). Opening never reports anything;
-// when it fails, the first statement run through the gateway throws a DbError saying why.
+// when it fails, the next statement run through the gateway tries to open the file again (the
+// other workstation's lock may be gone, the share reachable again) and, failing again, throws a
+// DbError saying why. After Class_Terminate statements fail until Class_Initialize.
 class clsCurrentDb
 {
 public:
@@ -46,8 +49,8 @@ public:
 
     int State() const;
     QString databasePath() const { return m_path; }
-    // Why the last opening failed; empty after a successful one.
-    QString openError() const { return m_openError; }
+    // Why the last opening failed, in the user's words; empty after a successful one.
+    QString openError() const { return m_openProblem ? m_openProblem->userMessage() : QString(); }
     QString connectionName() const;
 
     // All statements between begin and commit succeed or none does. BEGIN IMMEDIATE takes the
@@ -65,9 +68,8 @@ public:
     };
 
 private:
-    void requireOpen(const QString& statement) const;
+    void requireOpen(const QString& statement);
     bool m_open = false;
     QString m_path;
-    QString m_openError;
-    DbError::Kind m_openErrorKind = DbError::NotOpen;
+    std::optional<DbError> m_openProblem;
 };

@@ -1,9 +1,12 @@
 #include "DatabaseBackup.h"
 
+#include <DbError.h>
 #include <DbFile.h>
 #include <clsCurrentDb.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,8 +18,9 @@
 namespace {
 
 // Opens, copies and closes a connection of its own; the name is unique so that the shared
-// gateway's connection is never touched.
-QString copyThroughEngine(const QString& source, const QString& target)
+// gateway's connection is never touched. Returns the reason in the user's words, naming the
+// database and the backup, never the temporary copy; the engine's own words go to standard error.
+QString copyThroughEngine(const QString& source, const QString& target, const QString& backupName)
 {
     const QString name = QStringLiteral("estate-backup-") + QUuid::createUuid().toString(QUuid::Id128);
     QString error;
@@ -28,15 +32,24 @@ QString copyThroughEngine(const QString& source, const QString& target)
         db.setConnectOptions(
             QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(clsCurrentDb::busyTimeout()));
         if (!db.open()) {
-            error = QStringLiteral("无法打开数据库文件:") + db.lastError().text();
+            error = DbError::fromSql(db.lastError(), {}, source).userMessage();
+            qWarning("backup: %s", qUtf8Printable(db.lastError().text()));
         } else {
             QSqlQuery q(db);
             if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
-                error = QStringLiteral("数据库拒绝复制:") + q.lastError().text();
+                error = DbError::fromSql(q.lastError(), {}, source).userMessage();
+                qWarning("backup: %s", qUtf8Printable(q.lastError().text()));
             } else {
                 q.addBindValue(target);
-                if (!q.exec())
-                    error = QStringLiteral("无法写入备份文件:") + q.lastError().text();
+                if (!q.exec()) {
+                    const DbError e = DbError::fromSql(q.lastError(), {}, source);
+                    error = e.kind() == DbError::Locked || e.kind() == DbError::NotADatabase
+                        ? e.userMessage()
+                        : QStringLiteral("无法在文件夹 %1 中写入备份文件 %2。")
+                              .arg(QDir::toNativeSeparators(QFileInfo(backupName).absolutePath()),
+                                  QFileInfo(backupName).fileName());
+                    qWarning("backup: %s", qUtf8Printable(q.lastError().text()));
+                }
             }
             q.finish();
             db.close();
@@ -71,14 +84,14 @@ bool DatabaseBackup::run(const QDateTime& when)
 
     const DbFile::Kind kind = DbFile::probe(m_source);
     if (kind != DbFile::Kind::SQLite)
-        return fail(DbFile::describe(kind) + QStringLiteral(":") + m_source);
+        return fail(DbFile::problem(kind, m_source).userMessage());
 
     // VACUUM INTO refuses a file that exists, so the copy is made under a name of its own in the
     // same folder and then renamed over the target in one step: an older backup of the same
     // second is replaced, and a half-written copy never carries the backup's name.
     const QString temporary
         = m_target + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
-    const QString engineError = copyThroughEngine(m_source, temporary);
+    const QString engineError = copyThroughEngine(m_source, temporary, m_target);
     if (!engineError.isEmpty()) {
         QFile::remove(temporary);
         return fail(engineError);
@@ -86,7 +99,9 @@ bool DatabaseBackup::run(const QDateTime& when)
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_target).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(temporary);
-        return fail(QStringLiteral("无法以该名称保存备份文件 %1:%2").arg(m_target, reason));
+        qWarning("backup: rename to %s: %s", qUtf8Printable(m_target), qUtf8Printable(reason));
+        return fail(QStringLiteral("无法以该名称保存备份文件 %1,该名称可能已被一个文件夹或只读文件占用。")
+                        .arg(QDir::toNativeSeparators(m_target)));
     }
     return true;
 }

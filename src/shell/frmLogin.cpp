@@ -8,7 +8,7 @@
 #include <Seams.h>
 #include <Twips.h>
 
-#include <DbError.h>
+#include <ErrorReport.h>
 #include <UsrText.h>
 #include <modFrmConfig.h>
 #include <modFunction.h>
@@ -112,7 +112,10 @@ void frmLogin::placeOnScreen()
 
 bool frmLogin::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate) {
+    // The focus is placed once, when the window first becomes active; coming back from a message
+    // box or another program leaves the caret where the user or the last failure put it.
+    if (event->type() == QEvent::WindowActivate && !m_focusPlaced) {
+        m_focusPlaced = true;
         if (!m_user->text().isEmpty())
             m_password->setFocus(Qt::ActiveWindowFocusReason);
         else
@@ -133,13 +136,19 @@ bool frmLogin::eventFilter(QObject* watched, QEvent* event)
 void frmLogin::login()
 {
     std::optional<int> level;
-    try {
-        level = LoginCheck::check(m_user->text(), m_password->text());
-    } catch (const DbError& e) {
-        modFunction::ShowMessage(e.userMessage(QStringLiteral("登录")), 64, this);
+    // A check that could not be made (the database, a hash out of memory) is no attempt.
+    if (!ErrorReport::guard(this, QStringLiteral("登录"),
+            [&] { level = LoginCheck::check(m_user->text(), m_password->text()); }))
+        return;
+
+    if (level && !LoginCheck::isKnownLevel(*level)) {
+        // The password was right, so this is no failed attempt; but a level the program does not
+        // know would let the user pass rules meant for administrators.
+        modFunction::ShowMessage(QStringLiteral("该用户的用户级别无效,无法登陆,请与管理员联系!"), 64, this);
+        m_password->setFocus(Qt::OtherFocusReason);
+        m_password->selectAll();
         return;
     }
-
     if (level) {
         LoginState::LoginSucceeded = true;
         LoginState::CurrentUserName = m_user->text();

@@ -45,4 +45,5 @@ private:
     QLabel* m_key;
     int m_failures = 0;
     bool m_mainWindowShown = false;
+    bool m_focusPlaced = false;
 };

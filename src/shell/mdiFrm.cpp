@@ -204,7 +204,9 @@ void mdiFrm::LoginAgain()
 {
     modFunction::ReleaseDatabase();
     if (!Seams::program().startNewCopy()) {
-        // Ending now would leave the user with no program at all.
+        // Ending now would leave the user with no program at all. This copy goes on, with its
+        // connection open again so that the windows still open can read and write.
+        modFunction::Db();
         modFunction::ShowMessage(
             QStringLiteral("无法启动新的程序,不能重新登陆。请退出系统后重新运行本程序。"), 64, this);
         return;

@@ -161,6 +161,13 @@ private slots:
         QTest::newRow("windows path taken literally")
             << QByteArray("[UserDefault]\nDataBaseFilePath=\\\\server\\share\\Data.mdb\n") << path
             << QStringLiteral("\\\\server\\share\\Data.mdb");
+        // A file from an old Windows installation, in the Chinese ANSI code page.
+        QTest::newRow("GBK file from Windows") << QByteArray(
+            "[UserDefault]\r\nDataBaseFilePath=D:\\\xCE\xEF\xD2\xB5\\Data.mdb\r\nUserName="
+            "\xD5\xC5\xC8\xFD\r\n") << user << QStringLiteral("张三");
+        QTest::newRow("GBK path") << QByteArray(
+            "[UserDefault]\r\nDataBaseFilePath=D:\\\xCE\xEF\xD2\xB5\\Data.mdb\r\n")
+                                  << path << QStringLiteral("D:\\物业\\Data.mdb");
         const QString longValue = QStringLiteral("/mnt/") + longTail();
         QVERIFY(longValue.toUtf8().size() > 78);
         QTest::newRow("long value read whole")
@@ -216,6 +223,14 @@ private slots:
             << QByteArray() << QStringLiteral("DataBaseFilePath")
             << QStringLiteral("\\\\server\\share\\Data.mdb")
             << QByteArray("[UserDefault]\nDataBaseFilePath=\\\\server\\share\\Data.mdb\n");
+        QTest::newRow("GBK file written back whole as UTF-8")
+            << QByteArray("; "
+                          "\xC9\xE8\xD6\xC3\r\n[UserDefault]\r\nDataBaseFilePath=D:\\\xCE\xEF\xD2\xB5\\Data."
+                          "mdb\r\nUserName=x\r\n")
+            << QStringLiteral("UserName") << QStringLiteral("张三")
+            << QStringLiteral(
+                   "; 设置\r\n[UserDefault]\r\nDataBaseFilePath=D:\\物业\\Data.mdb\r\nUserName=张三\r\n")
+                   .toUtf8();
         const QString longValue = QStringLiteral("/mnt/") + longTail();
         QTest::newRow("long value kept whole")
             << QByteArray("[UserDefault]\nDataBaseFilePath=/a\n") << QStringLiteral("DataBaseFilePath")

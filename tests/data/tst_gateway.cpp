@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+#include <limits>
 
 // The gateway's life and its failures: files that are not databases, a file another workstation
 // holds locked, several workstations writing at once.
@@ -53,30 +54,37 @@ private slots:
     void fileThatCannotBeOpened_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("create");
+        QTest::addColumn<int>("create"); // 0 nothing, 1 a file, 2 a folder
         QTest::addColumn<int>("kind");
-        QTest::newRow("missing") << QByteArray() << false << int(DbError::NotADatabase);
-        QTest::newRow("empty file") << QByteArray() << true << int(DbError::NotADatabase);
-        QTest::newRow("text file") << QByteArray("楼号,房间\n1,101\n") << true << int(DbError::NotADatabase);
+        QTest::addColumn<QString>("says");
+        QTest::newRow("missing") << QByteArray() << 0 << int(DbError::Missing) << "找不到数据库文件";
+        QTest::newRow("folder") << QByteArray() << 2 << int(DbError::Folder) << "是一个文件夹";
+        QTest::newRow("empty file") << QByteArray() << 1 << int(DbError::NotADatabase)
+                                    << "不是本系统的数据库";
+        QTest::newRow("text file") << QByteArray("楼号,房间\n1,101\n") << 1 << int(DbError::NotADatabase)
+                                   << "不是本系统的数据库";
         QTest::newRow("old Jet file") << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01\x00\x00\x00", 24)
-                                      << true << int(DbError::OldFormat);
+                                      << 1 << int(DbError::OldFormat) << "旧版程序的格式";
         QTest::newRow("damaged database") << QByteArray("SQLite format 3\x00", 16) + QByteArray(4000, '\x5a')
-                                          << true << int(DbError::NotADatabase);
+                                          << 1 << int(DbError::NotADatabase) << "不是本系统的数据库";
     }
     void fileThatCannotBeOpened()
     {
         QFETCH(QByteArray, content);
-        QFETCH(bool, create);
+        QFETCH(int, create);
         QFETCH(int, kind);
+        QFETCH(QString, says);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Data.mdb"));
-        if (create) {
+        if (create == 1) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
+        } else if (create == 2) {
+            QVERIFY(QDir().mkdir(path));
         }
         clsCurrentDb::setLocator([path] { return path; });
-        // Opening says nothing; the first statement fails with the reason.
+        // Opening says nothing; the first statement fails with the reason, naming the file.
         clsCurrentDb& db = clsCurrentDb::shared();
         QCOMPARE(db.State(), int(clsCurrentDb::adStateClosed));
         try {
@@ -84,15 +92,84 @@ private slots:
             QFAIL("a statement ran on a file that is not a database");
         } catch (const DbError& e) {
             QCOMPARE(int(e.kind()), kind);
-            QVERIFY(!e.userMessage().isEmpty());
+            QVERIFY2(e.userMessage().contains(says), qPrintable(e.userMessage()));
+            QVERIFY2(e.userMessage().contains(path), qPrintable(e.userMessage()));
         }
         // Nothing was created or changed in the file's place.
-        QCOMPARE(QFileInfo::exists(path), create);
-        if (create) {
+        QCOMPARE(QFileInfo::exists(path), create != 0);
+        if (create == 1) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), content);
         }
+    }
+
+    // Each cause in the program's own words; the engine's words and temporary names never reach
+    // the sentence a user reads.
+    void messagesNameTheCauseInChinese_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("says");
+        const struct
+        {
+            DbError::Kind kind;
+            const char* says;
+        } rows[] = {
+            {DbError::Missing, "找不到数据库文件 /srv/物业/Data.mdb"},
+            {DbError::Folder, "/srv/物业/Data.mdb 是一个文件夹"},
+            {DbError::NoPermission, "没有读取数据库文件 /srv/物业/Data.mdb 的权限"},
+            {DbError::NotADatabase, "文件 /srv/物业/Data.mdb 不是本系统的数据库"},
+            {DbError::NewerVersion, "由较新版本的程序创建"},
+            {DbError::Locked, "数据库文件 /srv/物业/Data.mdb 正被其他工作站占用"},
+            {DbError::ReadOnlyFile, "数据库文件 /srv/物业/Data.mdb 是只读的"},
+            {DbError::ReadOnlyFolder, "文件夹 /srv/物业 不允许写入"},
+            {DbError::DiskFull, "磁盘空间已满"},
+            {DbError::Rejected, "输入的数据不符合要求"},
+            {DbError::RowGone, "已被其他用户删除"},
+            {DbError::NoCurrentRecord, "没有选中任何记录"},
+        };
+        for (const auto& row : rows)
+            QTest::newRow(row.says) << int(row.kind) << QString::fromUtf8(row.says);
+    }
+    void messagesNameTheCauseInChinese()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, says);
+        const DbError e(DbError::Kind(kind), QStringLiteral("attempt to write a readonly database"),
+            QStringLiteral("UPDATE tblUser SET PassWord = ?"), QStringLiteral("/srv/物业/Data.mdb"));
+        const QString message = e.userMessage(QStringLiteral("保存"));
+        QVERIFY2(message.startsWith(QStringLiteral("保存失败:")), qPrintable(message));
+        QVERIFY2(message.contains(says), qPrintable(message));
+        QString withoutPath = message;
+        withoutPath.remove(QStringLiteral("/srv/物业/Data.mdb")).remove(QStringLiteral("/srv/物业"));
+        for (const QChar c : withoutPath)
+            QVERIFY2(!c.isLetter() || c.unicode() > 0x2e80, qPrintable(message));
+        QVERIFY(e.details().contains(QStringLiteral("readonly")));
+    }
+
+    // Another workstation holds the file when the program first opens it: the opening waits like
+    // any statement, says who holds the file, and the program gets its connection as soon as the
+    // file is free, without a restart.
+    void lockAtFirstOpeningPassesWhenReleased()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        file.exec(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按面积')"));
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        clsCurrentDb::setBusyTimeout(200);
+        file.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        file.exec(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('未提交')"));
+        QCOMPARE(clsCurrentDb::shared().State(), int(clsCurrentDb::adStateClosed));
+        try {
+            clsCurrentDb::shared().OpenRecordset(QStringLiteral("SELECT * FROM tblClass"));
+            QFAIL("a locked file was read");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), DbError::Locked);
+            QVERIFY(e.userMessage().contains(file.path()));
+        }
+        file.exec(QStringLiteral("ROLLBACK"));
+        RecordsetPtr rs = clsCurrentDb::shared().OpenRecordset(QStringLiteral("SELECT * FROM tblClass"));
+        QCOMPARE(rs->RecordCount(), 1);
+        QCOMPARE(clsCurrentDb::shared().State(), int(clsCurrentDb::adStateOpen));
     }
 
     void foreignSqliteFileIsRefused()
@@ -154,8 +231,8 @@ private slots:
             QFAIL("a write went through a locked file");
         } catch (const DbError& e) {
             QCOMPARE(e.kind(), DbError::Locked);
-            QVERIFY(e.userMessage(QStringLiteral("保存"))
-                        .startsWith(QStringLiteral("保存失败:数据库正被其他工作站占用")));
+            QCOMPARE(e.userMessage(QStringLiteral("保存")),
+                QStringLiteral("保存失败:数据库文件 %1 正被其他工作站占用,请稍后再试。").arg(file.path()));
         }
         QVERIFY_THROWS_EXCEPTION(
             DbError, clsCurrentDb::shared().OpenRecordset(QStringLiteral("SELECT * FROM tblClass")));
@@ -234,6 +311,116 @@ private slots:
         QCOMPARE(b.exitCode(), 0);
         QCOMPARE(file.count(QStringLiteral("tblAccount"), QStringLiteral("MemberID = 1")), perWriter);
         QCOMPARE(file.count(QStringLiteral("tblAccount"), QStringLiteral("MemberID = 2")), perWriter);
+        QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    // Amounts are finite numbers: "1e400" would be kept as infinity, a NaN as an empty value.
+    void amountsMustBeFiniteNumbers_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QVariant>("value");
+        const QString count
+            = QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount) VALUES (1, 1, ?)");
+        const QString price = QStringLiteral("INSERT INTO tblSubject (科目, 单价) VALUES ('水费', ?)");
+        QTest::newRow("count typed as 1e400") << count << QVariant(QStringLiteral("1e400"));
+        QTest::newRow("count infinite") << count << QVariant(std::numeric_limits<double>::infinity());
+        QTest::newRow("count not a number") << count << QVariant(std::numeric_limits<double>::quiet_NaN());
+        QTest::newRow("count as text") << count << QVariant(QStringLiteral("abc"));
+        QTest::newRow("price typed as -1e400") << price << QVariant(QStringLiteral("-1e400"));
+        QTest::newRow("price not a number") << price << QVariant(std::numeric_limits<double>::quiet_NaN());
+    }
+    void amountsMustBeFiniteNumbers()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QVariant, value);
+        TestDatabase file(QStringLiteral("estate.db"));
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        try {
+            clsCurrentDb::shared().ExeSql(statement, {value});
+            QFAIL("an amount that is no finite number was stored");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), DbError::Rejected);
+        }
+        QCOMPARE(file.count(QStringLiteral("tblAccount")) + file.count(QStringLiteral("tblSubject")), 0);
+    }
+
+    // Quantities in the views are plain decimals, as a bill writes them: no exponent, no binary noise.
+    void quantitiesInPlainDecimal_data()
+    {
+        QTest::addColumn<QVariant>("count");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole") << QVariant(120) << "120";
+        QTest::newRow("whole as real") << QVariant(120.0) << "120";
+        QTest::newRow("decimal") << QVariant(85.5) << "85.5";
+        QTest::newRow("binary noise") << QVariant(0.1 + 0.2) << "0.3";
+        QTest::newRow("small") << QVariant(0.00001) << "0.00001";
+        QTest::newRow("smaller") << QVariant(0.0000012) << "0.0000012";
+        QTest::newRow("large") << QVariant(1e15) << "1000000000000000";
+        QTest::newRow("negative small") << QVariant(-0.00005) << "-0.00005";
+        QTest::newRow("zero") << QVariant(0) << "0";
+        QTest::newRow("no count") << QVariant(-1) << "固定值";
+    }
+    void quantitiesInPlainDecimal()
+    {
+        QFETCH(QVariant, count);
+        QFETCH(QString, shown);
+        TestDatabase file(QStringLiteral("estate.db"));
+        file.exec(QStringLiteral("INSERT INTO tblSubject (科目, 单价) VALUES ('水费', 2.5)"));
+        file.exec(QStringLiteral("INSERT INTO tblMember (名字) VALUES ('住户甲')"));
+        file.exec(
+            QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate) VALUES (1, 1, ?, "
+                           "'2007-03-05 09:00:00')"),
+            {count});
+        QCOMPARE(file.exec(QStringLiteral("SELECT 数量或面积 FROM viewqry")).toString(), shown);
+        QCOMPARE(file.exec(QStringLiteral("SELECT 数量 FROM qry")).toString(), shown);
+    }
+
+    // A file made by the first build is brought up to date when it is opened: users get their key,
+    // amounts their check, the views plain decimals; every row and every next number stays.
+    void firstLayoutIsUpgraded()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        // The first layout of the three tables that changed.
+        file.exec(QStringLiteral("DROP VIEW qry"));
+        file.exec(QStringLiteral("DROP VIEW viewqry"));
+        file.exec(QStringLiteral("DROP TABLE tblUser"));
+        file.exec(QStringLiteral(
+            "CREATE TABLE tblUser (UserID INTEGER, UserName TEXT COLLATE NOCASE, PassWord TEXT, "
+            "UserLevel INTEGER)"));
+        file.exec(QStringLiteral("DROP TABLE tblAccount"));
+        file.exec(QStringLiteral(
+            "CREATE TABLE tblAccount (ID INTEGER PRIMARY KEY AUTOINCREMENT, MemberID INTEGER, "
+            "SubjectID INTEGER, isCount REAL, isDate DATETIME, \"收款人\" TEXT COLLATE NOCASE)"));
+        file.exec(QStringLiteral("CREATE VIEW viewqry AS SELECT isCount AS \"数量或面积\" FROM tblAccount"));
+        file.exec(QStringLiteral("INSERT INTO tblUser VALUES (1, 'admin', 'pw', 1), (3, 'viewer', 'pw', 3)"));
+        file.exec(QStringLiteral("INSERT INTO tblSubject (科目, 单价) VALUES ('水费', 2.5)"));
+        file.exec(QStringLiteral("INSERT INTO tblMember (名字) VALUES ('住户甲')"));
+        file.exec(
+            QStringLiteral("INSERT INTO tblAccount (ID, MemberID, SubjectID, isCount, isDate) VALUES "
+                           "(5, 1, 1, 120, '2007-03-05 09:00:00'), (9, 1, 1, 1e400, '2007-04-05 09:00:00')"));
+        file.exec(QStringLiteral("DELETE FROM tblAccount WHERE ID = 9"));
+        file.exec(QStringLiteral("INSERT INTO tblAccount (ID, MemberID, SubjectID, isCount, isDate) VALUES "
+                                 "(7, 1, 1, 1e400, '2007-04-05 09:00:00')"));
+        file.exec(QStringLiteral("PRAGMA user_version = 1"));
+
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        clsCurrentDb& db = clsCurrentDb::shared();
+        QCOMPARE(db.State(), int(clsCurrentDb::adStateOpen));
+        QCOMPARE(file.exec(QStringLiteral("PRAGMA user_version")).toInt(), Schema::kVersion);
+        QCOMPARE(file.count(QStringLiteral("tblUser")), 2);
+        QCOMPARE(
+            file.exec(QStringLiteral("SELECT group_concat(UserName || UserKey) FROM tblUser")).toString(),
+            QStringLiteral("admin1,viewer2"));
+        QCOMPARE(file.exec(QStringLiteral("SELECT group_concat(ID) FROM tblAccount")).toString(),
+            QStringLiteral("5,7"));
+        QVERIFY(file.exec(QStringLiteral("SELECT isCount FROM tblAccount WHERE ID = 7")).isNull());
+        QCOMPARE(
+            file.exec(QStringLiteral("SELECT 数量或面积 FROM viewqry")).toString(), QStringLiteral("120"));
+        // The next charge is numbered after the highest number ever given, 9.
+        db.ExeSql(QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount) VALUES (1, 1, 1)"));
+        QCOMPARE(file.exec(QStringLiteral("SELECT max(ID) FROM tblAccount")).toInt(), 10);
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, db.ExeSql(QStringLiteral("UPDATE tblAccount SET isCount = '1e400' WHERE ID = 5")));
         QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 

@@ -1,6 +1,7 @@
 #include <DbError.h>
 #include <Recordset.h>
 #include <RecordsetModel.h>
+#include <RowStore.h>
 #include <TestDatabase.h>
 #include <clsCurrentDb.h>
 
@@ -287,6 +288,114 @@ private slots:
         QCOMPARE(
             m_db->exec(QStringLiteral("SELECT 名字 FROM tblMember")).toString(), QStringLiteral("张三改"));
         QCOMPARE(rs->RecordCount(), 1);
+    }
+
+    // A set that stays open all day is edited again and again; what it keeps must not grow with
+    // every edit.
+    void memoryStaysBoundedUnderRepeatedEdits()
+    {
+        RowStore store(3);
+        for (int i = 0; i < 1000; ++i) {
+            const QVariant row[3] = {i, QStringLiteral("住户%1").arg(i), 1.5};
+            store.append(row);
+        }
+        const std::size_t loaded = store.bytesUsed();
+        for (int i = 0; i < 200000; ++i) {
+            // Longer and shorter in turn, so that rows move as well as stay in place.
+            const QVariant row[3] = {i, QString(i % 2 ? 300 : 10, QLatin1Char('x')), i * 0.5};
+            store.replace(static_cast<std::size_t>(i % 1000), row);
+        }
+        QVERIFY2(
+            store.bytesUsed() < loaded + 4 * 1024 * 1024, qPrintable(QString::number(store.bytesUsed())));
+        // Every row still reads back what was written last.
+        for (int r = 0; r < 1000; ++r) {
+            const int last = 199000 + r;
+            QCOMPARE(store.value(r, 0).toInt(), last);
+            QCOMPARE(store.value(r, 1).toString().size(), last % 2 ? 300 : 10);
+            QCOMPARE(store.value(r, 2).toDouble(), last * 0.5);
+        }
+        for (int r = 0; r < 500; ++r)
+            store.remove(0);
+        QCOMPARE(store.size(), std::size_t(500));
+        QCOMPARE(store.value(0, 0).toInt(), 199500);
+    }
+
+    // Whether a set writes back, and to which column, comes from what the engine reports of each
+    // column, not from the statement's text.
+    void writeBackDecidedByTheEngine_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("all columns") << "SELECT * FROM tblCategory" << true;
+        QTest::newRow("table alias") << "SELECT c.* FROM tblCategory c WHERE c.ID > 0" << true;
+        QTest::newRow("aliased column") << "SELECT ID, CategoryName AS 楼号, Note FROM tblCategory" << true;
+        QTest::newRow("' join ' inside a quoted text")
+            << "SELECT * FROM tblCategory WHERE CategoryName <> ' join '" << true;
+        QTest::newRow("lower-case select, subquery in the condition")
+            << "select * from tblCategory where ID in (select CategoryID from tblSubCategory) or 1 = 1"
+            << true;
+        QTest::newRow("join") << "SELECT c.* FROM tblCategory c JOIN tblClass k ON k.ID = c.ID" << false;
+        QTest::newRow("view") << "SELECT * FROM viewqry" << false;
+        QTest::newRow("computed column") << "SELECT ID, CategoryName || '!' AS x FROM tblCategory" << false;
+        QTest::newRow("distinct") << "SELECT DISTINCT CategoryName FROM tblCategory" << false;
+        QTest::newRow("count") << "SELECT count(*) FROM tblCategory" << false;
+    }
+    void writeBackDecidedByTheEngine()
+    {
+        QFETCH(QString, statement);
+        QFETCH(bool, writable);
+        RecordsetPtr rs = db().OpenRecordset(statement);
+        QCOMPARE(rs->isWritable(), writable);
+        if (!writable) {
+            QVERIFY_THROWS_EXCEPTION(DbError, rs->AddNew());
+            return;
+        }
+        QCOMPARE(rs->RecordCount(), 3);
+        // The shown column name may be an alias: the table's own column is written.
+        const int note = rs->fieldIndex(QStringLiteral("Note"));
+        const int name = rs->fieldCount() > 3 ? rs->fieldIndex(QStringLiteral("CategoryName")) : 1;
+        rs->setValue(name, QStringLiteral("改名"));
+        rs->setValue(note, QStringLiteral("备注'--;%"));
+        rs->Update();
+        QCOMPARE(rs->value(name).toString(), QStringLiteral("改名"));
+        QCOMPARE(
+            m_db->exec(QStringLiteral("SELECT CategoryName || '|' || Note FROM tblCategory WHERE ID = 1"))
+                .toString(),
+            QStringLiteral("改名|备注'--;%"));
+    }
+
+    // Users have no key of their own in the old layout; their rows are written back by a key that
+    // compacting the file cannot renumber, and the window sees the same four columns.
+    void usersWrittenBackByAKeyThatNeverChanges()
+    {
+        m_db->addUser(QStringLiteral("gone"), QStringLiteral("x"), 3, true);
+        m_db->addUser(QStringLiteral("admin"), QStringLiteral("x"), 1, true);
+        m_db->addUser(QStringLiteral("clerk"), QStringLiteral("x"), 2, true);
+        m_db->exec(QStringLiteral("DELETE FROM tblUser WHERE UserName = 'gone'"));
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("Select * from tblUser"));
+        QStringList fields;
+        for (int i = 0; i < rs->fieldCount(); ++i)
+            fields << rs->fieldName(i);
+        QCOMPARE(fields,
+            QStringList({QStringLiteral("UserID"), QStringLiteral("UserName"), QStringLiteral("PassWord"),
+                QStringLiteral("UserLevel")}));
+
+        m_db->exec(QStringLiteral("VACUUM"));
+        rs->MoveLast();
+        QCOMPARE(rs->value(QStringLiteral("UserName")).toString(), QStringLiteral("clerk"));
+        rs->setValue(QStringLiteral("PassWord"), QStringLiteral("new"));
+        rs->Update();
+        QCOMPARE(
+            m_db->exec(QStringLiteral("SELECT PassWord FROM tblUser WHERE UserName = 'clerk'")).toString(),
+            QStringLiteral("new"));
+        QCOMPARE(
+            m_db->exec(QStringLiteral("SELECT PassWord FROM tblUser WHERE UserName = 'admin'")).toString(),
+            QStringLiteral("x"));
+        rs->AddNew();
+        rs->setValue(QStringLiteral("UserName"), QStringLiteral("viewer"));
+        rs->Update();
+        QCOMPARE(rs->RecordCount(), 3);
+        QCOMPARE(rs->fieldCount(), 4);
     }
 
     void modelShowsAndWritesBack()

@@ -437,8 +437,10 @@ void tst_Member::refusedSaveWritesNothingAndTheNextEditUpdates()
     ResidentsDesk::click(r.bar, "IsBSave");
     const QStringList shown = m_desk->takeMessages();
     QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown.first().startsWith(locked ? QStringLiteral("保存住户信息失败:数据库正被其他工作站占用")
-                                             : QStringLiteral("保存住户信息失败:输入的数据不符合要求")),
+    // One message in the window's words: what failed, and why.
+    QVERIFY2(shown.first().startsWith(QStringLiteral("保存住户信息失败:")), qPrintable(shown.first()));
+    QVERIFY2(shown.first().contains(
+                 locked ? QStringLiteral("正被其他工作站占用") : QStringLiteral("输入的数据不符合要求")),
         qPrintable(shown.first()));
     if (locked)
         otherWorkstation.exec(QStringLiteral("ROLLBACK"));

@@ -3,6 +3,7 @@
 #include <PasswordHash.h>
 #include <TestDatabase.h>
 #include <UsrText.h>
+#include <clsCurrentDb.h>
 #include <frmLogin.h>
 #include <mdiFrm.h>
 #include <modIni.h>
@@ -222,6 +223,104 @@ private slots:
             QStringLiteral("程序同一目录下没有对应数据库,请输入数据位置!"));
         QCOMPARE(m_fakes.program->endCalls, QList<int>({0}));
         QVERIFY(!login.isVisible());
+    }
+
+    // A level the program does not know would pass the rules meant for administrators.
+    void unknownLevelIsRefusedWithoutCountingAnAttempt_data()
+    {
+        QTest::addColumn<QString>("level");
+        QTest::newRow("0") << QStringLiteral("0");
+        QTest::newRow("7") << QStringLiteral("7");
+        QTest::newRow("empty") << QString();
+    }
+    void unknownLevelIsRefusedWithoutCountingAnAttempt()
+    {
+        QFETCH(QString, level);
+        m_db->addUser(QStringLiteral("odd"), QStringLiteral("pw"), 1);
+        m_db->exec(QStringLiteral("UPDATE tblUser SET UserLevel = ? WHERE UserName = 'odd'"),
+            {level.isEmpty() ? QVariant() : QVariant(level.toInt())});
+        auto login = openLogin();
+        attempt(login.get(), QStringLiteral("odd"), QStringLiteral("pw"));
+        QVERIFY(!LoginState::LoginSucceeded);
+        QCOMPARE(login->failedAttempts(), 0);
+        QCOMPARE(m_fakes.dialogs->messages().size(), 1);
+        QVERIFY(m_fakes.dialogs->messages().first().contains(QStringLiteral("用户级别无效")));
+        QVERIFY(login->isVisible());
+        QVERIFY(!mainWindowShown());
+    }
+
+    // A database that cannot take the upgrade to the hash form (held by another workstation,
+    // or read-only) does not keep a user with the right password out.
+    void plainPasswordLogsInWhenTheUpgradeCannotBeWritten()
+    {
+        clsCurrentDb::setBusyTimeout(100);
+        m_db->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        auto login = openLogin();
+        attempt(login.get(), QStringLiteral("clerk"), QStringLiteral("clerk888"));
+        m_db->exec(QStringLiteral("ROLLBACK"));
+        clsCurrentDb::setBusyTimeout(15000);
+        QVERIFY(LoginState::LoginSucceeded);
+        QVERIFY(m_fakes.dialogs->shown.isEmpty());
+        QCOMPARE(
+            m_db->exec(QStringLiteral("SELECT PassWord FROM tblUser WHERE UserName = 'clerk'")).toString(),
+            QStringLiteral("clerk888"));
+
+        // The next login tries again and succeeds.
+        closeMainWindows();
+        LoginState::LoginSucceeded = false;
+        auto again = openLogin();
+        attempt(again.get(), QStringLiteral("clerk"), QStringLiteral("clerk888"));
+        QVERIFY(LoginState::LoginSucceeded);
+        QVERIFY(PasswordHash::isHashForm(
+            m_db->exec(QStringLiteral("SELECT PassWord FROM tblUser WHERE UserName = 'clerk'")).toString()));
+    }
+
+    // Every refusal costs one password check, so the time of the answer does not tell whether
+    // the name exists.
+    void everyRefusalCostsOneHashCheck_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("unknown name") << QStringLiteral("nobody") << QStringLiteral("x");
+        QTest::newRow("wrong password") << QStringLiteral("admin") << QStringLiteral("x");
+        QTest::newRow("wrong password kept in the clear") << QStringLiteral("clerk") << QStringLiteral("x");
+        QTest::newRow("name held twice") << QStringLiteral("twin") << QStringLiteral("same");
+        QTest::newRow("null password") << QStringLiteral("nopass") << QStringLiteral("x");
+    }
+    void everyRefusalCostsOneHashCheck()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        m_db->addUser(QStringLiteral("twin"), QStringLiteral("same"), 3);
+        m_db->addUser(QStringLiteral("TWIN"), QStringLiteral("same"), 3);
+        m_db->exec(QStringLiteral(
+            "INSERT INTO tblUser (UserID, UserName, PassWord, UserLevel) VALUES (3, 'nopass', NULL, 3)"));
+        auto login = openLogin();
+        PasswordHash::dummyHash(); // made once per run, before the attempt is counted
+        const int before = PasswordHash::verificationCount();
+        attempt(login.get(), name, password);
+        QCOMPARE(PasswordHash::verificationCount() - before, 1);
+        QVERIFY(!LoginState::LoginSucceeded);
+    }
+
+    // The caret is placed when the window first shows; coming back to the window later (after a
+    // message box, or from another program) leaves it where it is.
+    void focusIsPlacedOnceWhenTheWindowShows()
+    {
+        auto login = openLogin();
+        QVERIFY(login->TxtUser()->txtText1()->hasFocus());
+        attempt(login.get(), QString(), QStringLiteral("x"));
+        QVERIFY(login->txtPws()->hasFocus());
+        login->TxtUser()->setText(QString());
+
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        other.hide();
+        QApplication::setActiveWindow(login.get());
+        QVERIFY(QTest::qWaitForWindowActive(login.get()));
+        QVERIFY(login->txtPws()->hasFocus());
     }
 
     void cancelEndsTheProgram()

@@ -41,6 +41,7 @@ struct FormLog
     int activations = 0;
     int shows = 0;
     bool acceptLoad = true;
+    bool throwAtLoad = false;
     QSize sizeAtLoad;
     QPointer<ChildForm> last;
 };
@@ -58,6 +59,8 @@ public:
     {
         ++m_log.loads;
         m_log.sizeAtLoad = parentWidget() ? parentWidget()->size() : QSize();
+        if (m_log.throwAtLoad)
+            throw std::runtime_error("hash out of memory");
         return m_log.acceptLoad;
     }
     void Form_Activate() override { ++m_log.activations; }
@@ -137,6 +140,7 @@ private slots:
     void windowsRefuseOrdinaryUsersWhateverTheRoad();
     void windowIsFittedBeforeItLoads();
     void missingWindowSaysSo();
+    void failureWhileOpeningIsOneMessage();
     void closingClosesChildren();
 
     void backupName();
@@ -147,6 +151,7 @@ private slots:
     void exitAndLoginAgain_data();
     void exitAndLoginAgain();
 
+    void failedLoginAgainKeepsOpenSetsWriting();
     void aboutBox();
     void aboutSystemInfo_data();
     void aboutSystemInfo();
@@ -428,6 +433,22 @@ void tst_MainWindow::missingWindowSaysSo()
     QVERIFY(bare.mdiArea()->subWindowList().isEmpty());
 }
 
+// Not only database errors: whatever fails while a window loads is one message, and the program
+// goes on without the window.
+void tst_MainWindow::failureWhileOpeningIsOneMessage()
+{
+    m_logs[FormCommand::FeeQuery].throwAtLoad = true;
+    QTest::ignoreMessage(QtWarningMsg, "打开窗口: hash out of memory");
+    action("mnuFkcRoom")->trigger();
+    QCOMPARE(m_fakes.dialogs->messages(), QStringList {QStringLiteral("打开窗口失败:程序内部出错,请重试。")});
+    QVERIFY(!m_window->openedForm(FormCommand::FeeQuery));
+    QVERIFY(m_window->mdiArea()->subWindowList().isEmpty());
+
+    m_logs[FormCommand::FeeQuery].throwAtLoad = false;
+    action("mnuFkcRoom")->trigger();
+    QVERIFY(m_window->openedForm(FormCommand::FeeQuery));
+}
+
 void tst_MainWindow::closingClosesChildren()
 {
     action("mnuCategory")->trigger();
@@ -562,6 +583,22 @@ void tst_MainWindow::exitAndLoginAgain()
     QCOMPARE(m_fakes.dialogs->messages().size(), warns ? 1 : 0);
     if (warns)
         QCOMPARE(modFunction::Db().State(), int(clsCurrentDb::adStateOpen));
+}
+
+// The windows still open after a re-login that could not start a new copy keep working: their
+// record sets write through the connection, which is open again.
+void tst_MainWindow::failedLoginAgainKeepsOpenSetsWriting()
+{
+    Seams::install(std::unique_ptr<Seams::Program>(new RecordingProgram(false)));
+    RecordsetPtr rs = modFunction::Db().OpenRecordset(QStringLiteral("Select * From tblClass"));
+
+    action("mnu_LoginAgain")->trigger();
+
+    QCOMPARE(m_fakes.dialogs->messages().size(), 1);
+    rs->AddNew();
+    rs->setValue(QStringLiteral("Name"), QStringLiteral("按面积"));
+    rs->Update();
+    QCOMPARE(m_db->count(QStringLiteral("tblClass")), 1);
 }
 
 void tst_MainWindow::aboutBox()

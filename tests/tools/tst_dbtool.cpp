@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QUuid>
 #include <QtTest>
+#include <cstring>
+#include <limits>
 
 // The database tool as an office administrator runs it: the real program, the password typed on
 // standard input, the result looked at with the sqlite3 shell and through the program's gateway.
@@ -53,6 +55,29 @@ class tst_DbTool : public QObject
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+    }
+
+    static QByteArray le32(qint32 v)
+    {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    }
+
+    static QByteArray leDouble(double v)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        QByteArray b(8, '\0');
+        qToLittleEndian(bits, b.data());
+        return b;
     }
 
     static QStringList entries(const QString& folder)
@@ -168,22 +193,31 @@ private slots:
 
     void refusesToReplaceAFile_data()
     {
+        QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("existing");
-        QTest::newRow("a database made before") << QStringLiteral("database");
-        QTest::newRow("some other file") << QStringLiteral("file");
-        QTest::newRow("a link to a file not there yet") << QStringLiteral("link");
-        QTest::newRow("a folder") << QStringLiteral("folder");
+        for (const char* command : {"create", "import"}) {
+            const QString c = QString::fromLatin1(command);
+            QTest::addRow("%s over a database made before", command) << c << QStringLiteral("database");
+            QTest::addRow("%s over some other file", command) << c << QStringLiteral("file");
+            QTest::addRow("%s over a link to a file not there yet", command) << c << QStringLiteral("link");
+            QTest::addRow("%s over a folder", command) << c << QStringLiteral("folder");
+        }
     }
 
     void refusesToReplaceAFile()
     {
+        QFETCH(QString, command);
         QFETCH(QString, existing);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Data.mdb"));
-        const QStringList args {
+        const QString old = dir.filePath(QStringLiteral("old.mdb"));
+        QVERIFY(QFile::copy(QStringLiteral(LEGACY_FIXTURE), old));
+        const QStringList create {
             QStringLiteral("create"), path, QStringLiteral("--admin"), QStringLiteral("admin")};
+        const QStringList args
+            = command == QLatin1String("create") ? create : QStringList {QStringLiteral("import"), old, path};
         if (existing == QLatin1String("database")) {
-            const Run first = runTool(args + QStringList {QStringLiteral("--demo")}, "first\nfirst\n");
+            const Run first = runTool(create + QStringList {QStringLiteral("--demo")}, "first\nfirst\n");
             QVERIFY2(first.exitCode == 0, qPrintable(first.err));
         } else if (existing == QLatin1String("file")) {
             QFile f(path);
@@ -261,6 +295,13 @@ private slots:
             << QStringList {"make", "FILE", "--admin", "admin"} << QByteArray("a\na\n");
         QTest::newRow("folder missing")
             << QStringList {"create", "FILE/sub/Data.mdb", "--admin", "admin"} << QByteArray("a\na\n");
+        QTest::newRow("import without a new file") << QStringList {"import", "OLD"} << QByteArray();
+        QTest::newRow("import with three files")
+            << QStringList {"import", "OLD", "FILE", "FILE.2"} << QByteArray();
+        QTest::newRow("import with unknown option")
+            << QStringList {"import", "OLD", "FILE", "--force"} << QByteArray();
+        QTest::newRow("import into a missing folder")
+            << QStringList {"import", "OLD", "FILE/sub/Data.mdb"} << QByteArray();
     }
 
     void refusesBadInput()
@@ -269,10 +310,169 @@ private slots:
         QFETCH(QByteArray, typed);
         QTemporaryDir dir;
         args.replaceInStrings(QStringLiteral("FILE"), dir.filePath(QStringLiteral("Data.mdb")));
+        args.replaceInStrings(QStringLiteral("OLD"), QStringLiteral(LEGACY_FIXTURE));
         const Run run = runTool(args, typed);
         QVERIFY2(run.exitCode > 0, qPrintable(run.out + run.err));
         QVERIFY(!run.err.isEmpty());
         QCOMPARE(entries(dir.path()), QStringList());
+    }
+
+    // An office moves from its old installation: the old Jet file in, a new database out.
+    void importsAnOldDatabase()
+    {
+        QTemporaryDir dir;
+        const QString old = dir.filePath(QStringLiteral("旧 数据.mdb"));
+        const QString path = dir.filePath(QStringLiteral("新 数据.mdb"));
+        QVERIFY(QFile::copy(QStringLiteral(LEGACY_FIXTURE), old));
+        QVERIFY(QFile::setPermissions(old, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QDateTime oldModified = QFileInfo(old).lastModified();
+
+        const Run run = runTool({QStringLiteral("import"), old, path}, {});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.err, QString()); // nothing from the reading library
+        QVERIFY(run.out.contains(path));
+        for (const char* line :
+            {"tblUser: 读取 3 行,写入 3 行,跳过 0 行", "tblMember: 读取 10 行,写入 10 行,跳过 0 行",
+                "tblAccount: 读取 40 行,写入 40 行,跳过 0 行", "转换为散列形式的明文密码: 3 个"})
+            QVERIFY2(run.out.contains(QString::fromUtf8(line)), qPrintable(run.out));
+        QVERIFY(!run.out.contains(QStringLiteral("跳过的行")));
+
+        // The old file is only read.
+        QCOMPARE(bytesOf(old), bytesOf(QStringLiteral(LEGACY_FIXTURE)));
+        QCOMPARE(QFileInfo(old).lastModified(), oldModified);
+        QStringList expected {QFileInfo(old).fileName(), QFileInfo(path).fileName()};
+        expected.sort();
+        QCOMPARE(entries(dir.path()), expected);
+
+        // The new file is a database of ours that the program opens, passwords hashed at full
+        // strength and kept nowhere in the clear.
+        clsCurrentDb::setLocator([path] { return path; });
+        QCOMPARE(clsCurrentDb::shared().State(), int(clsCurrentDb::adStateOpen));
+        QCOMPARE(
+            clsCurrentDb::shared().firstValue(QStringLiteral("SELECT count(*) FROM viewqry")).toInt(), 40);
+        clsCurrentDb::releaseShared();
+        clsCurrentDb::setLocator({});
+        const QByteArray bytes = bytesOf(path);
+        const QStringList users
+            = column(path, QStringLiteral("SELECT PassWord FROM tblUser ORDER BY UserID"));
+        const QStringList passwords {
+            QStringLiteral("Hy#2007adm"), QStringLiteral("clerk888"), QStringLiteral("kan123")};
+        QCOMPARE(users.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(users[i].startsWith(QLatin1String("$argon2id$v=19$m=65536,t=2,")), qPrintable(users[i]));
+            QVERIFY(PasswordHash::verify(users[i], passwords[i]));
+            QVERIFY(!bytes.contains(passwords[i].toUtf8()));
+        }
+        QCOMPARE(scalar(path, QStringLiteral("SELECT 单价 FROM tblSubject WHERE ID = 3")).toDouble(), 0.56);
+    }
+
+    void refusesBadOldFiles_data()
+    {
+        QTest::addColumn<QString>("old"); // what lies at the old file's path
+        QTest::addColumn<QString>("says");
+        QTest::newRow("a text file") << "text"
+                                     << "不是旧版程序的数据库";
+        QTest::newRow("cut in half") << "half"
+                                     << "已损坏";
+        QTest::newRow("cut inside a page") << "cut"
+                                           << "不完整";
+        QTest::newRow("cut before the data pages") << "nodata"
+                                                   << "不完整";
+        QTest::newRow("missing") << "missing"
+                                 << "找不到";
+        QTest::newRow("a folder") << "folder"
+                                  << "文件夹";
+        QTest::newRow("already a new database") << "sqlite"
+                                                << "不需要导入";
+    }
+
+    void refusesBadOldFiles()
+    {
+        QFETCH(QString, old);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        const QString oldPath = dir.filePath(QStringLiteral("Data.mdb"));
+        const QByteArray fixture = bytesOf(QStringLiteral(LEGACY_FIXTURE));
+        QVERIFY(fixture.size() > 200000);
+        if (old == QLatin1String("text")) {
+            writeFile(oldPath, "收费记录\r\n张建国,物业费,98.5\r\n");
+        } else if (old == QLatin1String("half")) {
+            writeFile(oldPath, fixture.left(fixture.size() / 2));
+        } else if (old == QLatin1String("cut")) {
+            writeFile(oldPath, fixture.left(200000));
+        } else if (old == QLatin1String("nodata")) {
+            writeFile(oldPath, fixture.left(49 * 4096)); // the tables' rows lie on pages 51 to 63
+        } else if (old == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(oldPath));
+        } else if (old == QLatin1String("sqlite")) {
+            const Run made
+                = runTool({QStringLiteral("create"), oldPath, QStringLiteral("--admin"), QStringLiteral("a")},
+                    "pass\npass\n");
+            QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+        }
+        const QStringList before = entries(dir.path());
+        const QByteArray oldBytes = bytesOf(oldPath);
+
+        const Run run
+            = runTool({QStringLiteral("import"), oldPath, dir.filePath(QStringLiteral("new.mdb"))}, {});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QString());
+        // One sentence in the program's language, nothing from the reading library.
+        const QStringList lines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() == 1 && lines[0].startsWith(QStringLiteral("错误: ")), qPrintable(run.err));
+        QVERIFY2(lines[0].contains(says), qPrintable(run.err));
+        QCOMPARE(entries(dir.path()), before);
+        QCOMPARE(bytesOf(oldPath), oldBytes);
+    }
+
+    // Rows the new database cannot hold: a date far beyond the year 9999 (charge 18) and a count
+    // that is no number (charge 41), written into a copy of the old file.
+    void badRows_data()
+    {
+        QTest::addColumn<bool>("skip");
+        QTest::newRow("stops at the first") << false;
+        QTest::newRow("skipped and listed") << true;
+    }
+
+    void badRows()
+    {
+        QFETCH(bool, skip);
+        QTemporaryDir dir;
+        QByteArray bytes = bytesOf(QStringLiteral(LEGACY_FIXTURE));
+        const QByteArray charge18 = le32(18) + le32(5) + le32(4) + leDouble(-1) + leDouble(39123.0);
+        const QByteArray charge41 = le32(41) + le32(1) + le32(3) + leDouble(1430.0);
+        QCOMPARE(bytes.count(charge18), 1);
+        QCOMPARE(bytes.count(charge41), 1);
+        bytes.replace(charge18, charge18.left(20) + leDouble(1e7));
+        bytes.replace(charge41, charge41.left(12) + leDouble(std::numeric_limits<double>::quiet_NaN()));
+        const QString old = dir.filePath(QStringLiteral("old.mdb"));
+        const QString path = dir.filePath(QStringLiteral("new.mdb"));
+        writeFile(old, bytes);
+
+        QStringList args {QStringLiteral("import"), old, path};
+        if (skip)
+            args << QStringLiteral("--skip-bad-rows");
+        const Run run = runTool(args, {});
+        if (!skip) {
+            QCOMPARE(run.exitCode, 1);
+            const QStringList lines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QVERIFY2(lines.size() == 1, qPrintable(run.err));
+            for (const char* part : {"tblAccount", "ID 18", "isDate", "--skip-bad-rows"})
+                QVERIFY2(lines[0].contains(QString::fromUtf8(part)), qPrintable(run.err));
+            QCOMPARE(entries(dir.path()), QStringList {QStringLiteral("old.mdb")});
+            return;
+        }
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        for (const char* line : {"tblAccount: 读取 40 行,写入 38 行,跳过 2 行", "跳过的行(共 2 行)",
+                 "表 tblAccount ID 18 列 isDate", "表 tblAccount ID 41 列 isCount"})
+            QVERIFY2(run.out.contains(QString::fromUtf8(line)), qPrintable(run.out));
+        QCOMPARE(scalar(path, QStringLiteral("SELECT count(*) FROM tblAccount")).toInt(), 38);
+        QCOMPARE(
+            scalar(path, QStringLiteral("SELECT count(*) FROM tblAccount WHERE ID IN (18, 41)")).toInt(), 0);
+        // A skipped row's ID is not handed out again.
+        QCOMPARE(
+            scalar(path, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'tblAccount'")).toInt(),
+            41);
     }
 
     void demoEstate()

@@ -1,0 +1,21 @@
+#include "Bind.h"
+
+#include "DateText.h"
+#include "DbError.h"
+
+#include <QSqlQuery>
+#include <cmath>
+
+namespace Bind {
+
+void values(QSqlQuery& query, const QVariantList& params, const QString& statement)
+{
+    for (const QVariant& p : params) {
+        if ((p.typeId() == QMetaType::Double || p.typeId() == QMetaType::Float) && !p.isNull()
+            && !std::isfinite(p.toDouble()))
+            throw DbError(DbError::Rejected, QStringLiteral("a number that is not finite"), statement);
+        query.addBindValue(DateText::toStored(p));
+    }
+}
+
+} // namespace Bind

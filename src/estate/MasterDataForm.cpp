@@ -1,0 +1,297 @@
+#include "MasterDataForm.h"
+
+#include "KeyedList.h"
+#include "ListRow.h"
+
+#include <DbError.h>
+#include <ErrorReport.h>
+#include <SqlText.h>
+#include <Twips.h>
+#include <clsCurrentDb.h>
+#include <modFunction.h>
+#include <usrBar.h>
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStringList>
+
+namespace {
+
+// The grid of fields leaves its last row and column empty, to take up what the fields do not need.
+const int kFillRow = 20;
+const int kFillColumn = 20;
+
+QString withScope(
+    QString condition, QVariantList& params, const QString& scopeCondition, const QVariantList& scopeParams)
+{
+    if (!scopeCondition.isEmpty()) {
+        condition += QStringLiteral(" AND ") + scopeCondition;
+        params += scopeParams;
+    }
+    return condition;
+}
+
+} // namespace
+
+MasterDataForm::MasterDataForm(const QString& caption, const QString& table, const QString& nameColumn,
+    const QString& duplicateMessage, QWidget* parent)
+    : ChildForm(parent)
+    , m_table(table)
+    , m_nameColumn(nameColumn)
+    , m_duplicateMessage(duplicateMessage)
+    , m_fields(new QGridLayout(this))
+{
+    setWindowTitle(caption);
+    m_fields->setContentsMargins(Twips::toPixelsX(240, this), Twips::toPixelsY(120, this),
+        Twips::toPixelsX(240, this), Twips::toPixelsY(60, this));
+    m_fields->setHorizontalSpacing(Twips::toPixelsX(120, this));
+    m_fields->setVerticalSpacing(Twips::toPixelsY(90, this));
+    m_fields->setRowStretch(kFillRow, 1);
+    m_fields->setColumnStretch(kFillColumn, 1);
+}
+
+QLineEdit* MasterDataForm::addTextField(
+    int row, int column, const QString& label, const char* name, int widthTwips, bool required)
+{
+    auto* field = new QLineEdit(this);
+    field->setObjectName(QLatin1String(name));
+    if (required)
+        modFunction::SetTag(field, QStringLiteral("1"));
+    addField(row, column, label, field, widthTwips);
+    return field;
+}
+
+void MasterDataForm::addField(int row, int column, const QString& label, QWidget* field, int widthTwips)
+{
+    auto* caption = new QLabel(label, this);
+    caption->setBuddy(field);
+    caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    field->setFixedWidth(Twips::toPixelsX(widthTwips, this));
+    m_fields->addWidget(caption, row, 2 * column);
+    m_fields->addWidget(field, row, 2 * column + 1, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void MasterDataForm::placeToolbar(int row, int column, int columnSpan)
+{
+    // Made after the fields, so that Tab goes from the fields to the buttons and on to the lists.
+    m_bar = new usrBar(this);
+    m_bar->setObjectName(QStringLiteral("usrBar1"));
+    connect(m_bar, &usrBar::AddNew, this, &MasterDataForm::addNewRecord);
+    connect(m_bar, &usrBar::FDelData, this, &MasterDataForm::deleteRecord);
+    connect(m_bar, &usrBar::Save, this, &MasterDataForm::saveRecord);
+    // Cancel, Edit and CloseForm are the toolbar's own business: cancelling keeps what was typed,
+    // and an edit works on whatever the fields hold.
+    m_fields->addWidget(m_bar, row, column, 1, columnSpan, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+KeyedList* MasterDataForm::makeList(const QString& accessibleName, const QStringList& headings, int leftTwips,
+    LayoutRules::RightEdge rightEdge)
+{
+    m_list = new KeyedList(QStringLiteral("lvw"), accessibleName, headings, this);
+    m_list->move(Twips::toPixelsX(leftTwips, this), 0);
+    m_rightEdge = rightEdge;
+    connect(m_list, &KeyedList::ItemClick, this, &MasterDataForm::chooseItem);
+    return m_list;
+}
+
+bool MasterDataForm::Form_Load()
+{
+    ListViewLoadData();
+    return true;
+}
+
+QSize MasterDataForm::minimumSizeHint() const
+{
+    // Room for every field and the toolbar, and for a few lines of the list below them.
+    const QSize fields = m_fields->totalMinimumSize();
+    const int listLeft = m_list ? m_list->x() : 0;
+    return {qMax(fields.width(), listLeft + Twips::toPixelsX(m_listMinimumTwips + 240, this)),
+        fields.height() + Twips::toPixelsY(2100, this)};
+}
+
+void MasterDataForm::resizeEvent(QResizeEvent* event)
+{
+    ChildForm::resizeEvent(event);
+    m_fields->activate();
+    placeLists();
+}
+
+void MasterDataForm::placeLists()
+{
+    if (m_list)
+        LayoutRules::placeBelowToolbar(m_list, m_bar, this, m_rightEdge);
+}
+
+RecordsetPtr MasterDataForm::openListRows()
+{
+    return modFunction::Db().OpenRecordset(QStringLiteral("SELECT * From ") + m_table);
+}
+
+void MasterDataForm::ListViewLoadData()
+{
+    m_list->clear();
+    RecordsetPtr rs = openListRows();
+    if (!rs)
+        return;
+    for (; !rs->isEOF() && !rs->isBOF(); rs->MoveNext()) {
+        ListRow row(m_list, *rs);
+        addListRow(row);
+    }
+    rs->Close();
+}
+
+void MasterDataForm::chooseItem(QTreeWidgetItem* item)
+{
+    ErrorReport::guard(this, QStringLiteral("读取记录"), [&] {
+        m_chosenId = KeyedList::idOf(item);
+        showChosen(item);
+    });
+}
+
+void MasterDataForm::addNewRecord()
+{
+    readyForRecords();
+    clearForNew();
+}
+
+void MasterDataForm::deleteRecord()
+{
+    ErrorReport::guard(this, QStringLiteral("删除"), [&] {
+        if (!readyForRecords())
+            return;
+        const QString name = nameField()->text();
+        if (m_bar->DelInfo(QStringLiteral("名称:") + name)) {
+            const Scope scope = currentScope();
+            QVariantList params {name};
+            const QString condition
+                = withScope(SqlText::quotedIdentifier(m_nameColumn) + QStringLiteral(" = ?"), params,
+                    scope.condition, scope.params);
+            modFunction::Db().ExeSql(
+                QStringLiteral("DELETE FROM %1 WHERE %2").arg(SqlText::quotedIdentifier(m_table), condition),
+                params);
+        }
+        ListViewLoadData();
+    });
+}
+
+void MasterDataForm::saveRecord()
+{
+    // A save that fails says why once and leaves the toolbar adding or editing, with everything
+    // typed still in the fields.
+    bool saved = false;
+    ErrorReport::guard(this, QStringLiteral("保存"), [&] {
+        try {
+            saved = store();
+        } catch (const DbError& e) {
+            const QString refused = refusedValue();
+            if (e.kind() != DbError::Rejected || refused.isEmpty())
+                throw;
+            // The engine's words name a constraint; the user reads which field to correct.
+            qWarning("保存: %s", qUtf8Printable(e.details()));
+            modFunction::ShowMessage(QStringLiteral("保存失败:%1。").arg(refused), 64, this);
+        }
+    });
+    m_bar->SaveStatic(saved);
+    if (saved)
+        ErrorReport::guard(this, QStringLiteral("刷新列表"), [&] { ListViewLoadData(); });
+}
+
+bool MasterDataForm::store()
+{
+    if (!modFunction::CheckRequiredFields(this, requiredOrder()))
+        return false;
+    const std::optional<Columns> columns = columnsToSave();
+    if (!columns)
+        return false;
+    switch (m_bar->CurrentSate()) {
+    case 1:
+        return insertNew(*columns);
+    case 2:
+        return updateChosen(*columns);
+    default:
+        return true;
+    }
+}
+
+QString MasterDataForm::namedId(const QString& name, const Scope& scope, const QString& exceptId)
+{
+    QVariantList params {name};
+    QString condition = SqlText::quotedIdentifier(m_nameColumn) + QStringLiteral(" = ?");
+    if (!exceptId.isEmpty()) {
+        condition += QStringLiteral(" AND ID <> ?");
+        params << exceptId;
+    }
+    condition = withScope(condition, params, scope.condition, scope.params);
+    return modFunction::LookupValue(m_table, QStringLiteral("ID"), condition, params);
+}
+
+bool MasterDataForm::insertNew(const Columns& columns)
+{
+    const Scope scope = currentScope();
+    bool duplicate = false;
+    {
+        // The test for the name and the insert run under one write lock, so that two workstations
+        // cannot both add the same name; the message waits until the lock is let go.
+        clsCurrentDb& db = modFunction::Db();
+        clsCurrentDb::Transaction transaction(db);
+        RecordsetPtr rs = db.OpenRecordset(QStringLiteral("SELECT * From ") + m_table);
+        duplicate = !namedId(nameField()->text(), scope).isEmpty();
+        if (!duplicate) {
+            rs->AddNew();
+            for (const auto& column : scope.columns)
+                rs->setValue(column.first, column.second);
+            for (const auto& column : columns)
+                rs->setValue(column.first, column.second);
+            rs->Update();
+        }
+        rs->Close();
+        transaction.commit();
+    }
+    if (duplicate)
+        modFunction::ShowMessage(m_duplicateMessage, 64, this);
+    // A name already present ends the adding too; the typed values stay for another try.
+    return true;
+}
+
+bool MasterDataForm::updateChosen(const Columns& columns)
+{
+    if (m_chosenId.isEmpty()) {
+        modFunction::ShowMessage(QStringLiteral("请先在列表中选择要修改的记录!"), 64, this);
+        return false;
+    }
+    enum { Updated, Duplicate, Gone } outcome = Updated;
+    {
+        clsCurrentDb& db = modFunction::Db();
+        clsCurrentDb::Transaction transaction(db);
+        // A record may not take the name of another: deleting by that name would then remove both.
+        if (!namedId(nameField()->text(), scopeOfChosen(), m_chosenId).isEmpty()) {
+            outcome = Duplicate;
+        } else {
+            QStringList sets;
+            QVariantList params;
+            for (const auto& column : columns) {
+                sets << SqlText::quotedIdentifier(column.first) + QStringLiteral(" = ?");
+                params << column.second;
+            }
+            params << m_chosenId;
+            const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?")
+                                    .arg(SqlText::quotedIdentifier(m_table), sets.join(QStringLiteral(", ")));
+            if (db.ExeSql(sql, params) == 0)
+                outcome = Gone;
+        }
+        transaction.commit();
+    }
+    switch (outcome) {
+    case Duplicate:
+        modFunction::ShowMessage(m_duplicateMessage, 64, this);
+        return false;
+    case Gone:
+        // Deleted since it was clicked, here or at another workstation.
+        modFunction::ShowMessage(QStringLiteral("要修改的记录已不存在,请在列表中重新选择!"), 64, this);
+        return false;
+    case Updated:
+        break;
+    }
+    return true;
+}
