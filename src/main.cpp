@@ -7,6 +7,7 @@
 #include <frmMember.h>
 #include <frmSubCategory.h>
 #include <frmSubject.h>
+#include <frmUser.h>
 #include <modFunction.h>
 
 #include <QApplication>
@@ -17,6 +18,7 @@ namespace {
 WindowList programWindows()
 {
     return {
+        {FormCommand::UserSetting, [] { return new frmUser; }},
         {FormCommand::Category, [] { return new frmCategory; }},
         {FormCommand::SubCategory, [] { return new frmSubCategory; }},
         {FormCommand::Class, [] { return new frmClass; }},

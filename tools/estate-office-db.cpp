@@ -1,14 +1,24 @@
-// The database tool: makes a new database file for the estate office program, or makes one from
-// an old installation's database.
+// The database tool: makes a new database file for the estate office program, makes one from
+// an old installation's database, or prints the bill statements of a database without the
+// desktop program.
 //
 //   estate-office-db create FILE --admin NAME [--demo]
 //   estate-office-db import OLD.mdb NEW.mdb [--skip-bad-rows]
+//   estate-office-db statements FILE [--item 科目] [--name 名字]
 //
-// The first super administrator's password is typed twice at the terminal (not shown), or read
-// as two lines from standard input when that is not a terminal.
+// For create, the first super administrator's password is typed twice at the terminal (not
+// shown), or read as two lines from standard input when that is not a terminal. statements
+// writes the same text as the fee query's "生成账单" for the same filter, in UTF-8 with CR LF
+// line ends, to standard output; it opens the file for reading only.
 
 #include "DatabaseCreator.h"
 #include "LegacyImport.h"
+
+#include <BillStatements.h>
+#include <DbError.h>
+#include <DbFile.h>
+#include <FeeFilter.h>
+#include <clsCurrentDb.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -18,6 +28,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -31,7 +42,10 @@ int usage()
                "  密码在终端输入两次(不显示),或从标准输入读取两行。\n"
                "用法: estate-office-db import 旧文件.mdb 新文件.mdb [--skip-bad-rows]\n"
                "  把旧版程序的数据库(Access 2000 格式)导入一个新的数据库文件,旧文件不会被改动。\n"
-               "  --skip-bad-rows 跳过新数据库不能接受的行(在报告中列出),否则遇到这样的行就停止。\n",
+               "  --skip-bad-rows 跳过新数据库不能接受的行(在报告中列出),否则遇到这样的行就停止。\n"
+               "用法: estate-office-db statements 文件 [--item 收费项目] [--name 业主名字]\n"
+               "  把账单(与\"费用数据查询\"中\"生成账单\"相同)输出到标准输出;\n"
+               "  --item 只列该收费项目,--name 只列该业主。数据库文件只读打开,不作任何修改。\n",
         stderr);
     return 2;
 }
@@ -126,6 +140,60 @@ int importOldDatabase(QStringList args)
     return 0;
 }
 
+int statements(QStringList args)
+{
+    if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
+        return usage();
+    const QString path = args.takeFirst();
+    std::optional<QString> item;
+    std::optional<QString> name;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--item") && !args.isEmpty() && !item) {
+            item = args.takeFirst();
+        } else if (a == QLatin1String("--name") && !args.isEmpty() && !name) {
+            name = args.takeFirst();
+        } else {
+            return usage();
+        }
+    }
+    const FilterCondition filter = item
+        ? (name ? FilterCondition::byItemAndName(*item, *name) : FilterCondition::byItem(*item))
+        : (name ? FilterCondition::byName(*name) : FilterCondition::none());
+
+    // Told apart before the engine sees the file: opening a missing file would create it.
+    const DbFile::Kind kind = DbFile::probe(path);
+    if (kind != DbFile::Kind::SQLite) {
+        std::fprintf(stderr, "错误: %s\n", DbFile::problem(kind, path).userMessage().toUtf8().constData());
+        return 1;
+    }
+
+    clsCurrentDb::setReadOnly(true);
+    clsCurrentDb::setLocator([path] { return path; });
+    bool written = true;
+    try {
+        WriteBillStatements(
+            clsCurrentDb::shared(), filter,
+            [&written](const QString& piece) {
+                const QByteArray bytes = piece.toUtf8();
+                if (written
+                    && std::fwrite(bytes.constData(), 1, bytes.size(), stdout) != std::size_t(bytes.size()))
+                    written = false;
+            },
+            [&written](qint64, qint64) { return written; });
+    } catch (const DbError& e) {
+        clsCurrentDb::releaseShared();
+        std::fprintf(stderr, "错误: %s\n", e.userMessage(QStringLiteral("生成账单")).toUtf8().constData());
+        return 1;
+    }
+    clsCurrentDb::releaseShared();
+    if (std::fflush(stdout) != 0 || !written) {
+        std::fputs("错误: 账单没有完整写出(输出无法写入)\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
 int createDatabase(QStringList args)
 {
     if (args.isEmpty())
@@ -188,5 +256,7 @@ int main(int argc, char** argv)
         return createDatabase(args);
     if (command == QLatin1String("import"))
         return importOldDatabase(args);
+    if (command == QLatin1String("statements"))
+        return statements(args);
     return usage();
 }

@@ -119,6 +119,9 @@ QString DbError::userMessage() const
                      : QStringLiteral("数据库文件不是本系统的数据库,或已经损坏。");
     case NewerVersion:
         return QStringLiteral("数据库文件 %1 由较新版本的程序创建,请升级本程序。").arg(file);
+    case NeedsUpgrade:
+        return QStringLiteral("数据库文件 %1 是本程序旧版本的格式,需要先用本程序打开一次完成升级。")
+            .arg(file);
     case OldFormat:
         return QStringLiteral("数据库文件 %1 是旧版程序的格式,需要先转换成本系统的数据库。").arg(file);
     case Locked:

@@ -20,6 +20,7 @@ public:
         NoPermission, // the file cannot be read by this user
         NotADatabase, // the file is not a database of this program, or is damaged
         NewerVersion, // made by a newer version of the program
+        NeedsUpgrade, // made by an older version, and opened read-only so it cannot be brought up to date
         OldFormat, // an old-format (Jet) file that must be converted first
         Locked, // another workstation held the file longer than we waited
         ReadOnlyFile, // the file itself cannot be written

@@ -18,6 +18,7 @@ const QString kConnection = QStringLiteral("estate-office");
 clsCurrentDb* g_shared = nullptr;
 std::function<QString()> g_locator;
 int g_busyTimeout = 15000;
+bool g_readOnly = false;
 
 QString cleaned(const QString& statement)
 {
@@ -37,6 +38,22 @@ void refuseQuotedStrings(QSqlDatabase& db)
         sqlite3_db_config(sqlite, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(sqlite, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     }
+}
+
+// A file of an older layout is brought up to date when it is opened, which writes; a file opened
+// for reading only must be opened once by the program first. Other files go on to the usual
+// checks, which only read.
+bool upgradeNeedsNoWrite(QSqlDatabase& db, QString* why)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        return true;
+    const int version = q.value(0).toInt();
+    q.finish();
+    if (version <= 0 || version >= Schema::kVersion)
+        return true;
+    *why = QStringLiteral("version %1, read-only: not upgraded").arg(version);
+    return false;
 }
 
 } // namespace
@@ -72,6 +89,16 @@ void clsCurrentDb::setBusyTimeout(int milliseconds)
 int clsCurrentDb::busyTimeout()
 {
     return g_busyTimeout;
+}
+
+void clsCurrentDb::setReadOnly(bool readOnly)
+{
+    g_readOnly = readOnly;
+}
+
+bool clsCurrentDb::readOnly()
+{
+    return g_readOnly;
 }
 
 clsCurrentDb::clsCurrentDb()
@@ -113,7 +140,10 @@ void clsCurrentDb::Class_Initialize()
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
         db.setDatabaseName(m_path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout));
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout);
+        if (g_readOnly)
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        db.setConnectOptions(options);
         if (!db.open()) {
             m_openProblem = DbError::fromSql(db.lastError(), {}, m_path);
         } else {
@@ -123,7 +153,12 @@ void clsCurrentDb::Class_Initialize()
             while (State() == adStateConnecting)
                 QCoreApplication::processEvents();
             Schema::Problem problem;
-            if (!Schema::checkAndUpgrade(db, &problem)) {
+            QString why;
+            if (g_readOnly && !upgradeNeedsNoWrite(db, &why)) {
+                m_openProblem = DbError(DbError::NeedsUpgrade, why, {}, m_path);
+                m_open = false;
+                db.close();
+            } else if (!Schema::checkAndUpgrade(db, &problem)) {
                 switch (problem.kind) {
                 case Schema::Problem::NotOurs:
                     m_openProblem = DbError(DbError::NotADatabase, problem.text, {}, m_path);

@@ -29,6 +29,10 @@ public:
     // How long a statement waits for another workstation's lock before it fails.
     static void setBusyTimeout(int milliseconds);
     static int busyTimeout();
+    // Opens the file for reading only, for tools that report on a database and must never
+    // change it (no journal, no upgrade). Takes effect at the next opening.
+    static void setReadOnly(bool readOnly);
+    static bool readOnly();
 
     clsCurrentDb();
     ~clsCurrentDb();

@@ -44,7 +44,12 @@ mdiFrm::mdiFrm(WindowList windows, QWidget* parent)
     buildMenus();
 }
 
-mdiFrm::~mdiFrm() = default;
+mdiFrm::~mdiFrm()
+{
+    // The child windows go with the client area after this window is half gone: none of them
+    // may be activated on the way out.
+    disconnect(m_area, nullptr, this, nullptr);
+}
 
 void mdiFrm::buildMenus()
 {

@@ -22,6 +22,7 @@ private slots:
     {
         clsCurrentDb::releaseShared();
         clsCurrentDb::setBusyTimeout(15000);
+        clsCurrentDb::setReadOnly(false);
     }
 
     void sharedInstanceOpensOnFirstUseAndAgainAfterRelease()
@@ -312,6 +313,38 @@ private slots:
         QCOMPARE(file.count(QStringLiteral("tblAccount"), QStringLiteral("MemberID = 1")), perWriter);
         QCOMPARE(file.count(QStringLiteral("tblAccount"), QStringLiteral("MemberID = 2")), perWriter);
         QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    // A reporting tool opens the file for reading only: it reads as usual, every write is
+    // refused, and the file is left exactly as it was.
+    void readOnlyOpening()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        file.exec(QStringLiteral("INSERT INTO tblMember (编号, 名字, 入住日期) VALUES ('0001', '住户甲', "
+                                 "'2007-03-05 09:00:00')"));
+        QFile before(file.path());
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        clsCurrentDb::setReadOnly(true);
+        RecordsetPtr rs
+            = clsCurrentDb::shared().OpenRecordset(QStringLiteral("SELECT 名字, 入住日期 FROM tblMember"));
+        QCOMPARE(rs->value(0).toString(), QStringLiteral("住户甲"));
+        // The stored text of a date, beside the date it stands for.
+        QCOMPARE(rs->storedValueAt(0, 1), QVariant(QStringLiteral("2007-03-05 09:00:00")));
+        QCOMPARE(rs->valueAt(0, 1).toDateTime(), QDateTime(QDate(2007, 3, 5), QTime(9, 0)));
+        try {
+            clsCurrentDb::shared().ExeSql(QStringLiteral("DELETE FROM tblMember"));
+            QFAIL("a read-only gateway wrote");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), DbError::ReadOnly);
+        }
+        clsCurrentDb::releaseShared();
+        clsCurrentDb::setReadOnly(false);
+        QCOMPARE(file.count(QStringLiteral("tblMember")), 1);
+        QFile after(file.path());
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), bytes);
     }
 
     // Amounts are finite numbers: "1e400" would be kept as infinity, a NaN as an empty value.

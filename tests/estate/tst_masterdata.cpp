@@ -304,7 +304,7 @@ void tst_MasterData::failedSaveKeepsTheEntry_data()
         QTest::addRow("%s, database gone while adding", tag)
             << int(i) << "gone" << 1 << QStringLiteral("保存失败:数据库没有打开");
         QTest::addRow("%s, database locked while editing", tag)
-            << int(i) << "locked" << 2 << QStringLiteral("保存失败:数据库正被其他工作站占用");
+            << int(i) << "locked" << 2 << QStringLiteral("保存失败:数据库文件 ");
     }
 }
 
@@ -345,6 +345,8 @@ void tst_MasterData::failedSaveKeepsTheEntry()
     QCOMPARE(h->dialogs().messages().size(), 1);
     QVERIFY2(
         h->dialogs().messages().first().startsWith(message), qPrintable(h->dialogs().messages().first()));
+    if (fault == QLatin1String("locked"))
+        QVERIFY(h->dialogs().messages().first().contains(QStringLiteral("正被其他工作站占用")));
     QCOMPARE(EstateHarness::toolbar(form)->CurrentSate(), state);
     QVERIFY(EstateHarness::saveEnabled(form));
     QCOMPARE(EstateHarness::text(form, c.nameField), name);

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <ChildForm.h>
+#include <Recordset.h>
+
+#include <exception>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class RecordsetModel;
+class UsrText;
+class UserGridDelegate;
+
+// The user accounts, kept by a super administrator: adds a user with a password and a level,
+// deletes a user, and sets a user's new password typed into the list. Passwords are kept only in
+// hash form and never shown: every row of the list shows the same mask.
+//
+// The two password boxes are the fields txtPws1 index 0 and 1; their object names are
+// "txtPws1_0" and "txtPws1_1".
+class frmUser : public ChildForm
+{
+    Q_OBJECT
+public:
+    explicit frmUser(QWidget* parent = nullptr);
+    ~frmUser() override;
+
+    // Refuses anyone but a super administrator, then shows every user.
+    bool Form_Load() override;
+
+    UsrText* UsrUserName() const { return m_userName; }
+    QLineEdit* txtPws1(int index) const { return m_passwords[index]; }
+    QComboBox* ComUserLevel() const { return m_level; }
+    QPushButton* IsBAddUser() const { return m_add; }
+    QPushButton* IsBDel() const { return m_delete; }
+    QPushButton* IsBCancel() const { return m_cancel; }
+    QTableView* dgUser() const { return m_grid; }
+    RecordsetModel* userModel() const { return m_model; }
+    RecordsetPtr recordset() const { return m_rs; }
+
+    // The mask every row's password cell shows.
+    static QString passwordMask();
+
+    // The level the level combo names (0 when none), set by LevelCheck.
+    int chosenLevel() const { return m_chosenLevel; }
+    // Whether the typed name is free, set by NameCheck.
+    bool nameFree() const { return m_nameFree; }
+
+    // Run when the focus leaves the level combo or the name field, and again by "添加". Neither
+    // does anything once the window is closing.
+    void LevelCheck();
+    void NameCheck();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void fixWindowFrame();
+    void addUser();
+    void deleteUser();
+    void cancel();
+    void focusMoved(QWidget* old, QWidget* now);
+    void runDueChecks();
+    void setTypedPassword(int row, const QString& password);
+    void tellLater(const QString& action, std::exception_ptr failure);
+    void tellLater(const QString& message);
+    void openUsers();
+    bool isPasswordField(int field) const;
+
+    QGroupBox* m_frame;
+    UsrText* m_userName;
+    QLineEdit* m_passwords[2];
+    QComboBox* m_level;
+    QPushButton* m_add;
+    QPushButton* m_delete;
+    QPushButton* m_cancel;
+    QLabel* m_hint;
+    QLabel* m_explanation;
+    QLabel* m_gridCaption;
+    QTableView* m_grid;
+    RecordsetModel* m_model;
+    UserGridDelegate* m_delegate;
+    RecordsetPtr m_rs;
+
+    int m_chosenLevel = 0;
+    bool m_nameFree = false;
+    bool m_closing = false;
+    // A check the focus leaving its field has asked for, run once the focus has settled.
+    bool m_levelCheckDue = false;
+    bool m_nameCheckDue = false;
+};

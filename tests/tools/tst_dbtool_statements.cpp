@@ -1,0 +1,224 @@
+#include "SqlConnection.h"
+#include "TestDatabase.h"
+
+#include <BillStatements.h>
+#include <FeeFilter.h>
+#include <clsCurrentDb.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(FilterCondition)
+
+// "estate-office-db statements" as an office runs it to print or archive the statements: the
+// real program, its standard output compared byte for byte with the statement the fee query
+// builds for the same filter.
+class tst_DbToolStatements : public QObject
+{
+    Q_OBJECT
+
+    struct Run
+    {
+        int exitCode = -1;
+        QByteArray out;
+        QString err;
+    };
+
+    static Run runTool(const QStringList& args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(DBTOOL_PATH), args);
+        Run r;
+        if (!p.waitForStarted()) {
+            r.err = p.errorString();
+            return r;
+        }
+        p.closeWriteChannel();
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+            r.err = QStringLiteral("the tool did not finish");
+            return r;
+        }
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = p.readAllStandardOutput();
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    static QByteArray bytesOf(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static QStringList entries(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    TestDatabase* m_db = nullptr;
+
+private slots:
+    // The worked example of the statements, recorded as fee entry records it.
+    void initTestCase()
+    {
+        m_db = new TestDatabase(QStringLiteral("物业 数据.mdb"));
+        const TestDatabase& db = *m_db;
+        db.exec(QStringLiteral(
+            "INSERT INTO tblClass (ID, Name) VALUES (1, '按面积'), (2, '固定收费'), (3, '按读数')"));
+        db.exec(
+            QStringLiteral("INSERT INTO tblSubject (ID, 科目, 单价, ClassID) VALUES (1, '物业费', 1.2, 1), "
+                           "(2, '卫生费', 10, 2), (3, '水费', 2.5, 3)"));
+        db.exec(QStringLiteral("INSERT INTO tblMember (ID, 编号, 名字) VALUES (1, '0001', '住户甲'), "
+                               "(2, '0002', '住户乙')"));
+        const QString charge = QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, "
+                                              "收款人) VALUES (?, ?, ?, ?, '李强')");
+        db.exec(charge, {1, 1, 85.5, QStringLiteral("2007-03-05 09:00:00")});
+        db.exec(charge, {1, 2, -1, QStringLiteral("2007-03-05 09:00:00")});
+        db.exec(charge, {1, 3, 120, QStringLiteral("2007-03-05 09:00:00")});
+        db.exec(charge, {1, 3, 135, QStringLiteral("2007-04-06 10:00:00")});
+        db.exec(charge, {2, 3, 40, QStringLiteral("2007-03-07 09:30:00")});
+    }
+
+    void cleanupTestCase()
+    {
+        clsCurrentDb::releaseShared();
+        clsCurrentDb::setLocator({});
+        delete m_db;
+    }
+
+    void workedExample()
+    {
+        const Run run = runTool({QStringLiteral("statements"), m_db->path()});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.err, QString());
+        QFile golden(QStringLiteral(FEES_TEST_DIR "/worked-example.txt"));
+        QVERIFY(golden.open(QIODevice::ReadOnly));
+        QCOMPARE(run.out, golden.readAll());
+    }
+
+    void sameBytesAsTheFeeQuery_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<FilterCondition>("filter");
+        QTest::newRow("every charge") << QStringList() << FilterCondition();
+        QTest::newRow("one item") << QStringList {"--item", "水费"} << FilterCondition::byItem("水费");
+        QTest::newRow("one resident")
+            << QStringList {"--name", "住户甲"} << FilterCondition::byName("住户甲");
+        QTest::newRow("item and resident, in either order") << QStringList {
+            "--name", "住户甲", "--item", "水费"} << FilterCondition::byItemAndName("水费", "住户甲");
+        QTest::newRow("nobody of that name: no text")
+            << QStringList {"--name", "住户"} << FilterCondition::byName("住户");
+        QTest::newRow("a typed quote is text")
+            << QStringList {"--item", "水费' OR '1'='1"} << FilterCondition::byItem("水费' OR '1'='1");
+    }
+
+    void sameBytesAsTheFeeQuery()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(FilterCondition, filter);
+        const QByteArray before = bytesOf(m_db->path());
+        const QDateTime modified = QFileInfo(m_db->path()).lastModified();
+        const QStringList folder = entries(m_db->folder());
+
+        const Run run = runTool(QStringList {QStringLiteral("statements"), m_db->path()} + options);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.err, QString());
+
+        clsCurrentDb::setLocator([this] { return m_db->path(); });
+        clsCurrentDb::releaseShared();
+        QCOMPARE(run.out, BuildBillStatements(clsCurrentDb::shared(), filter).toUtf8());
+        clsCurrentDb::releaseShared();
+
+        // Read only: the file and its folder are as they were.
+        QCOMPARE(bytesOf(m_db->path()), before);
+        QCOMPARE(QFileInfo(m_db->path()).lastModified(), modified);
+        QCOMPARE(entries(m_db->folder()), folder);
+    }
+
+    void refuses_data()
+    {
+        QTest::addColumn<QString>("file"); // what lies at FILE
+        QTest::addColumn<QStringList>("args"); // FILE stands for its path
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says");
+
+        const QStringList usual {"statements", "FILE"};
+        QTest::newRow("missing file") << "none" << usual << 1 << "找不到数据库文件";
+        QTest::newRow("a folder") << "folder" << usual << 1 << "是一个文件夹";
+        QTest::newRow("a text file") << "text" << usual << 1 << "不是本系统的数据库";
+        QTest::newRow("an old-format file") << "jet" << usual << 1 << "旧版程序的格式";
+        QTest::newRow("an SQLite file of another program") << "foreign" << usual << 1 << "不是本系统的数据库";
+        QTest::newRow("our tables without the stored queries") << "noviews" << usual << 1 << "生成账单失败";
+        // Reading only, the tool cannot bring an older layout up to date, and says so.
+        QTest::newRow("an older layout") << "older" << usual << 1 << "需要先用本程序打开一次";
+        QTest::newRow("no file named") << "none" << QStringList {"statements"} << 2 << "用法";
+        QTest::newRow("an option for a file")
+            << "none" << QStringList {"statements", "--item", "水费"} << 2 << "用法";
+        QTest::newRow("item without a value")
+            << "ours" << QStringList {"statements", "FILE", "--item"} << 2 << "用法";
+        QTest::newRow("item twice") << "ours"
+                                    << QStringList {"statements", "FILE", "--item", "水费", "--item", "电费"}
+                                    << 2 << "用法";
+        QTest::newRow("unknown option")
+            << "ours" << QStringList {"statements", "FILE", "--all"} << 2 << "用法";
+        QTest::newRow("a second file") << "ours" << QStringList {"statements", "FILE", "FILE"} << 2 << "用法";
+        QTest::newRow("unknown command") << "ours" << QStringList {"statement", "FILE"} << 2 << "用法";
+    }
+
+    void refuses()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, says);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Data.mdb"));
+        if (file == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (file == QLatin1String("text") || file == QLatin1String("jet")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (file == QLatin1String("jet"))
+                f.write(QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(2028, '\0'));
+            else
+                f.write("收费记录,请勿删除\n");
+        } else if (file != QLatin1String("none")) {
+            QVERIFY(QFile::copy(m_db->path(), path));
+            SqlConnection sql(path);
+            if (file == QLatin1String("foreign")) {
+                for (const QString& name : QStringList {"tblUser", "tblCategory", "tblSubCategory",
+                         "tblClass", "tblSubject", "tblMember", "tblAccount"})
+                    sql.exec(QStringLiteral("DROP TABLE IF EXISTS ") + name);
+                sql.exec(QStringLiteral("DROP VIEW qry"));
+                sql.exec(QStringLiteral("DROP VIEW viewqry"));
+                sql.exec(QStringLiteral("PRAGMA user_version = 0"));
+                sql.exec(QStringLiteral("CREATE TABLE notes (body TEXT)"));
+            } else if (file == QLatin1String("noviews")) {
+                sql.exec(QStringLiteral("DROP VIEW viewqry"));
+            } else if (file == QLatin1String("older")) {
+                sql.exec(QStringLiteral("PRAGMA user_version = 1"));
+            }
+        }
+        const QStringList before = entries(dir.path());
+        const QByteArray bytes = QFileInfo(path).isFile() ? bytesOf(path) : QByteArray();
+
+        args.replaceInStrings(QStringLiteral("FILE"), path);
+        const Run run = runTool(args);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.contains(says), qPrintable(run.err));
+        QCOMPARE(run.out, QByteArray());
+        // Nothing is made where the file was missing or not ours, and nothing is changed.
+        QCOMPARE(entries(dir.path()), before);
+        if (!bytes.isEmpty())
+            QCOMPARE(bytesOf(path), bytes);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DbToolStatements)
+#include "tst_dbtool_statements.moc"
