@@ -398,7 +398,7 @@ QVariant Recordset::storedValueAt(int row, int index) const
     requireOpen();
     if (index < 0 || index >= fieldCount() || row < 0 || row >= RecordCount())
         return QVariant();
-    return m_data->store.value(storeRow(row), index + m_data->hidden);
+    return m_data->store.value(storeRow(row), m_data->fields[index].storeColumn);
 }
 
 QVariant Recordset::value(int index) const
