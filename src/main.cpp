@@ -2,7 +2,9 @@
 #include <Seams.h>
 #include <frmCategory.h>
 #include <frmClass.h>
+#include <frmFind.h>
 #include <frmLogin.h>
+#include <frmMember.h>
 #include <frmSubCategory.h>
 #include <frmSubject.h>
 #include <frmUser.h>
@@ -21,6 +23,8 @@ WindowList programWindows()
         {FormCommand::SubCategory, [] { return new frmSubCategory; }},
         {FormCommand::Class, [] { return new frmClass; }},
         {FormCommand::Subject, [] { return new frmSubject; }},
+        {FormCommand::Member, [] { return new frmMember; }},
+        {FormCommand::Find, [] { return new frmFind; }},
     };
 }
 

@@ -411,6 +411,18 @@ QVariant Recordset::value(int index) const
     return valueAt(m_pos, index);
 }
 
+QVariant Recordset::storedValue(int index) const
+{
+    requireOpen();
+    if (m_edit && index >= 0 && index < fieldCount() && (m_edit->adding || m_edit->changed[index]))
+        return DateText::toStored(m_edit->values[index]);
+    if (!hasCurrent())
+        throw DbError(DbError::Unknown, QStringLiteral("没有当前记录"));
+    if (index < 0 || index >= fieldCount())
+        return QVariant();
+    return m_data->store.value(storeRow(m_pos), index + m_data->hidden);
+}
+
 QVariant Recordset::value(const QString& name) const
 {
     return value(requireField(name));
