@@ -5,6 +5,8 @@
 #include <frmFind.h>
 #include <frmLogin.h>
 #include <frmMember.h>
+#include <frmRoom1.h>
+#include <frmRoom2.h>
 #include <frmSubCategory.h>
 #include <frmSubject.h>
 #include <frmUser.h>
@@ -25,6 +27,8 @@ WindowList programWindows()
         {FormCommand::Subject, [] { return new frmSubject; }},
         {FormCommand::Member, [] { return new frmMember; }},
         {FormCommand::Find, [] { return new frmFind; }},
+        {FormCommand::FeeEntry, [] { return new frmRoom1; }},
+        {FormCommand::FeeQuery, [] { return new frmRoom2; }},
     };
 }
 
