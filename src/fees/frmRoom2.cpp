@@ -174,6 +174,7 @@ void frmRoom2::loadDate()
         m_filter, m_subject->currentText(), m_byResident->isChecked(), m_member->text());
     m_rs = modFunction::Db().OpenRecordset(m_filter.statement(), m_filter.parameters());
     GridBinding::bind(m_grid, m_model, m_rs);
+    m_grid->resizeColumnsToContents();
 }
 
 void frmRoom2::itemChanged()

@@ -1,6 +1,7 @@
 #include "FeeDesk.h"
 
 #include <FeeEntry.h>
+#include <LoginState.h>
 #include <SqlConnection.h>
 #include <UsrText.h>
 #include <clsCurrentDb.h>
@@ -71,6 +72,7 @@ private slots:
     }
 
     void opensWithTheListsAndTodaysDate();
+    void ordinaryUserIsRefused();
     void roomsAndResidentOfTheChosenBuilding();
     void failuresInTheirOrder_data();
     void failuresInTheirOrder();
@@ -108,6 +110,20 @@ void tst_FeeEntry::opensWithTheListsAndTodaysDate()
     QVERIFY(!form->txtCount()->isEnabled());
     QCOMPARE(form->DTPicker1()->date(), QDate(2026, 5, 17));
     QVERIFY(!form->dg()->model() || form->dg()->model()->rowCount() == 0);
+    QVERIFY(m_desk->takeMessages().isEmpty());
+}
+
+void tst_FeeEntry::ordinaryUserIsRefused()
+{
+    LoginState::CurrentUserLevel = QStringLiteral("3");
+    // Neither the menu nor the window itself, whatever road leads to it.
+    QVERIFY(!m_desk->window->runFormCommand(FormCommand::FeeEntry));
+    QVERIFY(!m_desk->window->openForm(FormCommand::FeeEntry));
+    QCOMPARE(m_desk->takeMessages(),
+        (QStringList {
+            QStringLiteral("权限不足,无法完成此动作!"), QStringLiteral("权限不足,无法完成此动作!")}));
+    // The fee query is open to every level.
+    QVERIFY(m_desk->openQuery());
     QVERIFY(m_desk->takeMessages().isEmpty());
 }
 
