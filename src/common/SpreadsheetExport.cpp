@@ -146,7 +146,7 @@ Result writeRecordset(Recordset& rs, const QString& path, const Progress& progre
     rs.MoveFirst();
     for (int n = 1; n <= records && !rs.isEOF(); ++n) {
         for (int f = 0; f < fields; ++f) {
-            QVariant value = rs.storedValue(f);
+            QVariant value = rs.storedValueAt(rs.position(), f);
             if (dates[f] && !value.isNull()) {
                 const QString date = sheetDate(value.toString());
                 // A date in another form (a bare date) goes the long way, through a date and time.

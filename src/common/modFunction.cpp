@@ -6,6 +6,7 @@
 
 #include <DateText.h>
 #include <DbError.h>
+#include <DbFile.h>
 #include <clsCurrentDb.h>
 
 #include <QApplication>
@@ -83,12 +84,17 @@ QString DefaultNetworkPath()
 QString LocateDatabaseFile()
 {
     const QString beside = modIni::AppDirectory() + QStringLiteral("Data.mdb");
-    if (fileExists(beside))
-        return beside;
-
     QString path = modIni::ReadIniValue(QStringLiteral("DataBaseFilePath"));
     if (!fileExists(path))
         path.clear();
+    if (fileExists(beside)) {
+        // An old program's file beside the program gives way to the database it was converted
+        // into, which the settings file names; the old file itself stays where it was.
+        if (!path.isEmpty() && DbFile::probe(beside) == DbFile::Kind::Jet
+            && DbFile::probe(path) == DbFile::Kind::SQLite)
+            return path;
+        return beside;
+    }
     if (!path.isEmpty())
         return path;
 

@@ -398,7 +398,7 @@ QVariant Recordset::storedValueAt(int row, int index) const
     requireOpen();
     if (index < 0 || index >= fieldCount() || row < 0 || row >= RecordCount())
         return QVariant();
-    return m_data->store.value(storeRow(row), index + m_data->hidden);
+    return m_data->store.value(storeRow(row), m_data->fields[index].storeColumn);
 }
 
 QVariant Recordset::value(int index) const
@@ -409,18 +409,6 @@ QVariant Recordset::value(int index) const
     if (!hasCurrent())
         throw DbError(DbError::NoCurrentRecord, QStringLiteral("no current record"));
     return valueAt(m_pos, index);
-}
-
-QVariant Recordset::storedValue(int index) const
-{
-    requireOpen();
-    if (m_edit && index >= 0 && index < fieldCount() && (m_edit->adding || m_edit->changed[index]))
-        return DateText::toStored(m_edit->values[index]);
-    if (!hasCurrent())
-        throw DbError(DbError::Unknown, QStringLiteral("没有当前记录"));
-    if (index < 0 || index >= fieldCount())
-        return QVariant();
-    return m_data->store.value(storeRow(m_pos), index + m_data->hidden);
 }
 
 QVariant Recordset::value(const QString& name) const

@@ -65,10 +65,6 @@ public:
     // into a local QDateTime consults the time zone each time, which a pass over a million rows
     // cannot afford.
     QVariant storedValueAt(int row, int index) const;
-    // The current row's value as the database holds it: a date is its stored text, not a
-    // QDateTime. For work that copies many values as they are (the spreadsheet export), where
-    // making a date and time for each would cost more than the copying.
-    QVariant storedValue(int index) const;
 
     // Starts a new row at the end of the set; it is written by Update().
     void AddNew();

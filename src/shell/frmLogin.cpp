@@ -1,6 +1,7 @@
 #include "frmLogin.h"
 
 #include "KeyPicture.h"
+#include "LegacyConversion.h"
 #include "LoginCheck.h"
 #include "mdiFrm.h"
 
@@ -92,8 +93,10 @@ void frmLogin::Form_Load()
     modFunction::StampFormCaptions();
     placeOnScreen();
     // The file is found (and asked for when it must be) before the window shows; the connection
-    // itself opens with the first check.
-    modFunction::LocateDatabaseFile();
+    // itself opens with the first check. An old program's file is offered for conversion first.
+    const QString path = modFunction::LocateDatabaseFile();
+    if (!path.isEmpty())
+        LegacyConversion::offerIfOld(this, path);
 }
 
 void frmLogin::placeOnScreen()

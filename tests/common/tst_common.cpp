@@ -376,6 +376,15 @@ private slots:
             << other;
         QTest::newRow("empty answer ends the program")
             << none << gone << QStringList {QString("")} << net << none << true << none;
+        // An old program's file beside the program gives way to the database it was converted into.
+        QTest::newRow("old Jet file beside, converted one stored")
+            << QStringLiteral("jet") << other << noPrompt << noPrompt << other << false << none;
+        QTest::newRow("old Jet file beside, nothing converted yet")
+            << QStringLiteral("jet") << gone << noPrompt << noPrompt << beside << false << none;
+        // A settings file copied from the old Windows installation names a path of that machine.
+        QTest::newRow("Windows path of the old installation")
+            << none << QStringLiteral("D:\\物业\\Data.mdb") << QStringList {other} << net << other << false
+            << other;
         QTest::newRow("blank answer after a wrong one ends the program")
             << none << none << QStringList {gone, QStringLiteral("   ")}
             << QStringList {QStringLiteral("{net}"), gone} << none << true << none;
@@ -391,12 +400,15 @@ private slots:
         QFETCH(bool, ended);
         QFETCH(QString, storedAfter);
 
-        writeFile(expand(QStringLiteral("{other}")), "SQLite format 3");
+        writeFile(expand(QStringLiteral("{other}")), QByteArray("SQLite format 3\0", 16));
         writeFile(expand(QStringLiteral("{long}")), "SQLite format 3");
         if (beside == QLatin1String("file"))
             writeFile(m_program + QStringLiteral("/Data.mdb"), "SQLite format 3");
         else if (beside == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(m_program + QStringLiteral("/Data.mdb")));
+        else if (beside == QLatin1String("jet"))
+            writeFile(m_program + QStringLiteral("/Data.mdb"),
+                QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20));
         if (!stored.isNull())
             writeFile(iniPath(),
                 QByteArray("; 物业管理\r\n[UserDefault]\r\nUserName=张三\r\nDataBaseFilePath=")

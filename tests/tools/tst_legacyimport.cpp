@@ -1,3 +1,5 @@
+#include <BillStatements.h>
+#include <FeeFilter.h>
 #include <LegacyImport.h>
 #include <LegacyTable.h>
 #include <LegacyValue.h>
@@ -288,6 +290,49 @@ private slots:
             value(row, {0}).toString(), QStringLiteral("张建国|物业费|按面积|98.5|2007-01-03 09:06:11|1.2"));
         QCOMPARE(
             value(row, {39}).toString(), QStringLiteral("吴海燕|电费|按读数|478|2007-05-06 14:25:00|0.56"));
+    }
+
+    // The statement of one owner from the imported file is the one the old file's charges give:
+    // 物业费 by area in January and April, water and electricity read every month from January to
+    // June, the cleaning fee fixed from January to March.
+    void billOfOneOwnerFromTheImportedFile()
+    {
+        QStringList lines {QStringLiteral("------------------"), QString(), QString(),
+            QStringLiteral("业主名称:张建国"), QString(),
+            QStringLiteral("项目名称为:物业费 -收费类型:按面积"),
+            QStringLiteral("2007年 1月   面积为:98.5   费用为:118.2"),
+            QStringLiteral("2007年 4月   面积为:98.5   费用为:118.2")};
+        const auto metered = [&lines](const QString& item, const QList<double>& readings,
+                                 const QString& price, const QStringList& amounts) {
+            lines << QString() << QStringLiteral("项目名称为:%1 -收费类型:按读数").arg(item);
+            for (int m = 0; m < readings.size(); ++m) {
+                lines << QStringLiteral("%1月  数量为 %2").arg(m + 1).arg(readings[m]);
+                const QString period
+                    = m == 0 ? QStringLiteral(" [暂无上次数据] ") : QStringLiteral("2007年 %1月").arg(m);
+                const double difference = m == 0 ? readings[0] : readings[m] - readings[m - 1];
+                lines << QStringLiteral("收费时间段为 %1-2007年 %2月  费用为:%3*%4为: %5")
+                             .arg(period)
+                             .arg(m + 1)
+                             .arg(difference)
+                             .arg(price, amounts[m]);
+            }
+        };
+        metered(QStringLiteral("水费"), {120, 135, 149.5, 166, 180, 197}, QStringLiteral("2.5"),
+            {QStringLiteral("300"), QStringLiteral("37.5"), QStringLiteral("36.25"), QStringLiteral("41.25"),
+                QStringLiteral("35"), QStringLiteral("42.5")});
+        metered(QStringLiteral("电费"), {1020, 1105, 1186, 1270, 1342, 1430}, QStringLiteral("0.56"),
+            {QStringLiteral("571.2"), QStringLiteral("47.6"), QStringLiteral("45.36"),
+                QStringLiteral("47.04"), QStringLiteral("40.32"), QStringLiteral("49.28")});
+        lines << QString() << QStringLiteral("项目名称为:卫生费 -收费类型:固定收费");
+        for (int m = 1; m <= 3; ++m)
+            lines << QStringLiteral("2007年 %1月      费用为:10").arg(m);
+
+        clsCurrentDb::setLocator([this] { return m_imported; });
+        clsCurrentDb::releaseShared();
+        QCOMPARE(
+            BuildBillStatements(clsCurrentDb::shared(), FilterCondition::byName(QStringLiteral("张建国"))),
+            lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        clsCurrentDb::releaseShared();
     }
 
     // The gaps stay gaps, and a new row gets an ID above every imported one.

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// An office that moves from its old Windows installation starts the program on the old program's
+// database file. The program offers to convert it into a database of its own beside the old one,
+// which stays untouched, and remembers the new file in the settings file.
+namespace LegacyConversion {
+
+// Where the converted database of an old file goes: beside it, named after it with "(新)", or
+// with a number after that when the name is taken.
+QString newPathFor(const QString& oldPath);
+
+// When the file at `path` is an old-format database: asks whether to convert it, converts it
+// behind a progress box, and points the settings file at the new database. Returns true when the
+// program can go on (the file was no old one, or it was converted); false when the program is
+// ending (the user said No, cancelled, or the conversion failed, each with its message).
+bool offerIfOld(QWidget* parent, const QString& path);
+
+} // namespace LegacyConversion
