@@ -7,6 +7,8 @@
 #include <frmFind.h>
 #include <frmLogin.h>
 #include <frmMember.h>
+#include <frmRoom1.h>
+#include <frmRoom2.h>
 #include <frmSubCategory.h>
 #include <frmSubject.h>
 #include <frmUser.h>
@@ -27,6 +29,8 @@ WindowList programWindows()
         {FormCommand::Subject, [] { return new frmSubject; }},
         {FormCommand::Member, [] { return new frmMember; }},
         {FormCommand::Find, [] { return new frmFind; }},
+        {FormCommand::FeeEntry, [] { return new frmRoom1; }},
+        {FormCommand::FeeQuery, [] { return new frmRoom2; }},
     };
 }
 

@@ -1,0 +1,195 @@
+#include "FeeEntry.h"
+
+#include <DateText.h>
+#include <Recordset.h>
+#include <clsCurrentDb.h>
+#include <modFunction.h>
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace FeeEntry {
+
+namespace {
+
+// The charges of one resident and item within one calendar month: from the first day of the
+// month (inclusive) to the first day of the next (exclusive), on the stored date text, so that a
+// charge dated the 31st at any hour falls in its month and no two months of any years meet.
+const QString kSameMonth = QStringLiteral("MemberID = ? AND SubjectID = ? AND isDate >= ? AND isDate < ?");
+
+QVariantList monthValues(const Charge& charge)
+{
+    return {charge.memberId, charge.subjectId, DateText::monthStart(charge.date),
+        DateText::nextMonthStart(charge.date)};
+}
+
+QList<qlonglong> chargesOfMonth(const Charge& charge)
+{
+    RecordsetPtr rs = modFunction::Db().OpenRecordset(
+        QStringLiteral("SELECT ID FROM tblAccount WHERE ") + kSameMonth, monthValues(charge));
+    QList<qlonglong> ids;
+    for (; !rs->isEOF(); rs->MoveNext())
+        ids << rs->value(0).toLongLong();
+    rs->Close();
+    return ids;
+}
+
+} // namespace
+
+QString buildingId(const QString& building)
+{
+    return modFunction::LookupValue(
+        QStringLiteral("tblCategory"), QStringLiteral("ID"), QStringLiteral("CategoryName = ?"), {building});
+}
+
+std::optional<QStringList> roomNames(const QString& building)
+{
+    const QString id = buildingId(building);
+    if (id.isEmpty())
+        return std::nullopt;
+    RecordsetPtr rs = modFunction::Db().OpenRecordset(
+        QStringLiteral("SELECT SubCategoryName FROM tblSubCategory WHERE CategoryID = ?"), {id.toLongLong()});
+    QStringList names;
+    for (; !rs->isEOF(); rs->MoveNext())
+        names << modFunction::ValueText(rs->value(0));
+    rs->Close();
+    return names;
+}
+
+QString roomId(const QString& building, const QString& room)
+{
+    const QString buildingKey = buildingId(building);
+    if (buildingKey.isEmpty())
+        return {};
+    return modFunction::LookupValue(QStringLiteral("tblSubCategory"), QStringLiteral("ID"),
+        QStringLiteral("SubCategoryName = ? AND CategoryID = ?"), {room, buildingKey.toLongLong()});
+}
+
+std::optional<QString> residentName(const QString& building, const QString& room)
+{
+    const QString roomKey = roomId(building, room);
+    if (roomKey.isEmpty())
+        return std::nullopt;
+    return modFunction::LookupValue(QStringLiteral("tblMember"), QStringLiteral("名字"),
+        QStringLiteral("SubCategoryID = ?"), {roomKey.toLongLong()});
+}
+
+std::optional<double> parseCount(const QString& text)
+{
+    static const QRegularExpression plainDecimal(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+    const QString t = text.trimmed();
+    if (!plainDecimal.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+Checked check(const Form& form)
+{
+    Checked result;
+    const QString room = roomId(form.building, form.room);
+    if (room.isEmpty()) {
+        result.problem = Problem::NoRoom;
+        return result;
+    }
+    const QString member = modFunction::LookupValue(QStringLiteral("tblMember"), QStringLiteral("ID"),
+        QStringLiteral("SubCategoryID = ?"), {room.toLongLong()});
+    if (member.isEmpty()) {
+        result.problem = Problem::NoResident;
+        return result;
+    }
+    const QString subject = modFunction::LookupValue(
+        QStringLiteral("tblSubject"), QStringLiteral("ID"), QStringLiteral("\"科目\" = ?"), {form.item});
+    if (subject.isEmpty()) {
+        result.problem = Problem::NoItem;
+        return result;
+    }
+    // The count is checked before anything is written or asked: a count the column cannot hold
+    // must never cost the month's charge already recorded.
+    double count = -1;
+    if (form.byCount) {
+        if (form.countText.trimmed().isEmpty()) {
+            result.problem = Problem::CountEmpty;
+            return result;
+        }
+        const std::optional<double> parsed = parseCount(form.countText);
+        if (!parsed) {
+            result.problem = Problem::CountNotANumber;
+            return result;
+        }
+        count = *parsed;
+    }
+    result.charge.memberId = member.toLongLong();
+    result.charge.subjectId = subject.toLongLong();
+    result.charge.count = count;
+    result.charge.date = form.date;
+    result.charge.collector = form.collector;
+    return result;
+}
+
+QString message(Problem problem)
+{
+    switch (problem) {
+    case Problem::None:
+        return {};
+    case Problem::NoRoom:
+        return QStringLiteral("您输入的房间号不存在,请先添加房间");
+    case Problem::NoResident:
+        return QStringLiteral("您输入的用户不存在,请先添加用户");
+    case Problem::NoItem:
+        return QStringLiteral("您输入的收费科目不存在,请先添加收费");
+    case Problem::CountEmpty:
+        return QStringLiteral("按读表或面积计费时,数量/读数不允许为空!");
+    case Problem::CountNotANumber:
+        return QStringLiteral("数量/读数必须是数字,例如 120、85.5 或 -3,请重新输入!");
+    }
+    return {};
+}
+
+Written write(const Charge& charge, const QList<qlonglong>& replacing)
+{
+    clsCurrentDb& db = modFunction::Db();
+    clsCurrentDb::Transaction transaction(db);
+    Written result;
+    const QList<qlonglong> present = chargesOfMonth(charge);
+    for (qlonglong id : present) {
+        if (!replacing.contains(id))
+            result.existing << id;
+    }
+    if (!result.existing.isEmpty()) {
+        // A charge the user has not agreed to replace: the month's question comes (again).
+        result.existing = present;
+        return result;
+    }
+    for (qlonglong id : present)
+        db.ExeSql(QStringLiteral("DELETE FROM tblAccount WHERE ID = ?"), {id});
+    db.ExeSql(QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, \"收款人\") "
+                             "VALUES (?, ?, ?, ?, ?)"),
+        {charge.memberId, charge.subjectId, charge.count, DateText::toText(charge.date), charge.collector});
+    transaction.commit();
+    result.recorded = true;
+    return result;
+}
+
+bool record(const Charge& charge, const std::function<bool()>& confirmOverwrite)
+{
+    QList<qlonglong> replacing;
+    for (;;) {
+        const Written written = write(charge, replacing);
+        if (written.recorded)
+            return true;
+        if (!confirmOverwrite())
+            return false;
+        replacing = written.existing;
+    }
+}
+
+QString overwriteQuestion(const QDate& date)
+{
+    return QString::number(date.month()) + QStringLiteral("月的收费信息已经存在,是否覆盖?");
+}
+
+} // namespace FeeEntry
