@@ -1,40 +1,12 @@
 // The estate office program: starts at the login window; the main window follows a login.
 #include <AppIcon.h>
 #include <DatabaseCreator.h>
+#include <ProgramWindows.h>
 #include <Seams.h>
-#include <frmCategory.h>
-#include <frmClass.h>
-#include <frmFind.h>
 #include <frmLogin.h>
-#include <frmMember.h>
-#include <frmRoom1.h>
-#include <frmRoom2.h>
-#include <frmSubCategory.h>
-#include <frmSubject.h>
-#include <frmUser.h>
 #include <modFunction.h>
 
 #include <QApplication>
-
-namespace {
-
-// Every window the main window's menus open. A new window is its folder under src/ and one line here.
-WindowList programWindows()
-{
-    return {
-        {FormCommand::UserSetting, [] { return new frmUser; }},
-        {FormCommand::Category, [] { return new frmCategory; }},
-        {FormCommand::SubCategory, [] { return new frmSubCategory; }},
-        {FormCommand::Class, [] { return new frmClass; }},
-        {FormCommand::Subject, [] { return new frmSubject; }},
-        {FormCommand::Member, [] { return new frmMember; }},
-        {FormCommand::Find, [] { return new frmFind; }},
-        {FormCommand::FeeEntry, [] { return new frmRoom1; }},
-        {FormCommand::FeeQuery, [] { return new frmRoom2; }},
-    };
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {

@@ -1,0 +1,27 @@
+#include "ProgramWindows.h"
+
+#include <frmCategory.h>
+#include <frmClass.h>
+#include <frmFind.h>
+#include <frmMember.h>
+#include <frmRoom1.h>
+#include <frmRoom2.h>
+#include <frmSubCategory.h>
+#include <frmSubject.h>
+#include <frmUser.h>
+
+// A new window is its folder under src/ and one line here.
+WindowList programWindows()
+{
+    return {
+        {FormCommand::UserSetting, [] { return new frmUser; }},
+        {FormCommand::Category, [] { return new frmCategory; }},
+        {FormCommand::SubCategory, [] { return new frmSubCategory; }},
+        {FormCommand::Class, [] { return new frmClass; }},
+        {FormCommand::Subject, [] { return new frmSubject; }},
+        {FormCommand::Member, [] { return new frmMember; }},
+        {FormCommand::Find, [] { return new frmFind; }},
+        {FormCommand::FeeEntry, [] { return new frmRoom1; }},
+        {FormCommand::FeeQuery, [] { return new frmRoom2; }},
+    };
+}
