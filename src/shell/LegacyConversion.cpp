@@ -18,10 +18,19 @@ QString newPathFor(const QString& oldPath)
     const QFileInfo old(oldPath);
     const QString stem = old.completeBaseName();
     const QString suffix = old.suffix().isEmpty() ? QStringLiteral("mdb") : old.suffix();
+    // Nothing is ever written into an installation, nor where nothing can be written: an old file
+    // found there is converted into the user's configuration folder.
+    QDir folder = old.dir();
+    const bool programFolder = QFileInfo(old.absolutePath()).canonicalFilePath()
+        == QFileInfo(modIni::AppDirectory()).canonicalFilePath();
+    if ((programFolder && modIni::IsInstalled()) || !modIni::CanCreateFilesIn(old.absolutePath())) {
+        folder = QDir(modIni::ConfigDirectory());
+        folder.mkpath(QStringLiteral("."));
+    }
     for (int n = 1;; ++n) {
         const QString name = n == 1 ? QStringLiteral("%1(新).%2").arg(stem, suffix)
                                     : QStringLiteral("%1(新)%2.%3").arg(stem).arg(n).arg(suffix);
-        const QString candidate = old.dir().filePath(name);
+        const QString candidate = folder.filePath(name);
         if (!QFileInfo::exists(candidate))
             return candidate;
     }

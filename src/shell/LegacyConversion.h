@@ -10,7 +10,8 @@ class QWidget;
 namespace LegacyConversion {
 
 // Where the converted database of an old file goes: beside it, named after it with "(新)", or
-// with a number after that when the name is taken.
+// with a number after that when the name is taken; in the user's configuration folder instead
+// when the old file lies in an installation's folder or in a folder that takes no new files.
 QString newPathFor(const QString& oldPath);
 
 // When the file at `path` is an old-format database: asks whether to convert it, converts it

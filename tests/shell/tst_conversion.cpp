@@ -124,6 +124,30 @@ private slots:
         QCOMPARE(digest(oldFile()), before);
     }
 
+    // Nothing is written into an installation: an old file found beside an installed program is
+    // converted into the user's configuration folder.
+    void installedProgramConvertsIntoTheConfigurationFolder()
+    {
+        QTemporaryDir prefix;
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/applications")));
+        QFile entry(prefix.filePath(QStringLiteral("share/applications/estate-office.desktop")));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.close();
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(prefix.filePath(QStringLiteral("config"))));
+        modIni::setAppDirectoryForTests(prefix.filePath(QStringLiteral("bin")));
+        QVERIFY(modIni::IsInstalled());
+
+        const QString target = LegacyConversion::newPathFor(prefix.filePath(QStringLiteral("bin/Data.mdb")));
+        QCOMPARE(QFileInfo(target).absolutePath() + u'/', modIni::ConfigDirectory());
+        QCOMPARE(QFileInfo(target).fileName(), QStringLiteral("Data(新).mdb"));
+        if (config.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", config);
+    }
+
     // A converted file's name never replaces a file that is there already.
     void newNameIsAlwaysFree()
     {
