@@ -3,6 +3,7 @@
 #include <KeyedList.h>
 #include <LoginState.h>
 #include <MasterDataForm.h>
+#include <Typing.h>
 #include <frmCategory.h>
 #include <frmClass.h>
 #include <frmSubCategory.h>
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -88,14 +88,7 @@ bool EstateHarness::type(QWidget* form, const char* fieldName, const QString& te
         edit = combo->lineEdit();
     if (!edit || !edit->isEnabled())
         return false;
-    edit->setFocus(Qt::MouseFocusReason);
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    if (!text.isEmpty()) {
-        QInputMethodEvent typing;
-        typing.setCommitString(text);
-        QApplication::sendEvent(edit, &typing);
-    }
+    typeInto(edit, text);
     return edit->text() == text;
 }
 

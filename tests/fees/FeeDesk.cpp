@@ -2,6 +2,7 @@
 
 #include <LoginState.h>
 #include <RecordsetModel.h>
+#include <Typing.h>
 #include <UsrText.h>
 #include <frmRoom1.h>
 #include <frmRoom2.h>
@@ -11,7 +12,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -100,14 +100,7 @@ void FeeDesk::type(QLineEdit* field, const QString& text)
 {
     if (!field->isEnabled())
         qFatal("field %s is disabled", qPrintable(field->objectName()));
-    field->setFocus(Qt::MouseFocusReason);
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    if (!text.isEmpty()) {
-        QInputMethodEvent typing;
-        typing.setCommitString(text);
-        QApplication::sendEvent(field, &typing);
-    }
+    typeInto(field, text);
 }
 
 void FeeDesk::type(QComboBox* combo, const QString& text)

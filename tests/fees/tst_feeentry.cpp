@@ -7,6 +7,7 @@
 #include <clsCurrentDb.h>
 #include <frmRoom1.h>
 
+#include <FileBytes.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -31,16 +32,6 @@ QString question(int month)
 }
 
 // The rows of the first sheet of an exported workbook, read with unzip.
-int sheetRows(const QString& file, QByteArray* xml)
-{
-    QProcess unzip;
-    unzip.start(
-        QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/sheet1.xml")});
-    unzip.waitForFinished(30000);
-    *xml = unzip.readAllStandardOutput();
-    return xml->count("<row ");
-}
-
 } // namespace
 
 // Fee entry driven as a clerk drives it, in the main window: the building, room and resident
@@ -553,8 +544,8 @@ void tst_FeeEntry::printDetails()
     FeeDesk::click(form->printButton());
     QVERIFY(m_desk->takeMessages().isEmpty());
     QCOMPARE(m_desk->fakes.desktop->opened.size(), 1);
-    QByteArray xml;
-    QCOMPARE(sheetRows(m_desk->fakes.desktop->opened.first(), &xml), 3);
+    const QByteArray xml = FileBytes::sheetXml(m_desk->fakes.desktop->opened.first());
+    QCOMPARE(xml.count("<row "), 3);
     QVERIFY(xml.contains("<t>住户甲</t>"));
     QVERIFY(xml.contains("<t>住户乙</t>"));
     QVERIFY(xml.contains("<t>2007/03/20 00:00:00</t>"));

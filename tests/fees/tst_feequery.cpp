@@ -4,6 +4,7 @@
 #include <clsCurrentDb.h>
 #include <frmRoom2.h>
 
+#include <FileBytes.h>
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,15 +39,6 @@ QString shown(const QString& statement)
 {
     QString text = statement;
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-int sheetRows(const QString& file)
-{
-    QProcess unzip;
-    unzip.start(
-        QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/sheet1.xml")});
-    unzip.waitForFinished(30000);
-    return unzip.readAllStandardOutput().count("<row ");
 }
 
 } // namespace
@@ -223,12 +215,12 @@ private slots:
         FeeDesk::click(m_form->printButton());
         QVERIFY(m_desk->takeMessages().isEmpty());
         QCOMPARE(m_desk->fakes.desktop->opened.size(), 1);
-        QCOMPARE(sheetRows(m_desk->fakes.desktop->opened.first()), 1 + 3);
+        QCOMPARE(FileBytes::sheetRows(m_desk->fakes.desktop->opened.first()), 1 + 3);
 
         FeeDesk::click(m_form->allButton());
         FeeDesk::click(m_form->printButton());
         QCOMPARE(m_desk->fakes.desktop->opened.size(), 2);
-        QCOMPARE(sheetRows(m_desk->fakes.desktop->opened.last()), 1 + kEveryRow.size());
+        QCOMPARE(FileBytes::sheetRows(m_desk->fakes.desktop->opened.last()), 1 + kEveryRow.size());
     }
 
     void statementUnderTheFilterLastApplied()

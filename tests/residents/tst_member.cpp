@@ -12,6 +12,7 @@
 #include <frmMember.h>
 #include <usrBar.h>
 
+#include <FileBytes.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -99,16 +100,6 @@ QDateTime at(const char* text)
 }
 
 // The rows of the first sheet of an exported workbook, read with unzip.
-int sheetRows(const QString& file, QByteArray* xml)
-{
-    QProcess unzip;
-    unzip.start(
-        QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/sheet1.xml")});
-    unzip.waitForFinished(30000);
-    *xml = unzip.readAllStandardOutput();
-    return xml->count("<row ");
-}
-
 } // namespace
 
 // The resident register driven as a clerk drives it, in the main window.
@@ -528,8 +519,8 @@ void tst_Member::printDetailsExportsTheGridsResidents()
     ResidentsDesk::click(form, "IsBPrint");
     QCOMPARE(m_desk->fakes.desktop->opened,
         QStringList {QDir(m_temp->path()).filePath(QStringLiteral("住户信息_20070328-140509.xlsx"))});
-    QByteArray xml;
-    QCOMPARE(sheetRows(m_desk->fakes.desktop->opened.first(), &xml), 2);
+    const QByteArray xml = FileBytes::sheetXml(m_desk->fakes.desktop->opened.first());
+    QCOMPARE(xml.count("<row "), 2);
     QVERIFY(xml.contains("<t>112</t>"));
     QVERIFY(xml.contains("<t>2010/06/30 12:00:00</t>"));
     // The set is after its last resident, and the grid shows no current row.

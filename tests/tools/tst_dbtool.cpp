@@ -2,6 +2,7 @@
 #include <Schema.h>
 #include <clsCurrentDb.h>
 
+#include <FileBytes.h>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -49,35 +50,6 @@ class tst_DbTool : public QObject
         r.out = QString::fromUtf8(p.readAllStandardOutput());
         r.err = QString::fromUtf8(p.readAllStandardError());
         return r;
-    }
-
-    static QByteArray bytesOf(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    static void writeFile(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-    }
-
-    static QByteArray le32(qint32 v)
-    {
-        QByteArray b(4, '\0');
-        qToLittleEndian(v, b.data());
-        return b;
-    }
-
-    static QByteArray leDouble(double v)
-    {
-        quint64 bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        QByteArray b(8, '\0');
-        qToLittleEndian(bits, b.data());
-        return b;
     }
 
     static QStringList entries(const QString& folder)
@@ -172,8 +144,8 @@ private slots:
             = QRegularExpression(QStringLiteral("m=(\\d+),t=(\\d+)")).match(stored);
         QVERIFY(work.hasMatch());
         QVERIFY2(work.captured(1).toInt() >= 65536 && work.captured(2).toInt() >= 2, qPrintable(stored));
-        QVERIFY(!bytesOf(path).contains(password.toUtf8()));
-        QVERIFY(!bytesOf(path).contains(QByteArray("s3cret")));
+        QVERIFY(!FileBytes::read(path).contains(password.toUtf8()));
+        QVERIFY(!FileBytes::read(path).contains(QByteArray("s3cret")));
 
         for (const char* table :
             {"tblCategory", "tblSubCategory", "tblClass", "tblSubject", "tblMember", "tblAccount"})
@@ -229,14 +201,14 @@ private slots:
             QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Data.mdb/inside"))));
         }
         const QStringList before = entries(dir.path());
-        const QByteArray bytes = bytesOf(path);
+        const QByteArray bytes = FileBytes::read(path);
         const QDateTime modified = QFileInfo(path).lastModified();
 
         const Run again = runTool(args, "second\nsecond\n");
         QVERIFY2(again.exitCode > 0, qPrintable(again.out));
         QVERIFY(!again.err.isEmpty());
         QCOMPARE(entries(dir.path()), before);
-        QCOMPARE(bytesOf(path), bytes);
+        QCOMPARE(FileBytes::read(path), bytes);
         QCOMPARE(QFileInfo(path).lastModified(), modified);
         if (existing == QLatin1String("link"))
             QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("elsewhere.mdb"))));
@@ -338,7 +310,7 @@ private slots:
         QVERIFY(!run.out.contains(QStringLiteral("跳过的行")));
 
         // The old file is only read.
-        QCOMPARE(bytesOf(old), bytesOf(QStringLiteral(LEGACY_FIXTURE)));
+        QCOMPARE(FileBytes::read(old), FileBytes::read(QStringLiteral(LEGACY_FIXTURE)));
         QCOMPARE(QFileInfo(old).lastModified(), oldModified);
         QStringList expected {QFileInfo(old).fileName(), QFileInfo(path).fileName()};
         expected.sort();
@@ -352,7 +324,7 @@ private slots:
             clsCurrentDb::shared().firstValue(QStringLiteral("SELECT count(*) FROM viewqry")).toInt(), 40);
         clsCurrentDb::releaseShared();
         clsCurrentDb::setLocator({});
-        const QByteArray bytes = bytesOf(path);
+        const QByteArray bytes = FileBytes::read(path);
         const QStringList users
             = column(path, QStringLiteral("SELECT PassWord FROM tblUser ORDER BY UserID"));
         const QStringList passwords {
@@ -392,16 +364,16 @@ private slots:
         QFETCH(QString, says);
         QTemporaryDir dir;
         const QString oldPath = dir.filePath(QStringLiteral("Data.mdb"));
-        const QByteArray fixture = bytesOf(QStringLiteral(LEGACY_FIXTURE));
+        const QByteArray fixture = FileBytes::read(QStringLiteral(LEGACY_FIXTURE));
         QVERIFY(fixture.size() > 200000);
         if (old == QLatin1String("text")) {
-            writeFile(oldPath, "收费记录\r\n张建国,物业费,98.5\r\n");
+            FileBytes::write(oldPath, "收费记录\r\n张建国,物业费,98.5\r\n");
         } else if (old == QLatin1String("half")) {
-            writeFile(oldPath, fixture.left(fixture.size() / 2));
+            FileBytes::write(oldPath, fixture.left(fixture.size() / 2));
         } else if (old == QLatin1String("cut")) {
-            writeFile(oldPath, fixture.left(200000));
+            FileBytes::write(oldPath, fixture.left(200000));
         } else if (old == QLatin1String("nodata")) {
-            writeFile(oldPath, fixture.left(49 * 4096)); // the tables' rows lie on pages 51 to 63
+            FileBytes::write(oldPath, fixture.left(49 * 4096)); // the tables' rows lie on pages 51 to 63
         } else if (old == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(oldPath));
         } else if (old == QLatin1String("sqlite")) {
@@ -411,7 +383,7 @@ private slots:
             QVERIFY2(made.exitCode == 0, qPrintable(made.err));
         }
         const QStringList before = entries(dir.path());
-        const QByteArray oldBytes = bytesOf(oldPath);
+        const QByteArray oldBytes = FileBytes::read(oldPath);
 
         const Run run
             = runTool({QStringLiteral("import"), oldPath, dir.filePath(QStringLiteral("new.mdb"))}, {});
@@ -422,7 +394,7 @@ private slots:
         QVERIFY2(lines.size() == 1 && lines[0].startsWith(QStringLiteral("错误: ")), qPrintable(run.err));
         QVERIFY2(lines[0].contains(says), qPrintable(run.err));
         QCOMPARE(entries(dir.path()), before);
-        QCOMPARE(bytesOf(oldPath), oldBytes);
+        QCOMPARE(FileBytes::read(oldPath), oldBytes);
     }
 
     // Rows the new database cannot hold: a date far beyond the year 9999 (charge 18) and a count
@@ -438,16 +410,19 @@ private slots:
     {
         QFETCH(bool, skip);
         QTemporaryDir dir;
-        QByteArray bytes = bytesOf(QStringLiteral(LEGACY_FIXTURE));
-        const QByteArray charge18 = le32(18) + le32(5) + le32(4) + leDouble(-1) + leDouble(39123.0);
-        const QByteArray charge41 = le32(41) + le32(1) + le32(3) + leDouble(1430.0);
+        QByteArray bytes = FileBytes::read(QStringLiteral(LEGACY_FIXTURE));
+        const QByteArray charge18 = FileBytes::le32(18) + FileBytes::le32(5) + FileBytes::le32(4)
+            + FileBytes::leDouble(-1) + FileBytes::leDouble(39123.0);
+        const QByteArray charge41
+            = FileBytes::le32(41) + FileBytes::le32(1) + FileBytes::le32(3) + FileBytes::leDouble(1430.0);
         QCOMPARE(bytes.count(charge18), 1);
         QCOMPARE(bytes.count(charge41), 1);
-        bytes.replace(charge18, charge18.left(20) + leDouble(1e7));
-        bytes.replace(charge41, charge41.left(12) + leDouble(std::numeric_limits<double>::quiet_NaN()));
+        bytes.replace(charge18, charge18.left(20) + FileBytes::leDouble(1e7));
+        bytes.replace(
+            charge41, charge41.left(12) + FileBytes::leDouble(std::numeric_limits<double>::quiet_NaN()));
         const QString old = dir.filePath(QStringLiteral("old.mdb"));
         const QString path = dir.filePath(QStringLiteral("new.mdb"));
-        writeFile(old, bytes);
+        FileBytes::write(old, bytes);
 
         QStringList args {QStringLiteral("import"), old, path};
         if (skip)

@@ -1,5 +1,6 @@
 #include <BillStatements.h>
 #include <FeeFilter.h>
+#include <FileBytes.h>
 #include <LegacyImport.h>
 #include <LegacyTable.h>
 #include <LegacyValue.h>
@@ -401,15 +402,16 @@ private slots:
     void newRowsNeverTakeAReferencedId()
     {
         QTemporaryDir dir;
-        QByteArray bytes = readAll(fixture());
+        QByteArray bytes = FileBytes::read(fixture());
         // Charge 41 (resident 1, item 3, 1430) is made a charge of resident 15, who is not there.
         QByteArray row;
-        row += le32(41) + le32(1) + le32(3) + leDouble(1430.0);
-        QByteArray changed = le32(41) + le32(15) + le32(3) + leDouble(1430.0);
+        row += FileBytes::le32(41) + FileBytes::le32(1) + FileBytes::le32(3) + FileBytes::leDouble(1430.0);
+        QByteArray changed
+            = FileBytes::le32(41) + FileBytes::le32(15) + FileBytes::le32(3) + FileBytes::leDouble(1430.0);
         QCOMPARE(bytes.count(row), 1);
         bytes.replace(row, changed);
         const QString old = dir.filePath(QStringLiteral("old.mdb"));
-        writeAll(old, bytes);
+        FileBytes::write(old, bytes);
         LegacyImport::Options options;
         options.oldPath = old;
         options.newPath = dir.filePath(QStringLiteral("new.mdb"));
@@ -675,35 +677,6 @@ private:
                 columns[i], names[i] == QLatin1String("tblMember") ? residents : QList<QVariantList> {});
         }
         return tables;
-    }
-
-    static QByteArray readAll(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    static void writeAll(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-    }
-
-    static QByteArray le32(qint32 v)
-    {
-        QByteArray b(4, '\0');
-        qToLittleEndian(v, b.data());
-        return b;
-    }
-
-    static QByteArray leDouble(double v)
-    {
-        quint64 bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        QByteArray b(8, '\0');
-        qToLittleEndian(bits, b.data());
-        return b;
     }
 };
 
