@@ -9,6 +9,8 @@
 //
 //   bench_export --export FILE OUT    one export through the program's own layer
 //   bench_export --library FILE OUT   the same cells written by the library alone
+#include "ProcessMemory.h"
+
 #include <Recordset.h>
 #include <Schema.h>
 #include <SpreadsheetExport.h>
@@ -31,18 +33,6 @@
 #include <xlsxwriter.h>
 
 namespace {
-
-long statusKilobytes(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 // Starts a new peak: from here on VmHWM is the peak of what follows.
 void resetPeak()
@@ -97,7 +87,7 @@ int exportOnce(const QString& path, const QString& out)
 {
     clsCurrentDb::setLocator([path] { return path; });
     RecordsetPtr rs = clsCurrentDb::shared().OpenRecordset(QStringLiteral("Select * From tblMember"));
-    const long before = statusKilobytes("VmRSS:");
+    const long before = ProcessMemory::statusKilobytes("VmRSS:");
     resetPeak();
     QElapsedTimer timer;
     timer.start();
@@ -112,8 +102,8 @@ int exportOnce(const QString& path, const QString& out)
         std::fprintf(stderr, "export failed: %s\n", qPrintable(result.errorText));
         return 1;
     }
-    std::printf("%lld %ld %ld %d\n", static_cast<long long>(ms), before, statusKilobytes("VmHWM:"),
-        rs->RecordCount());
+    std::printf("%lld %ld %ld %d\n", static_cast<long long>(ms), before,
+        ProcessMemory::statusKilobytes("VmHWM:"), rs->RecordCount());
     return 0;
 }
 
@@ -155,7 +145,7 @@ int libraryOnce(const QString& path, const QString& out)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("read"));
 
-    const long before = statusKilobytes("VmRSS:");
+    const long before = ProcessMemory::statusKilobytes("VmRSS:");
     resetPeak();
     QElapsedTimer timer;
     timer.start();
@@ -179,7 +169,8 @@ int libraryOnce(const QString& path, const QString& out)
         std::fprintf(stderr, "library failed: %s\n", lxw_strerror(closed));
         return 1;
     }
-    std::printf("%lld %ld %ld %d\n", static_cast<long long>(ms), before, statusKilobytes("VmHWM:"), rows);
+    std::printf("%lld %ld %ld %d\n", static_cast<long long>(ms), before,
+        ProcessMemory::statusKilobytes("VmHWM:"), rows);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 //
 // FILE is made with CHARGES charges (default 1,000,000) when it does not exist yet.
 #include "LargeEstate.h"
+#include "ProcessMemory.h"
 
 #include <Recordset.h>
 #include <clsCurrentDb.h>
@@ -16,18 +17,6 @@
 
 namespace {
 
-long peakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
 void measure(const char* what, const QString& statement)
 {
     QElapsedTimer timer;
@@ -38,7 +27,7 @@ void measure(const char* what, const QString& statement)
     for (int i = 0; i < rs->RecordCount(); i += 97)
         sum += rs->valueAt(i, 0).toDouble();
     std::printf("%-28s %9d rows  %6lld ms  peak %7ld KiB  (check %.0f)\n", what, rs->RecordCount(),
-        static_cast<long long>(loaded), peakKilobytes(), sum);
+        static_cast<long long>(loaded), ProcessMemory::peakKilobytes(), sum);
 }
 
 } // namespace
@@ -58,7 +47,7 @@ int main(int argc, char** argv)
         }
     }
     std::printf("database file %lld KiB, before loading peak %ld KiB\n",
-        static_cast<long long>(QFileInfo(path).size() / 1024), peakKilobytes());
+        static_cast<long long>(QFileInfo(path).size() / 1024), ProcessMemory::peakKilobytes());
     clsCurrentDb::setLocator([path] { return path; });
     try {
         measure("SELECT * FROM tblAccount", QStringLiteral("SELECT * FROM tblAccount"));

@@ -7,6 +7,7 @@
 // measurement runs ROUNDS times (default 3), every time in a fresh process of its own, so that
 // each peak is its own; the best time of the rounds is reported.
 #include "LargeEstate.h"
+#include "ProcessMemory.h"
 
 #include <BillStatements.h>
 #include <DbError.h>
@@ -23,18 +24,6 @@
 #include <ctime>
 
 namespace {
-
-long peakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 // Processor time of this process: on a machine shared with other work it varies much less than
 // the time on the clock.
@@ -84,7 +73,7 @@ int measureOne(const QString& path, const QString& what)
     const qint64 elapsed = timer.elapsed();
     cpu = cpuMilliseconds() - cpu;
     std::printf("%lld %lld %ld %lld %lld\n", static_cast<long long>(elapsed), static_cast<long long>(cpu),
-        peakKilobytes(), static_cast<long long>(rows), static_cast<long long>(size));
+        ProcessMemory::peakKilobytes(), static_cast<long long>(rows), static_cast<long long>(size));
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "FeeDesk.h"
 
 #include <LoginState.h>
+#include <MainWindows.h>
 #include <RecordsetModel.h>
 #include <Typing.h>
 #include <UsrText.h>
@@ -53,13 +54,7 @@ FeeDesk::FeeDesk()
         {FormCommand::FeeQuery, [] { return new frmRoom2; }},
     };
     window = std::make_unique<mdiFrm>(windows);
-    window->resize(1100, 720);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
-        qFatal("main window not shown");
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get()))
-        qWarning("main window not active");
+    MainWindows::showActive(window.get(), 1100, 720);
 }
 
 FeeDesk::~FeeDesk()

@@ -1,6 +1,7 @@
 #include "ResidentsDesk.h"
 
 #include <LoginState.h>
+#include <MainWindows.h>
 #include <RecordsetModel.h>
 #include <UsrText.h>
 #include <frmFind.h>
@@ -62,13 +63,7 @@ ResidentsDesk::ResidentsDesk(const QString& level)
         "('1_5', '周九', '女', 42, '', '', '汉', NULL, NULL, NULL)"));
 
     window = std::make_unique<mdiFrm>(residentWindows());
-    window->resize(1100, 720);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
-        qFatal("main window not shown");
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get()))
-        qWarning("main window not active");
+    MainWindows::showActive(window.get(), 1100, 720);
 }
 
 ResidentsDesk::~ResidentsDesk()

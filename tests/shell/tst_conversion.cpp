@@ -1,6 +1,7 @@
 #include <FakeSeams.h>
 #include <LegacyConversion.h>
 #include <LoginState.h>
+#include <MainWindows.h>
 #include <PasswordHash.h>
 #include <SqlConnection.h>
 #include <UsrText.h>
@@ -33,18 +34,6 @@ class tst_Conversion : public QObject
         return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
     }
 
-    static void closeMainWindows()
-    {
-        QList<QPointer<QWidget>> mains;
-        const auto windows = QApplication::topLevelWidgets();
-        for (QWidget* w : windows) {
-            if (qobject_cast<mdiFrm*>(w))
-                mains << w;
-        }
-        for (const QPointer<QWidget>& w : mains)
-            delete w.data();
-    }
-
 private slots:
     void initTestCase()
     {
@@ -66,7 +55,7 @@ private slots:
 
     void cleanup()
     {
-        closeMainWindows();
+        MainWindows::closeAll();
         clsCurrentDb::releaseShared();
         modIni::setAppDirectoryForTests(QString());
         m_folder.reset();

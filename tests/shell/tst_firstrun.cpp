@@ -1,6 +1,7 @@
 #include <DatabaseCreator.h>
 #include <FakeSeams.h>
 #include <LoginState.h>
+#include <MainWindows.h>
 #include <NewAdministratorDialog.h>
 #include <PasswordHash.h>
 #include <SqlConnection.h>
@@ -56,27 +57,6 @@ class tst_FirstRun : public QObject
         return kinds.join(QLatin1Char(' '));
     }
 
-    static void closeMainWindows()
-    {
-        QList<mdiFrm*> mains;
-        const auto windows = QApplication::topLevelWidgets();
-        for (QWidget* w : windows) {
-            if (auto* main = qobject_cast<mdiFrm*>(w))
-                mains << main;
-        }
-        qDeleteAll(mains);
-    }
-
-    static bool mainWindowShown()
-    {
-        const auto windows = QApplication::topLevelWidgets();
-        for (QWidget* w : windows) {
-            if (qobject_cast<mdiFrm*>(w) && w->isVisible())
-                return true;
-        }
-        return false;
-    }
-
 private slots:
     void init()
     {
@@ -99,7 +79,7 @@ private slots:
 
     void cleanup()
     {
-        closeMainWindows();
+        MainWindows::closeAll();
         clsCurrentDb::releaseShared();
         modFunction::InstallDatabaseMaker({});
         modIni::setAppDirectoryForTests(QString());
@@ -176,7 +156,7 @@ private slots:
         QTest::mouseClick(login.IsBOK(), Qt::LeftButton);
         QVERIFY(LoginState::LoginSucceeded);
         QCOMPARE(LoginState::CurrentUserLevel, QStringLiteral("1"));
-        QVERIFY(mainWindowShown());
+        QVERIFY(MainWindows::shown());
         QCOMPARE(modFunction::Db().databasePath(), path);
         QCOMPARE(shown.size(), 3);
 

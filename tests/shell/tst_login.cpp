@@ -1,5 +1,6 @@
 #include <FakeSeams.h>
 #include <LoginState.h>
+#include <MainWindows.h>
 #include <PasswordHash.h>
 #include <TestDatabase.h>
 #include <UsrText.h>
@@ -39,27 +40,6 @@ class tst_Login : public QObject
         QTest::mouseClick(login->IsBOK(), Qt::LeftButton);
     }
 
-    static void closeMainWindows()
-    {
-        QList<mdiFrm*> mains;
-        const auto windows = QApplication::topLevelWidgets();
-        for (QWidget* w : windows) {
-            if (auto* main = qobject_cast<mdiFrm*>(w))
-                mains << main;
-        }
-        qDeleteAll(mains);
-    }
-
-    static bool mainWindowShown()
-    {
-        const auto windows = QApplication::topLevelWidgets();
-        for (QWidget* w : windows) {
-            if (qobject_cast<mdiFrm*>(w) && w->isVisible())
-                return true;
-        }
-        return false;
-    }
-
 private slots:
     void init()
     {
@@ -74,7 +54,7 @@ private slots:
     }
     void cleanup()
     {
-        closeMainWindows();
+        MainWindows::closeAll();
         m_db.reset();
     }
 
@@ -131,7 +111,7 @@ private slots:
         QCOMPARE(LoginState::CurrentUserName, QStringLiteral("ADMIN"));
         QCOMPARE(LoginState::CurrentUserLevel, QStringLiteral("1"));
         QVERIFY(!login->isVisible());
-        QVERIFY(mainWindowShown());
+        QVERIFY(MainWindows::shown());
         QCOMPARE(modIni::ReadIniValue(QStringLiteral("UserName")), QStringLiteral("ADMIN"));
     }
 
@@ -167,7 +147,7 @@ private slots:
         QVERIFY(PasswordHash::verify(stored, QStringLiteral("clerk888")));
 
         // The next run checks the hash.
-        closeMainWindows();
+        MainWindows::closeAll();
         LoginState::LoginSucceeded = false;
         auto again = openLogin();
         attempt(again.get(), QStringLiteral("clerk"), stored);
@@ -246,7 +226,7 @@ private slots:
         QCOMPARE(m_fakes.dialogs->messages().size(), 1);
         QVERIFY(m_fakes.dialogs->messages().first().contains(QStringLiteral("用户级别无效")));
         QVERIFY(login->isVisible());
-        QVERIFY(!mainWindowShown());
+        QVERIFY(!MainWindows::shown());
     }
 
     // A database that cannot take the upgrade to the hash form (held by another workstation,
@@ -266,7 +246,7 @@ private slots:
             QStringLiteral("clerk888"));
 
         // The next login tries again and succeeds.
-        closeMainWindows();
+        MainWindows::closeAll();
         LoginState::LoginSucceeded = false;
         auto again = openLogin();
         attempt(again.get(), QStringLiteral("clerk"), QStringLiteral("clerk888"));
@@ -329,7 +309,7 @@ private slots:
         QTest::mouseClick(login->IsBCancel(), Qt::LeftButton);
         QCOMPARE(m_fakes.program->endCalls, QList<int>({0}));
         QVERIFY(!LoginState::LoginSucceeded);
-        QVERIFY(!mainWindowShown());
+        QVERIFY(!MainWindows::shown());
     }
 
     void unreadableDatabaseGivesOneClearMessage()
