@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QUuid>
 #include <QtTest>
+#include <ToolRun.h>
 #include <cstring>
 #include <limits>
 
@@ -22,39 +23,9 @@ class tst_DbTool : public QObject
 {
     Q_OBJECT
 
-    struct Run
+    static ToolRun runTool(const QStringList& args, const QByteArray& input = {})
     {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
-
-    static Run runTool(const QStringList& args, const QByteArray& input)
-    {
-        QProcess p;
-        p.start(QStringLiteral(DBTOOL_PATH), args);
-        Run r;
-        if (!p.waitForStarted()) {
-            r.err = p.errorString();
-            return r;
-        }
-        p.write(input);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished();
-            r.err = QStringLiteral("the tool did not finish");
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
-
-    static QStringList entries(const QString& folder)
-    {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        return ToolRun::run(QStringLiteral(DBTOOL_PATH), args, input);
     }
 
     // Every row of a statement on the file, read through a connection of the test's own.
@@ -104,11 +75,11 @@ private slots:
         const QString password = QStringLiteral("翠湖 s3cret!");
         const QByteArray typed = password.toUtf8() + '\n' + password.toUtf8() + '\n';
 
-        const Run run = runTool(
+        const ToolRun run = runTool(
             {QStringLiteral("create"), path, QStringLiteral("--admin"), QStringLiteral("管理员")}, typed);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QVERIFY(run.out.contains(path));
-        QCOMPARE(entries(dir.path()), QStringList {QFileInfo(path).fileName()});
+        QCOMPARE(folderEntries(dir.path()), QStringList {QFileInfo(path).fileName()});
 
         // What the sqlite3 shell shows: the seven tables and the two views, nothing else.
         const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
@@ -189,7 +160,7 @@ private slots:
         const QStringList args
             = command == QLatin1String("create") ? create : QStringList {QStringLiteral("import"), old, path};
         if (existing == QLatin1String("database")) {
-            const Run first = runTool(create + QStringList {QStringLiteral("--demo")}, "first\nfirst\n");
+            const ToolRun first = runTool(create + QStringList {QStringLiteral("--demo")}, "first\nfirst\n");
             QVERIFY2(first.exitCode == 0, qPrintable(first.err));
         } else if (existing == QLatin1String("file")) {
             QFile f(path);
@@ -200,14 +171,14 @@ private slots:
         } else {
             QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Data.mdb/inside"))));
         }
-        const QStringList before = entries(dir.path());
+        const QStringList before = folderEntries(dir.path());
         const QByteArray bytes = FileBytes::read(path);
         const QDateTime modified = QFileInfo(path).lastModified();
 
-        const Run again = runTool(args, "second\nsecond\n");
+        const ToolRun again = runTool(args, "second\nsecond\n");
         QVERIFY2(again.exitCode > 0, qPrintable(again.out));
         QVERIFY(!again.err.isEmpty());
-        QCOMPARE(entries(dir.path()), before);
+        QCOMPARE(folderEntries(dir.path()), before);
         QCOMPARE(FileBytes::read(path), bytes);
         QCOMPARE(QFileInfo(path).lastModified(), modified);
         if (existing == QLatin1String("link"))
@@ -244,7 +215,7 @@ private slots:
         QCOMPARE(users.size(), 1);
         QCOMPARE(users[0][0].toString(), winner);
         QVERIFY(PasswordHash::verify(users[0][1].toString(), winner));
-        QCOMPARE(entries(dir.path()), QStringList {QStringLiteral("Data.mdb")});
+        QCOMPARE(folderEntries(dir.path()), QStringList {QStringLiteral("Data.mdb")});
     }
 
     void refusesBadInput_data()
@@ -283,10 +254,10 @@ private slots:
         QTemporaryDir dir;
         args.replaceInStrings(QStringLiteral("FILE"), dir.filePath(QStringLiteral("Data.mdb")));
         args.replaceInStrings(QStringLiteral("OLD"), QStringLiteral(LEGACY_FIXTURE));
-        const Run run = runTool(args, typed);
+        const ToolRun run = runTool(args, typed);
         QVERIFY2(run.exitCode > 0, qPrintable(run.out + run.err));
         QVERIFY(!run.err.isEmpty());
-        QCOMPARE(entries(dir.path()), QStringList());
+        QCOMPARE(folderEntries(dir.path()), QStringList());
     }
 
     // An office moves from its old installation: the old Jet file in, a new database out.
@@ -299,7 +270,7 @@ private slots:
         QVERIFY(QFile::setPermissions(old, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         const QDateTime oldModified = QFileInfo(old).lastModified();
 
-        const Run run = runTool({QStringLiteral("import"), old, path}, {});
+        const ToolRun run = runTool({QStringLiteral("import"), old, path}, {});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QCOMPARE(run.err, QString()); // nothing from the reading library
         QVERIFY(run.out.contains(path));
@@ -314,7 +285,7 @@ private slots:
         QCOMPARE(QFileInfo(old).lastModified(), oldModified);
         QStringList expected {QFileInfo(old).fileName(), QFileInfo(path).fileName()};
         expected.sort();
-        QCOMPARE(entries(dir.path()), expected);
+        QCOMPARE(folderEntries(dir.path()), expected);
 
         // The new file is a database of ours that the program opens, passwords hashed at full
         // strength and kept nowhere in the clear.
@@ -377,15 +348,15 @@ private slots:
         } else if (old == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(oldPath));
         } else if (old == QLatin1String("sqlite")) {
-            const Run made
+            const ToolRun made
                 = runTool({QStringLiteral("create"), oldPath, QStringLiteral("--admin"), QStringLiteral("a")},
                     "pass\npass\n");
             QVERIFY2(made.exitCode == 0, qPrintable(made.err));
         }
-        const QStringList before = entries(dir.path());
+        const QStringList before = folderEntries(dir.path());
         const QByteArray oldBytes = FileBytes::read(oldPath);
 
-        const Run run
+        const ToolRun run
             = runTool({QStringLiteral("import"), oldPath, dir.filePath(QStringLiteral("new.mdb"))}, {});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QString());
@@ -393,7 +364,7 @@ private slots:
         const QStringList lines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY2(lines.size() == 1 && lines[0].startsWith(QStringLiteral("错误: ")), qPrintable(run.err));
         QVERIFY2(lines[0].contains(says), qPrintable(run.err));
-        QCOMPARE(entries(dir.path()), before);
+        QCOMPARE(folderEntries(dir.path()), before);
         QCOMPARE(FileBytes::read(oldPath), oldBytes);
     }
 
@@ -427,14 +398,14 @@ private slots:
         QStringList args {QStringLiteral("import"), old, path};
         if (skip)
             args << QStringLiteral("--skip-bad-rows");
-        const Run run = runTool(args, {});
+        const ToolRun run = runTool(args, {});
         if (!skip) {
             QCOMPARE(run.exitCode, 1);
             const QStringList lines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             QVERIFY2(lines.size() == 1, qPrintable(run.err));
             for (const char* part : {"tblAccount", "ID 18", "isDate", "--skip-bad-rows"})
                 QVERIFY2(lines[0].contains(QString::fromUtf8(part)), qPrintable(run.err));
-            QCOMPARE(entries(dir.path()), QStringList {QStringLiteral("old.mdb")});
+            QCOMPARE(folderEntries(dir.path()), QStringList {QStringLiteral("old.mdb")});
             return;
         }
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
@@ -454,8 +425,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Data.mdb"));
-        const Run run = runTool({QStringLiteral("create"), path, QStringLiteral("--admin"),
-                                    QStringLiteral("admin"), QStringLiteral("--demo")},
+        const ToolRun run = runTool({QStringLiteral("create"), path, QStringLiteral("--admin"),
+                                        QStringLiteral("admin"), QStringLiteral("--demo")},
             "demo\r\ndemo\r\n");
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QVERIFY(PasswordHash::verify(

@@ -2,6 +2,9 @@
 #include "TestDatabase.h"
 #include "WorkedExample.h"
 
+#include <FileBytes.h>
+#include <ToolRun.h>
+
 #include <BillStatements.h>
 #include <FeeFilter.h>
 #include <clsCurrentDb.h>
@@ -21,44 +24,9 @@ class tst_DbToolStatements : public QObject
 {
     Q_OBJECT
 
-    struct Run
+    static ToolRun runTool(const QStringList& args)
     {
-        int exitCode = -1;
-        QByteArray out;
-        QString err;
-    };
-
-    static Run runTool(const QStringList& args)
-    {
-        QProcess p;
-        p.start(QStringLiteral(DBTOOL_PATH), args);
-        Run r;
-        if (!p.waitForStarted()) {
-            r.err = p.errorString();
-            return r;
-        }
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished();
-            r.err = QStringLiteral("the tool did not finish");
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput();
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
-
-    static QByteArray bytesOf(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    static QStringList entries(const QString& folder)
-    {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        return ToolRun::run(QStringLiteral(DBTOOL_PATH), args);
     }
 
     TestDatabase* m_db = nullptr;
@@ -80,12 +48,12 @@ private slots:
 
     void workedExample()
     {
-        const Run run = runTool({QStringLiteral("statements"), m_db->path()});
+        const ToolRun run = runTool({QStringLiteral("statements"), m_db->path()});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QCOMPARE(run.err, QString());
         QFile golden(QStringLiteral(FEES_TEST_DIR "/worked-example.txt"));
         QVERIFY(golden.open(QIODevice::ReadOnly));
-        QCOMPARE(run.out, golden.readAll());
+        QCOMPARE(run.outBytes, golden.readAll());
     }
 
     void sameBytesAsTheFeeQuery_data()
@@ -108,23 +76,23 @@ private slots:
     {
         QFETCH(QStringList, options);
         QFETCH(FilterCondition, filter);
-        const QByteArray before = bytesOf(m_db->path());
+        const QByteArray before = FileBytes::read(m_db->path());
         const QDateTime modified = QFileInfo(m_db->path()).lastModified();
-        const QStringList folder = entries(m_db->folder());
+        const QStringList folder = folderEntries(m_db->folder());
 
-        const Run run = runTool(QStringList {QStringLiteral("statements"), m_db->path()} + options);
+        const ToolRun run = runTool(QStringList {QStringLiteral("statements"), m_db->path()} + options);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QCOMPARE(run.err, QString());
 
         clsCurrentDb::setLocator([this] { return m_db->path(); });
         clsCurrentDb::releaseShared();
-        QCOMPARE(run.out, BuildBillStatements(clsCurrentDb::shared(), filter).toUtf8());
+        QCOMPARE(run.outBytes, BuildBillStatements(clsCurrentDb::shared(), filter).toUtf8());
         clsCurrentDb::releaseShared();
 
         // Read only: the file and its folder are as they were.
-        QCOMPARE(bytesOf(m_db->path()), before);
+        QCOMPARE(FileBytes::read(m_db->path()), before);
         QCOMPARE(QFileInfo(m_db->path()).lastModified(), modified);
-        QCOMPARE(entries(m_db->folder()), folder);
+        QCOMPARE(folderEntries(m_db->folder()), folder);
     }
 
     void refuses_data()
@@ -192,18 +160,18 @@ private slots:
                 sql.exec(QStringLiteral("PRAGMA user_version = 1"));
             }
         }
-        const QStringList before = entries(dir.path());
-        const QByteArray bytes = QFileInfo(path).isFile() ? bytesOf(path) : QByteArray();
+        const QStringList before = folderEntries(dir.path());
+        const QByteArray bytes = QFileInfo(path).isFile() ? FileBytes::read(path) : QByteArray();
 
         args.replaceInStrings(QStringLiteral("FILE"), path);
-        const Run run = runTool(args);
+        const ToolRun run = runTool(args);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.err.contains(says), qPrintable(run.err));
-        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.outBytes, QByteArray());
         // Nothing is made where the file was missing or not ours, and nothing is changed.
-        QCOMPARE(entries(dir.path()), before);
+        QCOMPARE(folderEntries(dir.path()), before);
         if (!bytes.isEmpty())
-            QCOMPARE(bytesOf(path), bytes);
+            QCOMPARE(FileBytes::read(path), bytes);
     }
 };
 

@@ -7,6 +7,7 @@
 #include <LoginCheck.h>
 #include <PasswordHash.h>
 #include <SqlConnection.h>
+#include <ToolRun.h>
 #include <clsCurrentDb.h>
 
 #include <QDir>
@@ -66,11 +67,6 @@ class tst_LegacyImport : public QObject
     std::unique_ptr<SqlConnection> m_db;
 
     static QString fixture() { return QStringLiteral(LEGACY_FIXTURE); }
-
-    static QStringList entries(const QString& folder)
-    {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
 
     QVariant value(const QString& sql, const QVariantList& params = {}) const
     {
@@ -463,7 +459,7 @@ private slots:
                 QVERIFY(result.stoppedAtBadRow);
                 for (const QString& part : named)
                     QVERIFY2(result.error.contains(part), qPrintable(result.error));
-                QCOMPARE(entries(dir.path()), QStringList());
+                QCOMPARE(folderEntries(dir.path()), QStringList());
                 continue;
             }
             QVERIFY2(result.outcome == LegacyImport::Outcome::Imported, qPrintable(result.error));
@@ -496,7 +492,7 @@ private slots:
         result = LegacyImport::runFromTables(options, std::move(tables));
         QCOMPARE(result.outcome, LegacyImport::Outcome::Failed);
         QVERIFY2(result.error.contains(QStringLiteral("tblSubject 中没有列 单价")), qPrintable(result.error));
-        QCOMPARE(entries(dir.path()), QStringList());
+        QCOMPARE(folderEntries(dir.path()), QStringList());
     }
 
     void progressAndCancel_data()
@@ -533,13 +529,13 @@ private slots:
             QCOMPARE(result.outcome, LegacyImport::Outcome::Imported);
             QCOMPARE(calls.last().first, qint64(75));
             QCOMPARE(calls.size(), 11);
-            QCOMPARE(entries(dir.path()), QStringList {QStringLiteral("new.mdb")});
+            QCOMPARE(folderEntries(dir.path()), QStringList {QStringLiteral("new.mdb")});
             return;
         }
         QCOMPARE(calls.size(), cancelAtCall + 1);
         QCOMPARE(result.outcome, LegacyImport::Outcome::Cancelled);
         QVERIFY(!result.error.isEmpty());
-        QCOMPARE(entries(dir.path()), QStringList());
+        QCOMPARE(folderEntries(dir.path()), QStringList());
     }
 
     void values_data()
