@@ -1,6 +1,7 @@
 #include "DemoEstate.h"
 
 #include <DateText.h>
+#include <Schema.h>
 
 #include <QDate>
 #include <QSqlError>
@@ -48,6 +49,7 @@ public:
     }
 
     QString error() const { return m_error; }
+    void fail(const QString& error) { m_error = error; }
 
 private:
     QSqlDatabase& m_db;
@@ -159,6 +161,10 @@ bool fill(QSqlDatabase& db, QString* error)
         ++n;
     }
 
+    // Each charge at the price of its item, as fee entry records it.
+    QString priceError;
+    if (w.error().isEmpty() && !Schema::fillAddedColumns(db, &priceError))
+        w.fail(priceError);
     if (!w.run(QStringLiteral("COMMIT"))) {
         *error = w.error();
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));

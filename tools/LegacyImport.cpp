@@ -94,8 +94,9 @@ bool newColumns(std::vector<TablePlan>* plans, QString* error)
             while (ok && q.next()) {
                 Column c;
                 c.name = q.value(1).toString();
-                // The program's own keys have no old counterpart; the new database gives them.
-                if (Schema::isInternalColumn(table, c.name))
+                // The program's own keys have no old counterpart; the new database gives them. The
+                // columns it added are filled once the rows are in.
+                if (Schema::isInternalColumn(table, c.name) || Schema::isAddedColumn(table, c.name))
                     continue;
                 c.target = LegacyValue::targetFor(q.value(2).toString());
                 c.key = q.value(5).toInt() > 0;
@@ -158,7 +159,8 @@ public:
             *error = QStringLiteral("内存不足,无法把密码转换为散列形式");
             ok = false;
         }
-        ok = ok && setCounters(db, error) && exec(db, QStringLiteral("COMMIT"), error);
+        ok = ok && Schema::fillAddedColumns(db, error) && setCounters(db, error)
+            && exec(db, QStringLiteral("COMMIT"), error);
         if (!ok) {
             QString ignored;
             exec(db, QStringLiteral("ROLLBACK"), &ignored);

@@ -140,6 +140,11 @@ QString DbError::userMessage() const
         return QStringLiteral("输入的数据不符合要求。");
     case RowGone:
         return QStringLiteral("该记录已被其他用户删除。");
+    case Conflict:
+        return QStringLiteral("这条记录在您读取之后已被其他工作站修改或删除,您的修改没有保存。");
+    case InUse:
+        // The rule that refused the delete says in the user's words what still depends on the row.
+        return m_engineText;
     case NotWritable:
         return QStringLiteral("这些数据只能查看,不能修改。");
     case NoSuchField:

@@ -29,6 +29,8 @@ public:
         DiskFull,
         Rejected, // a value the column refuses, or another constraint
         RowGone, // the row was deleted by another workstation
+        Conflict, // another workstation changed or deleted the row since it was read
+        InUse, // a delete refused because other records still depend on the row; engineText says which
         NotWritable, // a read-only record set (a query over several tables)
         NoSuchField,
         NoCurrentRecord, // a record set positioned on no row was asked for its row

@@ -3,6 +3,8 @@
 #include "Bind.h"
 #include "DateText.h"
 #include "DbError.h"
+#include "DeleteRules.h"
+#include "OptimisticUpdate.h"
 #include "Schema.h"
 
 #include "SqlText.h"
@@ -164,15 +166,13 @@ void Recordset::notify(Change change) const
 }
 
 RecordsetPtr Recordset::open(
-    const QString& connectionName, const QString& statement, const QVariantList& params)
+    const ConnectionPtr& connection, const QString& statement, const QVariantList& params)
 {
-    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-    if (!db.isOpen())
-        throw DbError(DbError::NotOpen, QStringLiteral("connection not open"), statement);
+    QSqlDatabase db = connection->database();
 
     RecordsetPtr rs(new Recordset);
     Data& d = *rs->m_data;
-    d.connectionName = connectionName;
+    d.connectionName = connection->name();
 
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -199,9 +199,11 @@ RecordsetPtr Recordset::open(
     columns.resize(count);
     for (int i = d.hidden; i < count; ++i) {
         d.origins << columns[i].origin;
-        // The program's own key of a table is used, never shown.
-        if (Schema::isInternalColumn(columns[i].table, columns[i].origin))
+        // The program's own keys are used, never shown.
+        if (Schema::isInternalColumn(columns[i].table, columns[i].origin, record.fieldName(i))) {
+            d.internal.insert(record.fieldName(i).toLower(), i);
             continue;
+        }
         d.fields.push_back(Field {record.fieldName(i), columns[i].isDate, columns[i].origin, i});
     }
 
@@ -253,12 +255,43 @@ void Recordset::requireWritable() const
         throw DbError(DbError::NotWritable, QStringLiteral("记录集来自多个表的查询,只能读取"));
 }
 
-QSqlDatabase Recordset::database() const
+ConnectionPtr Recordset::connection() const
 {
-    QSqlDatabase db = QSqlDatabase::database(m_data->connectionName, false);
-    if (!db.isOpen())
+    ConnectionPtr connection = Connection::current(m_data->connectionName);
+    if (!connection)
         throw DbError(DbError::NotOpen, QStringLiteral("connection not open"));
-    return db;
+    return connection;
+}
+
+QString Recordset::storedColumns() const
+{
+    QStringList columns {QStringLiteral("rowid")};
+    for (const QString& origin : m_data->origins)
+        columns << SqlText::quotedIdentifier(origin);
+    return columns.join(QLatin1String(", "));
+}
+
+bool Recordset::rowExists(Connection& c, const QVariant& identity) const
+{
+    const QString sql
+        = QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(SqlText::quotedIdentifier(m_data->table));
+    QSqlQuery q = c.prepare(sql);
+    c.run(q, {identity}, sql);
+    const bool found = q.next();
+    q.finish();
+    return found;
+}
+
+std::optional<std::size_t> Recordset::findStoreRow(const QVariant& identity, std::size_t hint) const
+{
+    const RowStore& store = m_data->store;
+    if (hint < store.size() && store.value(hint, 0) == identity)
+        return hint;
+    for (std::size_t r = 0; r < store.size(); ++r) {
+        if (store.value(r, 0) == identity)
+            return r;
+    }
+    return std::nullopt;
 }
 
 const std::vector<std::size_t>* Recordset::visibleRows() const
@@ -401,6 +434,19 @@ QVariant Recordset::storedValueAt(int row, int index) const
     return m_data->store.value(storeRow(row), m_data->fields[index].storeColumn);
 }
 
+int Recordset::internalColumn(const QString& name) const
+{
+    return m_data->internal.value(name.toLower(), -1);
+}
+
+QVariant Recordset::internalValueAt(int row, int column) const
+{
+    requireOpen();
+    if (column < 0 || row < 0 || row >= RecordCount())
+        return QVariant();
+    return m_data->store.value(storeRow(row), column);
+}
+
 QVariant Recordset::value(int index) const
 {
     requireOpen();
@@ -459,67 +505,84 @@ void Recordset::Update()
     if (!m_edit)
         return;
     Data& d = *m_data;
-    QStringList columns;
-    QVariantList values;
-    for (int i = 0; i < fieldCount(); ++i) {
-        if (m_edit->changed[i]) {
-            columns << SqlText::quotedIdentifier(d.fields[i].column);
-            values << m_edit->values[i];
-        }
-    }
-    QStringList returned {QStringLiteral("rowid")};
-    for (const QString& origin : d.origins)
-        returned << SqlText::quotedIdentifier(origin);
-    const QString returning = QStringLiteral(" RETURNING ") + returned.join(QLatin1String(", "));
+    const QString returning = QStringLiteral("RETURNING ") + storedColumns();
     QString sql;
+    QVariantList values;
+    std::size_t hint = 0;
     if (m_edit->adding) {
-        if (columns.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(SqlText::quotedIdentifier(d.table))
-                + returning;
-        } else {
-            QStringList marks;
-            for (int i = 0; i < columns.size(); ++i)
+        QStringList columns;
+        QStringList marks;
+        for (int i = 0; i < fieldCount(); ++i) {
+            if (m_edit->changed[i]) {
+                columns << SqlText::quotedIdentifier(d.fields[i].column);
                 marks << QStringLiteral("?");
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(SqlText::quotedIdentifier(d.table), columns.join(QLatin1String(", ")),
-                          marks.join(QLatin1String(", ")))
-                + returning;
+                values << m_edit->values[i];
+            }
         }
+        const QString table = SqlText::quotedIdentifier(d.table);
+        sql = columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES ").arg(table)
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ")
+                                      .arg(table, columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+        sql += returning;
     } else {
-        if (columns.isEmpty()) {
+        if (!hasCurrent()) {
+            m_edit.reset();
+            throw DbError(DbError::NoCurrentRecord, QStringLiteral("no current record"));
+        }
+        hint = storeRow(m_pos);
+        QList<OptimisticUpdate::Column> columns;
+        for (int i = 0; i < fieldCount(); ++i) {
+            if (m_edit->changed[i])
+                columns << OptimisticUpdate::Column {
+                    d.fields[i].column, d.store.value(hint, d.fields[i].storeColumn), m_edit->values[i]};
+        }
+        const OptimisticUpdate::Statement update = OptimisticUpdate::build(
+            d.table, QStringLiteral("rowid"), d.store.value(hint, 0), columns, returning);
+        if (update.sql.isEmpty()) {
+            // Every value is the one read: there is nothing to write.
             m_edit.reset();
             return;
         }
-        QStringList sets;
-        for (const QString& c : columns)
-            sets << c + QStringLiteral(" = ?");
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                  .arg(SqlText::quotedIdentifier(d.table), sets.join(QLatin1String(", ")))
-            + returning;
-        values << d.store.value(storeRow(m_pos), 0);
+        sql = update.sql;
+        values = update.params;
     }
 
-    const int count = d.store.columnCount();
-    QVector<QVariant> row(count);
+    const bool adding = m_edit->adding;
     try {
-        QSqlDatabase db = database();
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            throw DbError::fromSql(q.lastError(), sql, db.databaseName());
-        Bind::values(q, values, sql);
-        if (!q.exec())
-            throw DbError::fromSql(q.lastError(), sql, db.databaseName());
+        const ConnectionPtr held = connection();
+        Connection& c = *held;
+        Connection::Transaction transaction(c);
+        QSqlQuery q = c.prepare(sql);
+        c.run(q, values, sql);
         if (!q.next()) {
             const QSqlError error = q.lastError();
             q.finish();
             if (error.isValid())
-                throw DbError::fromSql(error, sql, db.databaseName());
-            throw DbError(DbError::RowGone, QStringLiteral("记录已不存在"), sql);
+                throw DbError::fromSql(error, sql, c.location());
+            // No row matched: another workstation changed a column this edit writes, or deleted
+            // the row. Its values stay; nothing of this edit is written.
+            throw DbError(adding || !rowExists(c, d.store.value(hint, 0)) ? DbError::RowGone : DbError::Conflict,
+                QStringLiteral("no row matched the values read"), sql, c.location());
         }
+        const int count = d.store.columnCount();
+        std::vector<QVariant> row(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
-            row[i] = q.value(i);
+            row[static_cast<std::size_t>(i)] = q.value(i);
         q.finish();
+        // The set takes the row once it is in the file for good.
+        const std::weak_ptr<Recordset> self = weak_from_this();
+        const std::weak_ptr<Data> data = m_data;
+        c.afterCommit([self, data, row, adding, hint] {
+            const RecordsetPtr rs = self.lock();
+            if (!rs || rs->m_data != data.lock())
+                return;
+            if (adding)
+                rs->takeAdded(row);
+            else
+                rs->takeChanged(row, hint);
+        });
+        m_edit.reset();
+        transaction.commit();
     } catch (const DbError&) {
         // A refused write is dropped, as CancelUpdate would: the set is back on the row it was on,
         // and the next edit of that row updates it instead of finishing the refused addition.
@@ -527,27 +590,47 @@ void Recordset::Update()
         m_edit.reset();
         throw;
     }
+}
 
-    if (m_edit->adding) {
-        d.store.append(row.constData());
-        ++d.generation;
-        const std::size_t added = d.store.size() - 1;
-        m_pos = RecordCount();
-        if (const auto* rows = visibleRows()) {
-            for (std::size_t i = 0; i < rows->size(); ++i) {
-                if ((*rows)[i] == added)
-                    m_pos = static_cast<int>(i);
-            }
-        } else {
-            m_pos = static_cast<int>(added);
+void Recordset::takeAdded(const std::vector<QVariant>& row)
+{
+    Data& d = *m_data;
+    d.store.append(row.data());
+    ++d.generation;
+    const std::size_t added = d.store.size() - 1;
+    m_pos = RecordCount();
+    if (const auto* rows = visibleRows()) {
+        for (std::size_t i = 0; i < rows->size(); ++i) {
+            if ((*rows)[i] == added)
+                m_pos = static_cast<int>(i);
         }
     } else {
-        d.store.replace(storeRow(m_pos), row.constData());
-        ++d.generation;
+        m_pos = static_cast<int>(added);
     }
-    const bool added = m_edit->adding;
-    m_edit.reset();
-    notify(added ? Change::Reset : Change::RowChanged);
+    notify(Change::Reset);
+}
+
+void Recordset::takeChanged(const std::vector<QVariant>& row, std::size_t hint)
+{
+    Data& d = *m_data;
+    const std::optional<std::size_t> at = findStoreRow(row.front(), hint);
+    if (!at)
+        return;
+    d.store.replace(*at, row.data());
+    ++d.generation;
+    notify(Change::RowChanged);
+}
+
+void Recordset::dropRow(const QVariant& identity, std::size_t hint)
+{
+    Data& d = *m_data;
+    const std::optional<std::size_t> at = findStoreRow(identity, hint);
+    if (!at)
+        return;
+    d.store.remove(*at);
+    ++d.generation;
+    m_pos = qMin(m_pos, RecordCount());
+    notify(Change::Reset);
 }
 
 void Recordset::Delete()
@@ -557,21 +640,57 @@ void Recordset::Delete()
     if (!hasCurrent())
         throw DbError(DbError::NoCurrentRecord, QStringLiteral("no current record"));
     const std::size_t row = storeRow(m_pos);
+    const QVariant identity = m_data->store.value(row, 0);
     const QString sql
         = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(SqlText::quotedIdentifier(m_data->table));
-    QSqlDatabase db = database();
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        throw DbError::fromSql(q.lastError(), sql, db.databaseName());
-    q.addBindValue(m_data->store.value(row, 0));
-    if (!q.exec())
-        throw DbError::fromSql(q.lastError(), sql, db.databaseName());
+    const ConnectionPtr held = connection();
+    Connection& c = *held;
+    Connection::Transaction transaction(c);
+    // The check and the delete under one lock: nobody adds a dependent record in between.
+    DeleteRules::requireFree(c, m_data->table, {identity});
+    QSqlQuery q = c.prepare(sql);
+    c.run(q, {identity}, sql);
     q.finish();
     // A row another workstation already removed is gone either way.
-    m_data->store.remove(row);
-    ++m_data->generation;
-    m_pos = qMin(m_pos, RecordCount());
-    notify(Change::Reset);
+    const std::weak_ptr<Recordset> self = weak_from_this();
+    const std::weak_ptr<Data> data = m_data;
+    c.afterCommit([self, data, identity, row] {
+        const RecordsetPtr rs = self.lock();
+        if (rs && rs->m_data == data.lock())
+            rs->dropRow(identity, row);
+    });
+    transaction.commit();
+}
+
+bool Recordset::Resync()
+{
+    requireWritable();
+    m_edit.reset();
+    if (!hasCurrent())
+        throw DbError(DbError::NoCurrentRecord, QStringLiteral("no current record"));
+    const std::size_t row = storeRow(m_pos);
+    const QVariant identity = m_data->store.value(row, 0);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                            .arg(storedColumns(), SqlText::quotedIdentifier(m_data->table));
+    const ConnectionPtr held = connection();
+    Connection& c = *held;
+    QSqlQuery q = c.prepare(sql);
+    c.run(q, {identity}, sql);
+    if (!q.next()) {
+        const QSqlError error = q.lastError();
+        q.finish();
+        if (error.isValid())
+            throw DbError::fromSql(error, sql, c.location());
+        dropRow(identity, row);
+        return false;
+    }
+    const int count = m_data->store.columnCount();
+    std::vector<QVariant> values(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        values[static_cast<std::size_t>(i)] = q.value(i);
+    q.finish();
+    takeChanged(values, row);
+    return true;
 }
 
 void Recordset::setFilter(const QString& column, const QVariant& value)

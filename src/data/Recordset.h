@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Connection.h"
 #include "RowStore.h"
 
 #include <QSqlDatabase>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -19,7 +21,13 @@ using RecordsetPtr = std::shared_ptr<Recordset>;
 // narrowed by a filter, and edited. Additions, changes and deletions are written back to the
 // table one row at a time, by the row's hidden identity. A set whose columns are not all plain
 // columns of one table (a join, a view, a computed column) is read-only. Failures are thrown as DbError.
-class Recordset
+//
+// Edits are optimistic: a change writes only the columns whose value differs from the one read,
+// each only while the table still holds the value read; another workstation's change since then
+// refuses the edit (DbError::Conflict) instead of being undone. A row added, changed or deleted
+// enters the set's copy only once its write has committed, so a failed save leaves the set, and
+// every grid over it, exactly as before.
+class Recordset : public std::enable_shared_from_this<Recordset>
 {
 public:
     enum State { Closed = 0, Open = 1 };
@@ -34,7 +42,7 @@ public:
 
     // Runs the statement on the connection and reads all its rows. Used by clsCurrentDb.
     static RecordsetPtr open(
-        const QString& connectionName, const QString& statement, const QVariantList& params);
+        const ConnectionPtr& connection, const QString& statement, const QVariantList& params);
 
     int State() const { return m_open ? Open : Closed; }
     void Close();
@@ -66,6 +74,11 @@ public:
     // cannot afford.
     QVariant storedValueAt(int row, int index) const;
 
+    // A column the program keeps for itself and no field shows (the resident's record behind a
+    // row of viewqry): its number, -1 when the set has no such column, and its value in a row.
+    int internalColumn(const QString& name) const;
+    QVariant internalValueAt(int row, int column) const;
+
     // Starts a new row at the end of the set; it is written by Update().
     void AddNew();
     // Assigns to the current (or new) row; written by Update().
@@ -74,11 +87,16 @@ public:
     bool editPending() const { return m_edit.has_value(); }
     bool addPending() const { return m_edit && m_edit->adding; }
     // Writes the pending addition or change. When the database refuses it, the pending addition
-    // or change is dropped (as CancelUpdate does) before the DbError is thrown.
+    // or change is dropped (as CancelUpdate does) before the DbError is thrown. Inside a
+    // transaction of the gateway the set takes the row once that transaction has committed.
     void Update();
     void CancelUpdate();
-    // Removes the current row from the set and from its table; the next row becomes current.
+    // Removes the current row from the set and from its table; the next row becomes current. A row
+    // that other records still depend on is not deleted (DbError::InUse, saying what depends on it).
     void Delete();
+    // Reads the current row again from its table, as another workstation may have left it. Returns
+    // false when the row is gone; it is then removed from the set.
+    bool Resync();
 
     // Shows only the rows whose column equals the value: texts ignoring letter case, numbers by
     // value. Clearing the filter shows every row again.
@@ -125,6 +143,7 @@ private:
         QString connectionName;
         QString table; // empty for a read-only set
         QStringList origins; // the table's column behind each stored column after the identity
+        QHash<QString, int> internal; // store column of each internal column, by lower-case name
         int hidden = 0; // 1 when the store's first column is the row identity
         quint64 generation = 0;
         std::shared_ptr<Subscription::Listeners> listeners;
@@ -149,7 +168,14 @@ private:
     const std::vector<std::size_t>* visibleRows() const;
     void rebuildFilter() const;
     QVariant fromStore(int field, const QVariant& raw) const;
-    QSqlDatabase database() const;
+    ConnectionPtr connection() const;
+    QString storedColumns() const;
+    bool rowExists(Connection& connection, const QVariant& identity) const;
+    // The store's row of the row with this identity, or none; `hint` is tried first.
+    std::optional<std::size_t> findStoreRow(const QVariant& identity, std::size_t hint) const;
+    void takeAdded(const std::vector<QVariant>& row);
+    void takeChanged(const std::vector<QVariant>& row, std::size_t hint);
+    void dropRow(const QVariant& identity, std::size_t hint);
     void notify(Change change) const;
 
     std::shared_ptr<Data> m_data = std::make_shared<Data>();

@@ -78,7 +78,8 @@ const Table kTables[] = {
     SubjectID INTEGER )" INTEGER_CHECK("SubjectID") R"(,
     isCount REAL )" NUMBER_CHECK("isCount") R"(,
     isDate DATETIME )" DATE_CHECK("isDate") R"(,
-    "收款人" TEXT COLLATE NOCASE))"},
+    "收款人" TEXT COLLATE NOCASE,
+    "单价" REAL )" NUMBER_CHECK("\"单价\"") R"())"},
 };
 
 const char* const kIndexes[] = {
@@ -126,10 +127,13 @@ QStringList viewStatements()
             "r.CategoryID = c.ID ORDER BY a.isDate, m.\"编号\", a.ID")
             .arg(quantityText()),
         // A resident's rows together, within them an item's rows together, those in date order:
-        // the bill statement chains meter readings in this order.
+        // the bill statement chains meter readings in this order, and tells residents apart by
+        // their record (MemberKey, which no grid shows), not by their name. A charge is billed at
+        // the price it was recorded with; one written without a price takes the item's.
         QStringLiteral(
             "CREATE VIEW viewqry AS SELECT m.\"名字\" AS \"名字\", s.\"科目\" AS \"科目\", k.Name AS "
-            "\"收费类型\", %1 AS \"数量或面积\", a.isDate AS \"收费日期\", s.\"单价\" AS \"单价\" "
+            "\"收费类型\", %1 AS \"数量或面积\", a.isDate AS \"收费日期\", "
+            "coalesce(a.\"单价\", s.\"单价\") AS \"单价\", a.MemberID AS MemberKey "
             "FROM tblAccount a JOIN tblMember m ON a.MemberID = m.ID JOIN tblSubject s ON a.SubjectID = "
             "s.ID LEFT JOIN tblClass k ON s.ClassID = k.ID ORDER BY a.MemberID, a.SubjectID, a.isDate, a.ID")
             .arg(quantityText()),
@@ -228,11 +232,34 @@ bool upgradeTo2(QSqlDatabase& db, QString* error)
         && createViews(db, error);
 }
 
+// Version 3: each charge keeps the price it was recorded with, so that a new price changes only
+// the charges recorded afterwards. Charges recorded before take their item's price of today.
+bool upgradeTo3(QSqlDatabase& db, QString* error)
+{
+    // A file of version 1 got the column already, when version 2 rebuilt its charges in the
+    // current layout.
+    bool present = false;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA table_info(tblAccount)"))) {
+            *error = q.lastError().text();
+            return false;
+        }
+        while (q.next())
+            present = present || q.value(1).toString() == QStringLiteral("单价");
+    }
+    return run(db, QStringLiteral("DROP VIEW IF EXISTS qry"), error)
+        && run(db, QStringLiteral("DROP VIEW IF EXISTS viewqry"), error)
+        && (present
+            || run(db, QStringLiteral("ALTER TABLE tblAccount ADD COLUMN \"单价\" REAL " NUMBER_CHECK("\"单价\"")),
+                error))
+        && Schema::fillAddedColumns(db, error) && createViews(db, error);
+}
+
 // One step per version: step n brings a file of version n - 1 to version n. Version 1 is the
 // first layout, which create() wrote whole.
-bool upgradeTo2(QSqlDatabase& db, QString* error);
 using Upgrade = bool (*)(QSqlDatabase&, QString*);
-const Upgrade kUpgrades[] = {nullptr, &upgradeTo2};
+const Upgrade kUpgrades[] = {nullptr, &upgradeTo2, &upgradeTo3};
 
 } // namespace
 
@@ -259,10 +286,26 @@ QString tableDefinition(const char* name)
     return {};
 }
 
-bool isInternalColumn(const QString& table, const QString& column)
+bool isInternalColumn(const QString& table, const QString& column, const QString& resultName)
 {
+    if (resultName.compare(QLatin1String("MemberKey"), Qt::CaseInsensitive) == 0)
+        return true;
     return table.compare(QLatin1String("tblUser"), Qt::CaseInsensitive) == 0
         && column.compare(QLatin1String("UserKey"), Qt::CaseInsensitive) == 0;
+}
+
+bool isAddedColumn(const QString& table, const QString& column)
+{
+    return table.compare(QLatin1String("tblAccount"), Qt::CaseInsensitive) == 0
+        && column == QStringLiteral("单价");
+}
+
+bool fillAddedColumns(QSqlDatabase& db, QString* error)
+{
+    return run(db,
+        QStringLiteral("UPDATE tblAccount SET \"单价\" = (SELECT s.\"单价\" FROM tblSubject s WHERE s.ID = "
+                       "tblAccount.SubjectID) WHERE \"单价\" IS NULL"),
+        error);
 }
 
 bool create(QSqlDatabase& db, QString* error)
@@ -331,6 +374,20 @@ bool checkAndUpgrade(QSqlDatabase& db, Problem* problem)
             continue;
         if (!engine(QStringLiteral("BEGIN IMMEDIATE")))
             return false;
+        // Another workstation starting the same new version may have upgraded the file while this
+        // one waited for the lock: the version read before the lock no longer counts.
+        const int current = userVersion(db, &error);
+        if (current >= v) {
+            if (!engine(QStringLiteral("COMMIT")))
+                return false;
+            continue;
+        }
+        if (current < 0) {
+            run(db, QStringLiteral("ROLLBACK"), nullptr);
+            problem->kind = Problem::Engine;
+            problem->text = error;
+            return false;
+        }
         if (!step(db, &error) || !run(db, QStringLiteral("PRAGMA user_version = %1").arg(v), &error)) {
             run(db, QStringLiteral("ROLLBACK"), nullptr);
             problem->kind = Problem::Engine;

@@ -148,6 +148,8 @@ void clsCurrentDb::Class_Initialize()
             m_openProblem = DbError::fromSql(db.lastError(), {}, m_path);
         } else {
             m_open = true;
+            m_connection = std::make_shared<Connection>(kConnection, m_path);
+            Connection::makeCurrent(m_connection);
             refuseQuotedStrings(db);
             // The engine opens at once; the loop only matters for an engine that connects slowly.
             while (State() == adStateConnecting)
@@ -177,13 +179,21 @@ void clsCurrentDb::Class_Initialize()
             }
         }
     }
-    if (!m_open)
+    if (!m_open) {
+        if (m_connection)
+            m_connection->markClosed();
+        m_connection.reset();
         QSqlDatabase::removeDatabase(kConnection);
+    }
 }
 
 void clsCurrentDb::Class_Terminate()
 {
     m_openProblem.reset();
+    if (m_connection) {
+        m_connection->markClosed();
+        m_connection.reset();
+    }
     if (!QSqlDatabase::contains(kConnection))
         return;
     {
@@ -211,23 +221,24 @@ void clsCurrentDb::requireOpen(const QString& statement)
     throw DbError(e.kind(), e.engineText(), statement, e.path());
 }
 
+Connection& clsCurrentDb::connection()
+{
+    requireOpen(QString());
+    return *m_connection;
+}
+
 RecordsetPtr clsCurrentDb::OpenRecordset(const QString& statement, const QVariantList& params, int, int)
 {
     const QString text = cleaned(statement);
     requireOpen(text);
-    return Recordset::open(kConnection, text, params);
+    return Recordset::open(m_connection, text, params);
 }
 
 int clsCurrentDb::ExeSql(const QString& statement, const QVariantList& params)
 {
     requireOpen(statement);
-    QSqlQuery q(QSqlDatabase::database(kConnection, false));
-    // A lock met while preparing would otherwise surface later as a parameter-count mismatch.
-    if (!q.prepare(statement))
-        throw DbError::fromSql(q.lastError(), statement, m_path);
-    Bind::values(q, params, statement);
-    if (!q.exec())
-        throw DbError::fromSql(q.lastError(), statement, m_path);
+    QSqlQuery q = m_connection->prepare(statement);
+    m_connection->run(q, params, statement);
     const int changed = q.numRowsAffected();
     q.finish();
     return changed;
@@ -237,13 +248,8 @@ QVariant clsCurrentDb::firstValue(const QString& statement, const QVariantList& 
 {
     const QString text = cleaned(statement);
     requireOpen(text);
-    QSqlQuery q(QSqlDatabase::database(kConnection, false));
-    q.setForwardOnly(true);
-    if (!q.prepare(text))
-        throw DbError::fromSql(q.lastError(), text, m_path);
-    Bind::values(q, params, text);
-    if (!q.exec())
-        throw DbError::fromSql(q.lastError(), text, m_path);
+    QSqlQuery q = m_connection->prepare(text);
+    m_connection->run(q, params, text);
     QVariant value;
     if (q.next())
         value = q.value(0);
@@ -254,24 +260,6 @@ QVariant clsCurrentDb::firstValue(const QString& statement, const QVariantList& 
 }
 
 clsCurrentDb::Transaction::Transaction(clsCurrentDb& db)
-    : m_db(db)
+    : m_guard(db.connection())
 {
-    db.ExeSql(QStringLiteral("BEGIN IMMEDIATE"));
-}
-
-clsCurrentDb::Transaction::~Transaction()
-{
-    if (m_done)
-        return;
-    try {
-        m_db.ExeSql(QStringLiteral("ROLLBACK"));
-    } catch (const DbError&) {
-        // The engine already rolled back (the connection failed); nothing is left to undo.
-    }
-}
-
-void clsCurrentDb::Transaction::commit()
-{
-    m_db.ExeSql(QStringLiteral("COMMIT"));
-    m_done = true;
 }

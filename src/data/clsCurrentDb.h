@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Connection.h"
 #include "DbError.h"
 #include "Recordset.h"
 
@@ -56,24 +57,26 @@ public:
     // Why the last opening failed, in the user's words; empty after a successful one.
     QString openError() const { return m_openProblem ? m_openProblem->userMessage() : QString(); }
     QString connectionName() const;
+    // The open connection; a DbError saying why when there is none.
+    Connection& connection();
 
     // All statements between begin and commit succeed or none does. BEGIN IMMEDIATE takes the
-    // write lock at once: a plain BEGIN that later upgrades fails under contention.
+    // write lock at once: a plain BEGIN that later upgrades fails under contention. Inside another
+    // transaction it is a savepoint of that one.
     class Transaction
     {
     public:
         explicit Transaction(clsCurrentDb& db);
-        ~Transaction();
-        void commit();
+        void commit() { m_guard.commit(); }
 
     private:
-        clsCurrentDb& m_db;
-        bool m_done = false;
+        Connection::Transaction m_guard;
     };
 
 private:
     void requireOpen(const QString& statement);
     bool m_open = false;
+    ConnectionPtr m_connection;
     QString m_path;
     std::optional<DbError> m_openProblem;
 };

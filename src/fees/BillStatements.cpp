@@ -463,6 +463,7 @@ void readRows(clsCurrentDb& db, const FilterCondition& filter, BillStatementBuil
             throw DbError(
                 DbError::NoSuchField, QStringLiteral("查询 viewqry 中没有字段 %1").arg(names[i]), statement);
     }
+    const int memberColumn = rs->internalColumn(QStringLiteral("MemberKey"));
     const int total = rs->RecordCount();
     // A charge takes one or two lines of some forty characters; reserving them spares copying a
     // large statement over and over as it grows.
@@ -480,6 +481,7 @@ void readRows(clsCurrentDb& db, const FilterCondition& filter, BillStatementBuil
         row.quantity = rs->storedValueAt(r, column[3]);
         row.date = rs->storedValueAt(r, column[4]);
         row.unitPrice = rs->storedValueAt(r, column[5]);
+        row.member = rs->internalValueAt(r, memberColumn);
         builder.addRow(row);
     }
     rs.reset();
@@ -524,19 +526,25 @@ void BillStatementBuilder::addRow(const BillRow& row)
     ++m_rows;
     QString& out = m_text;
 
-    // Owner: a name that differs once its outer blanks are gone starts a section; a null name
-    // never differs.
-    bool newOwner = false;
+    // Owner: another resident's record, or a name that differs once its outer blanks are gone,
+    // starts a section; a null name never differs by itself.
+    bool newOwner = !isNull(row.member) && !isNull(m_ownerRecord) && row.member != m_ownerRecord;
+    if (!isNull(row.member))
+        m_ownerRecord = row.member;
     if (!isNull(row.name)) {
         const QString name = row.name.toString();
         const QStringView trimmed = QStringView(name).trimmed();
-        if (trimmed != m_owner) {
+        if (newOwner || trimmed != m_owner) {
             m_owner = trimmed.toString();
             newOwner = true;
-            out += u"------------------\r\n\r\n\r\n业主名称:";
-            out += m_owner;
-            out += kLineEnd;
         }
+    } else if (newOwner) {
+        m_owner.clear();
+    }
+    if (newOwner) {
+        out += u"------------------\r\n\r\n\r\n业主名称:";
+        out += m_owner;
+        out += kLineEnd;
     }
 
     // Item: likewise, and always anew under a new owner.

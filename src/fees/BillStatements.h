@@ -20,13 +20,18 @@ struct BillRow
     QVariant quantity; // 数量或面积: a count, reading or area, or a text such as "固定值"
     QVariant date; // 收费日期: a QDateTime, a QDate or the stored date text
     QVariant unitPrice; // 单价
+    // The resident's record (viewqry's MemberKey): two residents of one name are two owners. Null
+    // when the rows do not say, and then the name alone tells owners apart.
+    QVariant member;
 };
 
 // Builds the bill statements from the rows of viewqry, fed one at a time in the order the query
 // delivers them: a section per owner, within it a section per charge item, and one line per
 // fixed-amount or area charge and two per meter reading, each reading chained to the one before
-// it in its item section. Every line ends in CR LF. Names are compared without their outer blanks
-// (spaces, full-width spaces and tabs alike); a null name or item never starts a section.
+// it in its item section. Every line ends in CR LF. An owner is one resident's record, headed by
+// the name: another resident starts a section even under the same name, so that nobody's reading
+// is billed against a neighbour's meter. Names are compared without their outer blanks (spaces,
+// full-width spaces and tabs alike); a null name or item never starts a section by itself.
 //
 // The kind of each row, in this order: a fixed amount when the quantity's text contains "值"
 // (the fee is the unit price); an area when the charge type contains "面积" (area × unit price);
@@ -90,6 +95,7 @@ private:
     qint64 m_rows = 0;
 
     QString m_owner;
+    QVariant m_ownerRecord;
     QString m_item;
     std::optional<qint64> m_previousReading; // ten-thousandths
     QString m_previousPeriod;

@@ -1,0 +1,155 @@
+#include "Connection.h"
+
+#include "Bind.h"
+#include "DbError.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <map>
+
+namespace {
+
+std::map<QString, std::weak_ptr<Connection>>& currentConnections()
+{
+    static std::map<QString, std::weak_ptr<Connection>> connections;
+    return connections;
+}
+
+} // namespace
+
+std::shared_ptr<Connection> Connection::current(const QString& connectionName)
+{
+    const auto it = currentConnections().find(connectionName);
+    if (it == currentConnections().end())
+        return {};
+    std::shared_ptr<Connection> connection = it->second.lock();
+    return connection && connection->isOpen() ? connection : nullptr;
+}
+
+void Connection::makeCurrent(const std::shared_ptr<Connection>& connection)
+{
+    currentConnections()[connection->name()] = connection;
+}
+
+Connection::Connection(const QString& connectionName, const QString& location)
+    : m_name(connectionName)
+    , m_location(location)
+{
+}
+
+Connection::~Connection() = default;
+
+QSqlDatabase Connection::database() const
+{
+    QSqlDatabase db = m_open ? QSqlDatabase::database(m_name, false) : QSqlDatabase();
+    if (!db.isOpen())
+        throw DbError(DbError::NotOpen, QStringLiteral("connection not open"));
+    return db;
+}
+
+void Connection::markClosed()
+{
+    m_open = false;
+    m_levels.clear();
+}
+
+QSqlQuery Connection::prepare(const QString& statement) const
+{
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    // A lock met while preparing would otherwise surface later as a parameter-count mismatch.
+    if (!q.prepare(statement))
+        throw DbError::fromSql(q.lastError(), statement, m_location);
+    return q;
+}
+
+void Connection::run(QSqlQuery& query, const QVariantList& params, const QString& statement) const
+{
+    Bind::values(query, params, statement);
+    if (!query.exec())
+        throw DbError::fromSql(query.lastError(), statement, m_location);
+}
+
+void Connection::execute(const QString& statement)
+{
+    QSqlQuery q = prepare(statement);
+    run(q, {}, statement);
+    q.finish();
+}
+
+void Connection::begin()
+{
+    if (m_levels.empty())
+        execute(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        execute(QStringLiteral("SAVEPOINT level%1").arg(m_levels.size()));
+    m_levels.emplace_back();
+}
+
+void Connection::commit()
+{
+    if (m_levels.empty())
+        return;
+    if (m_levels.size() > 1) {
+        execute(QStringLiteral("RELEASE SAVEPOINT level%1").arg(m_levels.size() - 1));
+        // What waited for this level now waits for the one around it.
+        std::vector<std::function<void()>> actions = std::move(m_levels.back());
+        m_levels.pop_back();
+        for (auto& action : actions)
+            m_levels.back().push_back(std::move(action));
+        return;
+    }
+    // A COMMIT the engine refuses (another workstation still reading past the timeout, a full
+    // disk) leaves the transaction to the guard's rollback: nothing of it counts as written.
+    execute(QStringLiteral("COMMIT"));
+    std::vector<std::function<void()>> actions = std::move(m_levels.back());
+    m_levels.clear();
+    for (auto& action : actions)
+        action();
+}
+
+void Connection::rollback()
+{
+    if (m_levels.empty())
+        return;
+    const std::size_t level = m_levels.size();
+    m_levels.pop_back();
+    try {
+        if (level > 1) {
+            execute(QStringLiteral("ROLLBACK TO SAVEPOINT level%1").arg(level - 1));
+            execute(QStringLiteral("RELEASE SAVEPOINT level%1").arg(level - 1));
+        } else {
+            execute(QStringLiteral("ROLLBACK"));
+        }
+    } catch (const DbError&) {
+        // The engine already rolled back (an I/O error, a lost connection): nothing is left to undo,
+        // and no level of it stands any more.
+        m_levels.clear();
+    }
+}
+
+void Connection::afterCommit(std::function<void()> action)
+{
+    if (m_levels.empty())
+        action();
+    else
+        m_levels.back().push_back(std::move(action));
+}
+
+Connection::Transaction::Transaction(Connection& connection)
+    : m_connection(connection)
+{
+    m_connection.begin();
+}
+
+Connection::Transaction::~Transaction()
+{
+    if (!m_done)
+        m_connection.rollback();
+}
+
+void Connection::Transaction::commit()
+{
+    m_connection.commit();
+    m_done = true;
+}

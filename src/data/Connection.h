@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QSqlQuery;
+
+// One open connection to the database and the transaction it is in. The gateway owns it and makes
+// it the current one of its name while it is open. Record sets find the current connection by
+// name each time they write, so that a set opened before the gateway closed and reopened the file
+// (around a backup, after a re-login that could not start) goes on writing through the new one.
+//
+// Writing transactions nest: the outermost takes the write lock at once (BEGIN IMMEDIATE, so that
+// a check and the write it allows happen under one lock), an inner one is a savepoint. Work that
+// must wait until its write is really in the file (a record set taking a new row into its copy)
+// is registered with afterCommit() and runs only once the outermost transaction has committed;
+// a rollback drops it.
+class Connection
+{
+public:
+    Connection(const QString& connectionName, const QString& location);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // The connection of that name that is open now, or nothing.
+    static std::shared_ptr<Connection> current(const QString& connectionName);
+    static void makeCurrent(const std::shared_ptr<Connection>& connection);
+
+    QString name() const { return m_name; }
+    // The database file, for messages.
+    QString location() const { return m_location; }
+
+    // The open Qt connection; a DbError when it has been closed.
+    QSqlDatabase database() const;
+    bool isOpen() const { return m_open; }
+    void markClosed();
+
+    // A statement prepared on this connection; a DbError when the engine refuses it.
+    QSqlQuery prepare(const QString& statement) const;
+    // Binds the values and runs a prepared statement; a DbError when the engine refuses it.
+    void run(QSqlQuery& query, const QVariantList& params, const QString& statement) const;
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return !m_levels.empty(); }
+
+    // Runs the action once the outermost transaction has committed, or at once when no
+    // transaction is open.
+    void afterCommit(std::function<void()> action);
+
+    // A writing transaction for the length of a scope: rolled back unless committed.
+    class Transaction
+    {
+    public:
+        explicit Transaction(Connection& connection);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void commit();
+
+    private:
+        Connection& m_connection;
+        bool m_done = false;
+    };
+
+private:
+    void execute(const QString& statement);
+
+    QString m_name;
+    QString m_location;
+    bool m_open = true;
+    // One entry per open level, outermost first: the actions waiting for that level's commit.
+    std::vector<std::vector<std::function<void()>>> m_levels;
+};
+
+using ConnectionPtr = std::shared_ptr<Connection>;
