@@ -459,6 +459,10 @@ void frmUser::setTypedPassword(int row, const QString& password)
         m_rs->setPosition(row);
         m_rs->setValue(QLatin1String(kPassWord), stored);
         m_rs->Update();
+    } catch (const DbError& e) {
+        // Another workstation's change since the list was read stays, and the list shows it.
+        qWarning("修改密码: %s", qUtf8Printable(e.details()));
+        tellLater(m_model->refusedEdit(e, row, QStringLiteral("修改密码")));
     } catch (...) {
         tellLater(QStringLiteral("修改密码"), std::current_exception());
     }

@@ -17,14 +17,14 @@ struct Rule
 };
 
 const Rule kRules[] = {
-    {"tblCategory", "tblSubCategory", "CategoryID", "不能删除:这栋楼还有 %1 个房间。请先删除这些房间。"},
+    {"tblCategory", "tblSubCategory", "CategoryID", "这栋楼还有 %1 个房间。请先删除这些房间。"},
     {"tblSubCategory", "tblMember", "SubCategoryID",
-        "不能删除:这个房间还有 %1 位住户(包括已迁出的住户)。请先删除这些住户,或把他们改到别的房间。"},
+        "这个房间还有 %1 位住户(包括已迁出的住户)。请先删除这些住户,或把他们改到别的房间。"},
     {"tblMember", "tblAccount", "MemberID",
-        "不能删除:这位住户还有 %1 条收费记录。收费记录是账目的依据,不能随住户删除;住户迁出时请填写迁出日期。"},
-    {"tblSubject", "tblAccount", "SubjectID", "不能删除:这个收费项目还有 %1 条收费记录。"},
+        "这位住户还有 %1 条收费记录。收费记录是账目的依据,不能随住户删除;住户迁出时请填写迁出日期。"},
+    {"tblSubject", "tblAccount", "SubjectID", "这个收费项目还有 %1 条收费记录。"},
     {"tblClass", "tblSubject", "ClassID",
-        "不能删除:这个计数类型还有 %1 个收费项目在使用。请先把这些收费项目改为别的计数类型。"},
+        "这个计数类型还有 %1 个收费项目在使用。请先把这些收费项目改为别的计数类型。"},
 };
 
 } // namespace

@@ -110,6 +110,29 @@ QString RecordsetModel::displayText(const QVariant& value)
     return value.toString();
 }
 
+QString RecordsetModel::refusedEdit(const DbError& error, int row, const QString& action)
+{
+    QString message = error.userMessage(action);
+    if (error.kind() != DbError::Conflict && error.kind() != DbError::RowGone)
+        return message;
+    QMetaObject::invokeMethod(
+        this,
+        [this, rs = m_rs, row] {
+            if (!rs || rs != m_rs || row >= rs->RecordCount())
+                return;
+            try {
+                rs->setPosition(row);
+                rs->Resync();
+            } catch (const DbError& e) {
+                qWarning("re-reading a row: %s", qUtf8Printable(e.details()));
+            }
+        },
+        Qt::QueuedConnection);
+    if (error.kind() == DbError::Conflict)
+        message += QStringLiteral("表格中显示的是它最新的内容。");
+    return message;
+}
+
 QVariant RecordsetModel::data(const QModelIndex& index, int role) const
 {
     const int field = fieldOfColumn(index.column());
@@ -165,7 +188,8 @@ bool RecordsetModel::setData(const QModelIndex& index, const QVariant& value, in
         m_rs->Update();
     } catch (const DbError& e) {
         m_rs->CancelUpdate();
-        emit writeFailed(e.userMessage(QStringLiteral("保存修改")));
+        const QString message = refusedEdit(e, index.row(), QStringLiteral("保存修改"));
+        emit writeFailed(message);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DbError.h"
 #include "Recordset.h"
 
 #include <QAbstractTableModel>
@@ -52,6 +53,11 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     static QString displayText(const QVariant& value);
+
+    // What to tell the user of an edit of a row that the database refused, "<action>失败:…". When
+    // another workstation changed or deleted the row since it was read, the row is read again
+    // once the grid has let go of its editor, so that the grid shows what the table holds now.
+    QString refusedEdit(const DbError& error, int row, const QString& action);
 
 signals:
     // An edit the database refused; the message is ready for the user.

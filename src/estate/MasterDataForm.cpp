@@ -3,8 +3,11 @@
 #include "KeyedList.h"
 #include "ListRow.h"
 
+#include <DateText.h>
 #include <DbError.h>
+#include <DeleteRules.h>
 #include <ErrorReport.h>
+#include <OptimisticUpdate.h>
 #include <SqlText.h>
 #include <Twips.h>
 #include <clsCurrentDb.h>
@@ -131,22 +134,60 @@ RecordsetPtr MasterDataForm::openListRows()
 void MasterDataForm::ListViewLoadData()
 {
     m_list->clear();
+    m_read.clear();
     RecordsetPtr rs = openListRows();
     if (!rs)
         return;
+    const int id = rs->fieldIndex(QStringLiteral("ID"));
     for (; !rs->isEOF() && !rs->isBOF(); rs->MoveNext()) {
         ListRow row(m_list, *rs);
         addListRow(row);
+        if (id < 0)
+            continue;
+        QVariantMap values;
+        for (int f = 0; f < rs->fieldCount(); ++f)
+            values.insert(rs->fieldName(f).toLower(), rs->storedValueAt(rs->position(), f));
+        m_read.insert(modFunction::ValueText(rs->value(id)), values);
     }
     rs->Close();
+}
+
+QVariant MasterDataForm::chosenValue(const QString& column) const
+{
+    return m_chosenRead.value(column.toLower());
+}
+
+QString MasterDataForm::chosenColumnText(const QString& column)
+{
+    const QVariant value = modFunction::Db().firstValue(
+        QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?")
+            .arg(SqlText::quotedIdentifier(column), SqlText::quotedIdentifier(m_table)),
+        {m_chosenId});
+    if (!value.isValid())
+        return {};
+    m_chosenRead.insert(column.toLower(), value);
+    return modFunction::ValueText(value);
 }
 
 void MasterDataForm::chooseItem(QTreeWidgetItem* item)
 {
     ErrorReport::guard(this, QStringLiteral("读取记录"), [&] {
         m_chosenId = KeyedList::idOf(item);
+        m_chosenRead = m_read.value(m_chosenId);
         showChosen(item);
     });
+}
+
+// After a save refused because another workstation changed the record: the list as the table
+// holds it now, and the chosen record's current values in the fields.
+void MasterDataForm::showCurrentValues()
+{
+    ListViewLoadData();
+    m_chosenRead = m_read.value(m_chosenId);
+    if (QTreeWidgetItem* item = m_list->itemWithKey(KeyedList::keyFor(m_chosenId))) {
+        m_list->setCurrentItem(item);
+        showChosen(item);
+    }
 }
 
 void MasterDataForm::addNewRecord()
@@ -167,9 +208,26 @@ void MasterDataForm::deleteRecord()
             const QString condition
                 = withScope(SqlText::quotedIdentifier(m_nameColumn) + QStringLiteral(" = ?"), params,
                     scope.condition, scope.params);
-            modFunction::Db().ExeSql(
+            clsCurrentDb& db = modFunction::Db();
+            clsCurrentDb::Transaction transaction(db);
+            // What still depends on the records is counted under the same lock as the delete.
+            QVariantList ids;
+            RecordsetPtr named = db.OpenRecordset(QStringLiteral("SELECT ID FROM %1 WHERE %2")
+                                                      .arg(SqlText::quotedIdentifier(m_table), condition),
+                params);
+            for (; !named->isEOF(); named->MoveNext())
+                ids << named->value(0);
+            named->Close();
+            const QString refusal = DeleteRules::refusal(db.connection(), m_table, ids);
+            if (!refusal.isEmpty()) {
+                transaction.commit();
+                modFunction::ShowMessage(QStringLiteral("删除失败:") + refusal, 64, this);
+                return;
+            }
+            db.ExeSql(
                 QStringLiteral("DELETE FROM %1 WHERE %2").arg(SqlText::quotedIdentifier(m_table), condition),
                 params);
+            transaction.commit();
         }
         ListViewLoadData();
     });
@@ -260,7 +318,7 @@ bool MasterDataForm::updateChosen(const Columns& columns)
         modFunction::ShowMessage(QStringLiteral("请先在列表中选择要修改的记录!"), 64, this);
         return false;
     }
-    enum { Updated, Duplicate, Gone } outcome = Updated;
+    enum { Updated, Duplicate, Gone, Changed } outcome = Updated;
     {
         clsCurrentDb& db = modFunction::Db();
         clsCurrentDb::Transaction transaction(db);
@@ -268,19 +326,30 @@ bool MasterDataForm::updateChosen(const Columns& columns)
         if (!namedId(nameField()->text(), scopeOfChosen(), m_chosenId).isEmpty()) {
             outcome = Duplicate;
         } else {
-            QStringList sets;
-            QVariantList params;
-            for (const auto& column : columns) {
-                sets << SqlText::quotedIdentifier(column.first) + QStringLiteral(" = ?");
-                params << column.second;
-            }
-            params << m_chosenId;
-            const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?")
-                                    .arg(SqlText::quotedIdentifier(m_table), sets.join(QStringLiteral(", ")));
-            if (db.ExeSql(sql, params) == 0)
+            // Only what the clerk changed is written, and only while the record still holds what
+            // the list showed: another workstation's change since then is never undone.
+            QList<OptimisticUpdate::Column> changes;
+            for (const auto& column : columns)
+                changes << OptimisticUpdate::Column {column.first, chosenValue(column.first), column.second};
+            const OptimisticUpdate::Statement update
+                = OptimisticUpdate::build(m_table, QStringLiteral("ID"), m_chosenId, changes);
+            const bool present = !modFunction::LookupValue(
+                m_table, QStringLiteral("ID"), QStringLiteral("ID = ?"), {m_chosenId})
+                                      .isEmpty();
+            if (!present)
                 outcome = Gone;
+            else if (!update.sql.isEmpty() && db.ExeSql(update.sql, update.params) != 1)
+                outcome = Changed;
         }
         transaction.commit();
+    }
+    if (outcome == Updated) {
+        // The record as this window now knows it: what it wrote, and the other columns as they were
+        // read, so that a second save still guards them.
+        for (const auto& column : columns) {
+            if (OptimisticUpdate::differs(chosenValue(column.first), column.second))
+                m_chosenRead.insert(column.first.toLower(), DateText::toStored(column.second));
+        }
     }
     switch (outcome) {
     case Duplicate:
@@ -289,6 +358,13 @@ bool MasterDataForm::updateChosen(const Columns& columns)
     case Gone:
         // Deleted since it was clicked, here or at another workstation.
         modFunction::ShowMessage(QStringLiteral("要修改的记录已不存在,请在列表中重新选择!"), 64, this);
+        return false;
+    case Changed:
+        showCurrentValues();
+        modFunction::ShowMessage(
+            QStringLiteral("保存失败:这条记录在列表读取之后已被其他工作站修改,"
+                           "您的修改没有保存。现在显示的是它最新的内容,请核对后重新修改。"),
+            64, this);
         return false;
     case Updated:
         break;

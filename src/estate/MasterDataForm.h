@@ -4,6 +4,7 @@
 #include <LayoutRules.h>
 #include <Recordset.h>
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -34,6 +35,12 @@ public:
     usrBar* toolbar() const { return m_bar; }
     KeyedList* list() const { return m_list; }
     QString chosenId() const { return m_chosenId; }
+    // The chosen record's column as the list read it; an edit writes a column only while the table
+    // still holds this value.
+    QVariant chosenValue(const QString& column) const;
+    // The chosen record's column read afresh from the table, as text; what it read is what a save
+    // of that column then guards.
+    QString chosenColumnText(const QString& column);
 
     QSize minimumSizeHint() const override;
 
@@ -114,6 +121,7 @@ private:
     bool insertNew(const Columns& columns);
     bool updateChosen(const Columns& columns);
     QString namedId(const QString& name, const Scope& scope, const QString& exceptId = {});
+    void showCurrentValues();
 
     QString m_table;
     QString m_nameColumn;
@@ -124,4 +132,7 @@ private:
     LayoutRules::RightEdge m_rightEdge = LayoutRules::RightEdge::AsDesigned;
     int m_listMinimumTwips = 2400;
     QString m_chosenId;
+    // Every record of the list as it was read, by ID; the chosen one's values.
+    QHash<QString, QVariantMap> m_read;
+    QVariantMap m_chosenRead;
 };

@@ -41,11 +41,8 @@ void frmCategory::showChosen(QTreeWidgetItem* item)
 {
     txtCategoryName->setText(item->text(0));
     txtMan->setText(item->text(1));
-    const QVariantList id {chosenId()};
-    txtDyNum->setText(modFunction::LookupValue(
-        QStringLiteral("tblCategory"), QStringLiteral("DyNum"), QStringLiteral("ID = ?"), id));
-    txtMj->setText(modFunction::LookupValue(
-        QStringLiteral("tblCategory"), QStringLiteral("Mj"), QStringLiteral("ID = ?"), id));
+    txtDyNum->setText(chosenColumnText(QStringLiteral("DyNum")));
+    txtMj->setText(chosenColumnText(QStringLiteral("Mj")));
 }
 
 void frmCategory::clearForNew()

@@ -92,8 +92,7 @@ void frmSubCategory::showChosen(QTreeWidgetItem* item)
     txtSubCategoryName->setText(item->text(0));
     txtPp->setText(item->text(1));
     txtBuyDay->setText(item->text(2));
-    txtNote->setText(modFunction::LookupValue(
-        QStringLiteral("tblSubCategory"), QStringLiteral("Note"), QStringLiteral("ID = ?"), {chosenId()}));
+    txtNote->setText(chosenColumnText(QStringLiteral("Note")));
 }
 
 void frmSubCategory::clearForNew()

@@ -68,8 +68,7 @@ void frmSubject::showChosen(QTreeWidgetItem* item)
 {
     txtClassName->setText(item->text(0));
     txtPrice->setText(item->text(1));
-    const QString classId = modFunction::LookupValue(
-        QStringLiteral("tblSubject"), QStringLiteral("ClassID"), QStringLiteral("ID = ?"), {chosenId()});
+    const QString classId = chosenColumnText(QStringLiteral("ClassID"));
     // An item without a type leaves the type shown before.
     if (classId.isEmpty())
         return;

@@ -1,6 +1,7 @@
 #include "FeeEntry.h"
 
 #include <DateText.h>
+#include <DbError.h>
 #include <Recordset.h>
 #include <clsCurrentDb.h>
 #include <modFunction.h>
@@ -65,13 +66,21 @@ QString roomId(const QString& building, const QString& room)
         QStringLiteral("SubCategoryName = ? AND CategoryID = ?"), {room, buildingKey.toLongLong()});
 }
 
-std::optional<QString> residentName(const QString& building, const QString& room)
+std::optional<QList<Resident>> residentsOn(const QString& building, const QString& room, const QDate& day)
 {
     const QString roomKey = roomId(building, room);
     if (roomKey.isEmpty())
         return std::nullopt;
-    return modFunction::LookupValue(QStringLiteral("tblMember"), QStringLiteral("名字"),
-        QStringLiteral("SubCategoryID = ?"), {roomKey.toLongLong()});
+    // Moved out on the day itself still counts: the resident lived there that day.
+    RecordsetPtr rs = modFunction::Db().OpenRecordset(
+        QStringLiteral("SELECT ID, 名字 FROM tblMember WHERE SubCategoryID = ? AND (迁出日期 IS NULL OR "
+                       "迁出日期 >= ?) ORDER BY ID"),
+        {roomKey.toLongLong(), DateText::toText(day)});
+    QList<Resident> residents;
+    for (; !rs->isEOF(); rs->MoveNext())
+        residents << Resident {rs->value(0).toLongLong(), modFunction::ValueText(rs->value(1))};
+    rs->Close();
+    return residents;
 }
 
 std::optional<double> parseCount(const QString& text)
@@ -95,10 +104,21 @@ Checked check(const Form& form)
         result.problem = Problem::NoRoom;
         return result;
     }
-    const QString member = modFunction::LookupValue(QStringLiteral("tblMember"), QStringLiteral("ID"),
-        QStringLiteral("SubCategoryID = ?"), {room.toLongLong()});
-    if (member.isEmpty()) {
+    const std::optional<QList<Resident>> residents = residentsOn(form.building, form.room, form.date);
+    if (!residents || residents->isEmpty()) {
         result.problem = Problem::NoResident;
+        return result;
+    }
+    // The charge goes to the resident named, who must live in that room on that day; with no name
+    // given, to the room's only resident.
+    std::optional<qlonglong> member;
+    const QString named = form.member.trimmed();
+    for (const Resident& r : *residents) {
+        if (!member && (named.isEmpty() ? residents->size() == 1 : r.name.trimmed() == named))
+            member = r.id;
+    }
+    if (!member) {
+        result.problem = Problem::NotResidentOfRoom;
         return result;
     }
     const QString subject = modFunction::LookupValue(
@@ -121,8 +141,13 @@ Checked check(const Form& form)
             return result;
         }
         count = *parsed;
+        if (count < 0) {
+            // -1 is the stored mark of "no count": a negative reading would be billed as a fixed fee.
+            result.problem = Problem::CountNegative;
+            return result;
+        }
     }
-    result.charge.memberId = member.toLongLong();
+    result.charge.memberId = *member;
     result.charge.subjectId = subject.toLongLong();
     result.charge.count = count;
     result.charge.date = form.date;
@@ -139,12 +164,31 @@ QString message(Problem problem)
         return QStringLiteral("您输入的房间号不存在,请先添加房间");
     case Problem::NoResident:
         return QStringLiteral("您输入的用户不存在,请先添加用户");
+    case Problem::NotResidentOfRoom:
+        return QStringLiteral("您输入的住户不住在这个房间,请从住户名称的列表中选择这个房间的住户!");
     case Problem::NoItem:
         return QStringLiteral("您输入的收费科目不存在,请先添加收费");
     case Problem::CountEmpty:
         return QStringLiteral("按读表或面积计费时,数量/读数不允许为空!");
     case Problem::CountNotANumber:
-        return QStringLiteral("数量/读数必须是数字,例如 120、85.5 或 -3,请重新输入!");
+        return QStringLiteral("数量/读数必须是数字,例如 120 或 85.5,请重新输入!");
+    case Problem::CountNegative:
+        return QStringLiteral("读数或面积不能小于零,请重新输入!");
+    }
+    return {};
+}
+
+QString message(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::ResidentGone:
+        return QStringLiteral("这位住户刚被其他工作站删除,没有录入。");
+    case Outcome::ItemGone:
+        return QStringLiteral("这个收费项目刚被其他工作站删除,没有录入。");
+    case Outcome::Recorded:
+    case Outcome::Existing:
+    case Outcome::Declined:
+        break;
     }
     return {};
 }
@@ -154,6 +198,19 @@ Written write(const Charge& charge, const QList<qlonglong>& replacing)
     clsCurrentDb& db = modFunction::Db();
     clsCurrentDb::Transaction transaction(db);
     Written result;
+    // Checked before the entry began, but another workstation may have deleted either since.
+    if (!db.firstValue(QStringLiteral("SELECT 1 FROM tblMember WHERE ID = ?"), {charge.memberId}).isValid()) {
+        result.outcome = Outcome::ResidentGone;
+        return result;
+    }
+    RecordsetPtr item
+        = db.OpenRecordset(QStringLiteral("SELECT 单价 FROM tblSubject WHERE ID = ?"), {charge.subjectId});
+    if (item->RecordCount() == 0) {
+        result.outcome = Outcome::ItemGone;
+        return result;
+    }
+    const QVariant price = item->value(0);
+    item->Close();
     const QList<qlonglong> present = chargesOfMonth(charge);
     for (qlonglong id : present) {
         if (!replacing.contains(id))
@@ -164,25 +221,31 @@ Written write(const Charge& charge, const QList<qlonglong>& replacing)
         result.existing = present;
         return result;
     }
-    for (qlonglong id : present)
-        db.ExeSql(QStringLiteral("DELETE FROM tblAccount WHERE ID = ?"), {id});
-    db.ExeSql(QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, \"收款人\") "
-                             "VALUES (?, ?, ?, ?, ?)"),
-        {charge.memberId, charge.subjectId, charge.count, DateText::toText(charge.date), charge.collector});
+    for (qlonglong id : present) {
+        // The charge just read must be the one removed: a damaged index finding nothing to delete
+        // would otherwise leave two charges in one month.
+        if (db.ExeSql(QStringLiteral("DELETE FROM tblAccount WHERE ID = ?"), {id}) != 1)
+            throw DbError(DbError::NotADatabase, QStringLiteral("a charge just read could not be deleted"));
+    }
+    db.ExeSql(
+        QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, \"收款人\", \"单价\") "
+                       "VALUES (?, ?, ?, ?, ?, ?)"),
+        {charge.memberId, charge.subjectId, charge.count, DateText::toText(charge.date), charge.collector,
+            price});
     transaction.commit();
-    result.recorded = true;
+    result.outcome = Outcome::Recorded;
     return result;
 }
 
-bool record(const Charge& charge, const std::function<bool()>& confirmOverwrite)
+Outcome record(const Charge& charge, const std::function<bool()>& confirmOverwrite)
 {
     QList<qlonglong> replacing;
     for (;;) {
         const Written written = write(charge, replacing);
-        if (written.recorded)
-            return true;
+        if (written.outcome != Outcome::Existing)
+            return written.outcome;
         if (!confirmOverwrite())
-            return false;
+            return Outcome::Declined;
         replacing = written.existing;
     }
 }

@@ -18,6 +18,7 @@ struct Form
 {
     QString building;
     QString room;
+    QString member; // the resident's name as the name box holds it
     QString item;
     bool byCount = false; // "按读表或面积计费" ticked
     QString countText;
@@ -40,10 +41,12 @@ struct Charge
 enum class Problem {
     None,
     NoRoom, // no room of that name in the chosen building (or no such building)
-    NoResident, // the room has no resident
+    NoResident, // the room has no resident at the charge date
+    NotResidentOfRoom, // the name is none of the room's residents at the charge date
     NoItem, // no charge item of that name
     CountEmpty, // "按读表或面积计费" ticked and the count box empty
     CountNotANumber, // ticked and the count box holds no plain decimal number
+    CountNegative, // ticked and the count is below zero: a reading or an area never is
 };
 
 struct Checked
@@ -65,36 +68,56 @@ std::optional<QStringList> roomNames(const QString& building);
 // The ID of the room of this number within the named building, empty when either is not found.
 // Rooms of the same number in other buildings are never taken.
 QString roomId(const QString& building, const QString& room);
-// The name of the first resident of the room; nothing when no such room is found, an empty text
-// when the room has no resident.
-std::optional<QString> residentName(const QString& building, const QString& room);
+// A resident living in a room on a day: one who has not moved out, or moved out that day or later.
+struct Resident
+{
+    qlonglong id = 0;
+    QString name;
+};
+// The residents of the room on that day, in the order they were registered; nothing when no such
+// room is found. Residents who moved out before the day are not among them, so that a new tenant
+// is charged, never the one who left.
+std::optional<QList<Resident>> residentsOn(const QString& building, const QString& room, const QDate& day);
 
 // A count as typed: a plain decimal number ("120", "85.5", "-3", "+0.25", ".5"), blanks around it
 // allowed; nothing for anything else (an exponent, a thousands separator, text, a number beyond
 // what the column holds).
 std::optional<double> parseCount(const QString& text);
 
+// How a write ended.
+enum class Outcome {
+    Recorded,
+    Existing, // the month holds charges the user has not agreed to replace (see Written::existing)
+    Declined, // the user did not agree to replace them
+    ResidentGone, // another workstation deleted the resident since the checks
+    ItemGone, // another workstation deleted the charge item since the checks
+};
+
 // What the last write found: the IDs of the charges already recorded for that resident, item and
 // calendar month, which the user has not yet agreed to replace.
 struct Written
 {
-    bool recorded = false;
+    Outcome outcome = Outcome::Existing;
     QList<qlonglong> existing;
 };
 
-// Writes the charge in one BEGIN IMMEDIATE transaction. Inside it, the charges already recorded
-// for the resident, item and calendar month are read; when any of them is not among `replacing`
-// (the ones the user agreed to replace), nothing is written and they are handed back. Otherwise
-// the ones agreed to are deleted and the charge is inserted. A failure rolls everything back, so
-// a replaced charge stays as it was.
+// Writes the charge in one BEGIN IMMEDIATE transaction. Inside it, the resident and the item are
+// checked again (another workstation may have deleted one since the entry was checked) and the
+// charges already recorded for the resident, item and calendar month are read; when any of them
+// is not among `replacing` (the ones the user agreed to replace), nothing is written and they are
+// handed back. Otherwise the ones agreed to are deleted and the charge is inserted with the item's
+// price of now, which it keeps. A failure rolls everything back, so a replaced charge stays as it
+// was.
 Written write(const Charge& charge, const QList<qlonglong>& replacing = {});
 
 // Records the charge, once a month: when the month already holds a charge for that resident and
 // item, `confirmOverwrite` is asked (the month's question) and the charge replaces it only on
 // true. Should another workstation record the same month while the question is open, the
-// question is asked again. Returns true when the charge was written, false when the user
-// declined.
-bool record(const Charge& charge, const std::function<bool()>& confirmOverwrite);
+// question is asked again. Never returns Existing.
+Outcome record(const Charge& charge, const std::function<bool()>& confirmOverwrite);
+
+// The sentence the window shows when the resident or the item went while the entry was made.
+QString message(Outcome outcome);
 
 // The month's question: "3月的收费信息已经存在,是否覆盖?" for a date in March.
 QString overwriteQuestion(const QDate& date);

@@ -57,6 +57,8 @@ frmRoom1::frmRoom1(QWidget* parent)
     connect(m_category, &QComboBox::textActivated, this, &frmRoom1::buildingChanged);
     connect(m_room, &QComboBox::currentTextChanged, this, &frmRoom1::roomChanged);
     connect(m_room, &QComboBox::textActivated, this, &frmRoom1::roomChanged);
+    // Who lives in the room depends on the day: a tenant who moved out before it is not charged.
+    connect(m_date, &QDateEdit::dateChanged, this, &frmRoom1::dateChanged);
     // The count box is open exactly while the box is ticked; what it holds meanwhile stays.
     connect(m_byCount, &QCheckBox::toggled, m_count, &QLineEdit::setEnabled);
     connect(m_entry, &QPushButton::clicked, this, &frmRoom1::recordEntry);
@@ -64,6 +66,11 @@ frmRoom1::frmRoom1(QWidget* parent)
 }
 
 frmRoom1::~frmRoom1() = default;
+
+QLineEdit* frmRoom1::txtMember() const
+{
+    return m_member->lineEdit();
+}
 
 void frmRoom1::buildControls()
 {
@@ -92,9 +99,8 @@ void frmRoom1::buildControls()
     modFunction::SetTag(m_room, QStringLiteral("1"));
     addField(QStringLiteral("房间号"), "lblSubCategory", m_room);
 
-    m_member = new QLineEdit(panelWidget);
-    m_member->setObjectName(QStringLiteral("txtMember"));
-    modFunction::SetTag(m_member, QStringLiteral("1"));
+    m_member = editableCombo("txtMember", panelWidget);
+    modFunction::SetTag(m_member->lineEdit(), QStringLiteral("1"));
     addField(QStringLiteral("住户名称"), "lblMember", m_member);
 
     m_date = new QDateEdit(panelWidget);
@@ -199,11 +205,36 @@ void frmRoom1::buildingChanged()
 
 void frmRoom1::roomChanged()
 {
-    ErrorReport::guard(this, QStringLiteral("读取住户名称"), [this] {
-        const std::optional<QString> name
-            = FeeEntry::residentName(m_category->currentText(), m_room->currentText());
-        if (name)
-            m_member->setText(*name);
+    showResidents(true);
+}
+
+void frmRoom1::dateChanged()
+{
+    showResidents(false);
+}
+
+// Lists the room's residents of the charge date in the name box. On a new room the name becomes
+// the first of them; on a new date the name stays while that resident still lives there.
+void frmRoom1::showResidents(bool chooseFirst)
+{
+    ErrorReport::guard(this, QStringLiteral("读取住户名称"), [&] {
+        const std::optional<QList<FeeEntry::Resident>> residents
+            = FeeEntry::residentsOn(m_category->currentText(), m_room->currentText(), m_date->date());
+        if (!residents)
+            return;
+        const QString typed = m_member->currentText();
+        QStringList names;
+        for (const FeeEntry::Resident& r : *residents)
+            names << r.name;
+        const QSignalBlocker quiet(m_member);
+        m_member->clear();
+        m_member->addItems(names);
+        if (!chooseFirst && names.contains(typed))
+            m_member->setCurrentIndex(int(names.indexOf(typed)));
+        else
+            m_member->setCurrentIndex(names.isEmpty() ? -1 : 0);
+        if (names.isEmpty())
+            m_member->setEditText(QString());
     });
 }
 
@@ -212,11 +243,12 @@ void frmRoom1::recordEntry()
     const QString item = m_subject->currentText();
     bool recorded = false;
     ErrorReport::guard(this, QStringLiteral("录入费用"), [&] {
-        if (!modFunction::CheckRequiredFields(this, {m_member, m_collector}))
+        if (!modFunction::CheckRequiredFields(this, {m_member->lineEdit(), m_collector}))
             return;
         FeeEntry::Form form;
         form.building = m_category->currentText();
         form.room = m_room->currentText();
+        form.member = m_member->currentText();
         form.item = item;
         form.byCount = m_byCount->isChecked();
         form.countText = m_count->text();
@@ -227,14 +259,22 @@ void frmRoom1::recordEntry()
         if (checked.problem != FeeEntry::Problem::None) {
             modFunction::ShowMessage(FeeEntry::message(checked.problem), 64, this);
             if (checked.problem == FeeEntry::Problem::CountEmpty
-                || checked.problem == FeeEntry::Problem::CountNotANumber) {
+                || checked.problem == FeeEntry::Problem::CountNotANumber
+                || checked.problem == FeeEntry::Problem::CountNegative) {
                 m_count->setFocus(Qt::OtherFocusReason);
                 m_count->selectAll();
+            } else if (checked.problem == FeeEntry::Problem::NotResidentOfRoom) {
+                m_member->setFocus(Qt::OtherFocusReason);
+                m_member->lineEdit()->selectAll();
             }
             return;
         }
-        recorded = FeeEntry::record(checked.charge,
+        const FeeEntry::Outcome outcome = FeeEntry::record(checked.charge,
             [&] { return modFunction::ShowMessage(FeeEntry::overwriteQuestion(form.date), 36, this) == 6; });
+        recorded = outcome == FeeEntry::Outcome::Recorded;
+        const QString gone = FeeEntry::message(outcome);
+        if (!gone.isEmpty())
+            modFunction::ShowMessage(gone, 64, this);
     });
     if (!recorded)
         return;

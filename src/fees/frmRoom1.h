@@ -29,7 +29,9 @@ public:
 
     QComboBox* comCategory() const { return m_category; }
     QComboBox* comSubCategory() const { return m_room; }
-    QLineEdit* txtMember() const { return m_member; }
+    // The resident's name: typed, or picked among the room's residents of the charge date.
+    QComboBox* comMember() const { return m_member; }
+    QLineEdit* txtMember() const;
     QDateEdit* DTPicker1() const { return m_date; }
     QComboBox* comSubject() const { return m_subject; }
     QLineEdit* txtCount() const { return m_count; }
@@ -45,6 +47,8 @@ private:
     void buildControls();
     void buildingChanged();
     void roomChanged();
+    void dateChanged();
+    void showResidents(bool chooseFirst);
     void recordEntry();
     void showCharges(const QString& item);
     void printDetails();
@@ -52,7 +56,7 @@ private:
     QScrollArea* m_panel;
     QComboBox* m_category;
     QComboBox* m_room;
-    QLineEdit* m_member;
+    QComboBox* m_member;
     QDateEdit* m_date;
     QComboBox* m_subject;
     QLineEdit* m_count;

@@ -170,9 +170,18 @@ bool frmRoom2::Form_Load()
 
 void frmRoom2::loadDate()
 {
-    m_filter = FilterCondition::afterReload(
-        m_filter, m_subject->currentText(), m_byResident->isChecked(), m_member->text());
-    m_rs = modFunction::Db().OpenRecordset(m_filter.statement(), m_filter.parameters());
+    loadDate(m_filter);
+}
+
+// The filter counts as applied only once the grid shows its rows: a reload that fails leaves the
+// grid and the filter the statement follows as they were.
+void frmRoom2::loadDate(const FilterCondition& current)
+{
+    const FilterCondition filter = FilterCondition::afterReload(
+        current, m_subject->currentText(), m_byResident->isChecked(), m_member->text());
+    RecordsetPtr rs = modFunction::Db().OpenRecordset(filter.statement(), filter.parameters());
+    m_filter = filter;
+    m_rs = rs;
     GridBinding::bind(m_grid, m_model, m_rs);
     m_grid->resizeColumnsToContents();
 }
@@ -191,9 +200,8 @@ void frmRoom2::showAll()
             m_subject->setCurrentIndex(-1);
             m_subject->setEditText(QString());
         }
-        m_filter = FilterCondition::none();
         m_byResident->setChecked(false);
-        loadDate();
+        loadDate(FilterCondition::none());
     });
 }
 

@@ -31,6 +31,7 @@ public:
 
     // Builds the filter from the controls and lists the charges under it.
     void loadDate();
+    void loadDate(const FilterCondition& current);
 
     QLineEdit* txtMember() const { return m_member; }
     QCheckBox* Check1() const { return m_byResident; }

@@ -316,7 +316,16 @@ void frmMember::Save()
         if (!modFunction::CheckRequiredFields(
                 this, {UsrText1, UsrText5, UsrText2, UsrText7, UsrText3, UsrText4}))
             return;
-        switch (writeRecord(state)) {
+        SaveCheck outcome = SaveCheck::Write;
+        try {
+            outcome = writeRecord(state);
+        } catch (const DbError& e) {
+            if (e.kind() != DbError::Conflict && e.kind() != DbError::RowGone)
+                throw;
+            showCurrentResident();
+            return;
+        }
+        switch (outcome) {
         case SaveCheck::NumberTaken:
             modFunction::ShowMessage(QStringLiteral("库中已经存在 ") + UsrText1->text()
                     + QStringLiteral(" 编号的信息! 无法保存..."),
@@ -333,7 +342,31 @@ void frmMember::Save()
         }
         usrBar1->SaveStatic(true);
         dg->setEnabled(true);
+        // The fields show the row as the table now holds it, another workstation's change to
+        // other columns included, so that the next edit starts from what is stored.
+        if (state == 2)
+            LoadData();
     });
+}
+
+// After a save refused because another workstation changed or deleted the resident since the grid
+// read it: their values stay, and the window shows them instead of what was typed.
+void frmMember::showCurrentResident()
+{
+    const bool present = m_rs->Resync();
+    if (present) {
+        LoadData();
+        modFunction::ShowMessage(
+            QStringLiteral("保存住户信息失败:这条记录在您读取之后已被其他工作站修改,"
+                           "您的修改没有保存。现在显示的是它最新的内容,请核对后重新修改。"),
+            64, this);
+        return;
+    }
+    // Nothing is left to edit: the edit ends.
+    modFunction::ShowMessage(
+        QStringLiteral("保存住户信息失败:这位住户已被其他工作站删除,您的修改没有保存。"), 64, this);
+    usrBar1->SaveStatic(true);
+    dg->setEnabled(true);
 }
 
 // Checks the number and writes the row in one transaction, so that two workstations cannot both

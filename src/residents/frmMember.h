@@ -55,6 +55,7 @@ private:
     // What a save found before it wrote: a number already in use, or no resident to edit.
     enum class SaveCheck { Write, NumberTaken, NothingChosen };
     SaveCheck writeRecord(int state);
+    void showCurrentResident();
 
     QGroupBox* m_basic;
     QGroupBox* m_other;

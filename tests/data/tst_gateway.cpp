@@ -447,6 +447,9 @@ private slots:
         QCOMPARE(file.exec(QStringLiteral("SELECT group_concat(ID) FROM tblAccount")).toString(),
             QStringLiteral("5,7"));
         QVERIFY(file.exec(QStringLiteral("SELECT isCount FROM tblAccount WHERE ID = 7")).isNull());
+        // Each charge recorded before prices were kept takes its item's price of today.
+        QCOMPARE(file.exec(QStringLiteral("SELECT group_concat(单价) FROM tblAccount")).toString(),
+            QStringLiteral("2.5,2.5"));
         QCOMPARE(
             file.exec(QStringLiteral("SELECT 数量或面积 FROM viewqry")).toString(), QStringLiteral("120"));
         // The next charge is numbered after the highest number ever given, 9.
@@ -454,6 +457,39 @@ private slots:
         QCOMPARE(file.exec(QStringLiteral("SELECT max(ID) FROM tblAccount")).toInt(), 10);
         QVERIFY_THROWS_EXCEPTION(
             DbError, db.ExeSql(QStringLiteral("UPDATE tblAccount SET isCount = '1e400' WHERE ID = 5")));
+        QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    // A file of the second layout: its charges get the price in force when it is upgraded, and a
+    // price changed afterwards leaves them as they are.
+    void chargesGetTheirPriceWhenUpgraded()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        file.exec(QStringLiteral("DROP VIEW viewqry"));
+        file.exec(QStringLiteral("ALTER TABLE tblAccount DROP COLUMN 单价"));
+        file.exec(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按读数')"));
+        file.exec(QStringLiteral(
+            "INSERT INTO tblSubject (科目, 单价, ClassID) VALUES ('水费', 2.5, 1), ('电费', 0.56, 1)"));
+        file.exec(QStringLiteral("INSERT INTO tblMember (名字) VALUES ('住户甲')"));
+        file.exec(QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate) VALUES "
+                                 "(1, 1, 120, '2007-03-05 09:00:00'), (1, 2, 1000, '2007-03-05 09:00:00')"));
+        file.exec(QStringLiteral("PRAGMA user_version = 2"));
+
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        QCOMPARE(clsCurrentDb::shared().State(), int(clsCurrentDb::adStateOpen));
+        QCOMPARE(file.exec(QStringLiteral("PRAGMA user_version")).toInt(), Schema::kVersion);
+        QCOMPARE(file.exec(QStringLiteral("SELECT group_concat(单价, '/') FROM tblAccount")).toString(),
+            QStringLiteral("2.5/0.56"));
+        file.exec(QStringLiteral("UPDATE tblSubject SET 单价 = 3 WHERE ID = 1"));
+        QCOMPARE(
+            file.exec(QStringLiteral("SELECT group_concat(printf('%g', 单价), '/') FROM viewqry")).toString(),
+            QStringLiteral("2.5/0.56"));
+        // A charge written without a price, by hand or by another program, takes its item's.
+        file.exec(QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate) VALUES "
+                                 "(1, 1, 130, '2007-04-05 09:00:00')"));
+        QCOMPARE(
+            file.exec(QStringLiteral("SELECT group_concat(printf('%g', 单价), '/') FROM viewqry")).toString(),
+            QStringLiteral("2.5/3/0.56"));
         QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 

@@ -2,6 +2,7 @@
 #include <Recordset.h>
 #include <RecordsetModel.h>
 #include <RowStore.h>
+#include <SqlConnection.h>
 #include <TestDatabase.h>
 #include <clsCurrentDb.h>
 
@@ -31,6 +32,12 @@ private slots:
             sql, {QStringLiteral("Tower A"), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("")});
     }
     void cleanup() { m_db.reset(); }
+
+    void initTestCase()
+    {
+        // Another workstation's lock fails a statement quickly.
+        clsCurrentDb::setBusyTimeout(150);
+    }
 
     void emptySetIsAtBothEnds()
     {
@@ -234,6 +241,164 @@ private slots:
         rs->CancelUpdate();
         rs->Delete(); // already gone elsewhere: the set simply drops it
         QCOMPARE(rs->RecordCount(), 2);
+    }
+
+    // A write whose COMMIT fails (here: another workstation still reading past the timeout) leaves
+    // the set, its position and every grid over it as they were; nothing of it is in the table,
+    // and the row added next takes the number the refused one would have had, once.
+    void refusedCommitLeavesTheSetAsItWas_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("add") << "add";
+        QTest::newRow("edit") << "edit";
+        QTest::newRow("delete") << "delete";
+    }
+    void refusedCommitLeavesTheSetAsItWas()
+    {
+        QFETCH(QString, change);
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT * FROM tblCategory"));
+        int heard = 0;
+        const Recordset::Subscription listening = rs->subscribe([&](Recordset::Change) { ++heard; });
+        rs->setPosition(1);
+
+        SqlConnection reader(m_db->path());
+        reader.exec(QStringLiteral("BEGIN"));
+        reader.exec(QStringLiteral("SELECT count(*) FROM tblCategory"));
+        try {
+            if (change == QLatin1String("add")) {
+                rs->AddNew();
+                rs->setValue(QStringLiteral("CategoryName"), QStringLiteral("4号楼"));
+                rs->Update();
+            } else if (change == QLatin1String("edit")) {
+                rs->setValue(QStringLiteral("Note"), QStringLiteral("改"));
+                rs->Update();
+            } else {
+                rs->Delete();
+            }
+            QFAIL("the write went through while another workstation was reading");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), DbError::Locked);
+        }
+        reader.exec(QStringLiteral("ROLLBACK"));
+
+        QCOMPARE(heard, 0);
+        QCOMPARE(rs->RecordCount(), 3);
+        QCOMPARE(rs->position(), 1);
+        QVERIFY(!rs->editPending());
+        QCOMPARE(rs->value(QStringLiteral("CategoryName")).toString(), QStringLiteral("2号楼"));
+        QVERIFY(rs->value(QStringLiteral("Note")).isNull());
+        QCOMPARE(m_db->count(QStringLiteral("tblCategory")), 3);
+        QCOMPARE(m_db->count(QStringLiteral("tblCategory"), QStringLiteral("Note IS NULL")), 1);
+
+        rs->AddNew();
+        rs->setValue(QStringLiteral("CategoryName"), QStringLiteral("5号楼"));
+        rs->Update();
+        QCOMPARE(heard, 1);
+        QCOMPARE(rs->RecordCount(), 4);
+        QCOMPARE(rs->value(QStringLiteral("ID")).toInt(), 4);
+        QCOMPARE(m_db->count(QStringLiteral("tblCategory"), QStringLiteral("ID = 4")), 1);
+    }
+
+    // Inside a transaction of the gateway the set takes the row only when that transaction commits.
+    void rowTakenWhenTheTransactionCommits()
+    {
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT * FROM tblCategory"));
+        {
+            clsCurrentDb::Transaction transaction(db());
+            rs->AddNew();
+            rs->setValue(QStringLiteral("CategoryName"), QStringLiteral("4号楼"));
+            rs->Update();
+            QCOMPARE(rs->RecordCount(), 3);
+            // Rolled back: never in the set.
+        }
+        QCOMPARE(rs->RecordCount(), 3);
+        QCOMPARE(m_db->count(QStringLiteral("tblCategory")), 3);
+        {
+            clsCurrentDb::Transaction transaction(db());
+            rs->AddNew();
+            rs->setValue(QStringLiteral("CategoryName"), QStringLiteral("4号楼"));
+            rs->Update();
+            transaction.commit();
+        }
+        QCOMPARE(rs->RecordCount(), 4);
+        QCOMPARE(rs->value(QStringLiteral("CategoryName")).toString(), QStringLiteral("4号楼"));
+    }
+
+    // Two workstations on one row: B (a connection of the test's own) changes it after A's set
+    // read it. A writes only what it changed, and only over what it read.
+    void editNeverUndoesAnotherWorkstation_data()
+    {
+        QTest::addColumn<QString>("otherColumn"); // what B changed
+        QTest::addColumn<QString>("column"); // what A changes
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("another column: both stay") << "DyNum"
+                                                   << "Note"
+                                                   << "临街" << true;
+        QTest::newRow("the same column: refused, B's value stays") << "Note"
+                                                                   << "Note"
+                                                                   << "临街" << false;
+        QTest::newRow("A sets what it read: nothing written, B's value stays") << "Mj"
+                                                                               << "Mj"
+                                                                               << "3120.5" << true;
+    }
+    void editNeverUndoesAnotherWorkstation()
+    {
+        QFETCH(QString, otherColumn);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(bool, written);
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT * FROM tblCategory"));
+        const QString before = rs->value(column).toString();
+        m_db->exec(QStringLiteral("UPDATE tblCategory SET %1 = 'B' WHERE ID = 1").arg(otherColumn));
+
+        // A's window sets every field from what it shows, as the register does.
+        for (const QString& field : {QStringLiteral("CategoryName"), QStringLiteral("DyNum"),
+                 QStringLiteral("Mj"), QStringLiteral("Note")})
+            rs->setValue(field, field == column ? value : rs->value(field));
+        try {
+            rs->Update();
+            QVERIFY(written);
+        } catch (const DbError& e) {
+            QVERIFY(!written);
+            QCOMPARE(e.kind(), DbError::Conflict);
+            QVERIFY(e.userMessage().contains(QStringLiteral("已被其他工作站修改")));
+        }
+        const auto stored = [&](const QString& c) {
+            return m_db->exec(QStringLiteral("SELECT %1 FROM tblCategory WHERE ID = 1").arg(c)).toString();
+        };
+        QCOMPARE(stored(otherColumn), QStringLiteral("B"));
+        if (column != otherColumn)
+            QCOMPARE(stored(column), value);
+        // The set shows the row as it is now once it wrote; an edit refused or with nothing to
+        // write leaves it as read, until it is read again.
+        QCOMPARE(
+            rs->value(otherColumn).toString(), written && value != before ? QStringLiteral("B") : before);
+        QVERIFY(rs->Resync());
+        QCOMPARE(rs->value(otherColumn).toString(), QStringLiteral("B"));
+        QCOMPARE(rs->RecordCount(), 3);
+    }
+
+    // A row others depend on is not deleted; the reason names what and how many.
+    void deleteRefusedWhileRecordsDependOnIt()
+    {
+        m_db->exec(
+            QStringLiteral("INSERT INTO tblSubCategory (CategoryID, SubCategoryName) VALUES (1, '101')"));
+        m_db->exec(
+            QStringLiteral("INSERT INTO tblSubCategory (CategoryID, SubCategoryName) VALUES (1, '102')"));
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT * FROM tblCategory"));
+        try {
+            rs->Delete();
+            QFAIL("a building with rooms was deleted");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), DbError::InUse);
+            QCOMPARE(e.userMessage(), QStringLiteral("这栋楼还有 2 个房间。请先删除这些房间。"));
+        }
+        QCOMPARE(rs->RecordCount(), 3);
+        QCOMPARE(m_db->count(QStringLiteral("tblCategory")), 3);
+        rs->MoveNext();
+        rs->Delete();
+        QCOMPARE(m_db->count(QStringLiteral("tblCategory")), 2);
     }
 
     void queriesOverSeveralTablesAreReadOnly()

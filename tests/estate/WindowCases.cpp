@@ -30,7 +30,14 @@ const std::vector<WindowCase>& windowCases()
                     {QStringLiteral("老楼"), QStringLiteral("1"), QStringLiteral("300"),
                         QStringLiteral("北区")});
             },
-            nothing, {"lvw"}},
+            nothing, {"lvw"},
+            [](EstateHarness& h, qlonglong id) {
+                for (const char* room : {"101", "102"})
+                    h.insert(QStringLiteral("tblSubCategory"),
+                        {QStringLiteral("CategoryID"), QStringLiteral("SubCategoryName")},
+                        {id, QString::fromLatin1(room)});
+            },
+            QStringLiteral("这栋楼还有 2 个房间。请先删除这些房间。")},
         {"rooms", FormCommand::SubCategory, QStringLiteral("房屋信息管理"), QStringLiteral("tblSubCategory"),
             QStringLiteral("SubCategoryName"), "txtSubCategoryName", QStringLiteral("您选择的子类信息重复"),
             {{"txtSubCategoryName", QStringLiteral("101"), QStringLiteral("SubCategoryName"),
@@ -52,7 +59,15 @@ const std::vector<WindowCase>& windowCases()
                 return EstateHarness::clickItem(
                     EstateHarness::list(form, "lvwCategory"), QStringLiteral("1号楼"));
             },
-            {"lvwCategory", "lvw"}},
+            {"lvwCategory", "lvw"},
+            [](EstateHarness& h, qlonglong id) {
+                for (const char* name : {"住户甲", "住户乙"})
+                    h.insert(QStringLiteral("tblMember"),
+                        {QStringLiteral("名字"), QStringLiteral("SubCategoryID")},
+                        {QString::fromUtf8(name), id});
+            },
+            QStringLiteral(
+                "这个房间还有 2 位住户(包括已迁出的住户)。请先删除这些住户,或把他们改到别的房间。")},
         {"count types", FormCommand::Class, QStringLiteral("类型信息管理"), QStringLiteral("tblClass"),
             QStringLiteral("Name"), "txtClassName", QStringLiteral("您选择的信息重复"),
             {{"txtClassName", QStringLiteral("按户"), QStringLiteral("Name"), QStringLiteral("按户")}},
@@ -61,7 +76,13 @@ const std::vector<WindowCase>& windowCases()
                 return h.insert(
                     QStringLiteral("tblClass"), {QStringLiteral("Name")}, {QStringLiteral("按面积")});
             },
-            nothing, {"lvw"}},
+            nothing, {"lvw"},
+            [](EstateHarness& h, qlonglong id) {
+                for (const char* item : {"物业费", "公摊费"})
+                    h.insert(QStringLiteral("tblSubject"),
+                        {QStringLiteral("科目"), QStringLiteral("ClassID")}, {QString::fromUtf8(item), id});
+            },
+            QStringLiteral("这个计数类型还有 2 个收费项目在使用。请先把这些收费项目改为别的计数类型。")},
         {"charge items", FormCommand::Subject, QStringLiteral("收费项目信息管理"),
             QStringLiteral("tblSubject"), QStringLiteral("科目"), "txtClassName",
             QStringLiteral("您选择的信息重复"),
@@ -77,7 +98,14 @@ const std::vector<WindowCase>& windowCases()
                     {QStringLiteral("科目"), QStringLiteral("单价"), QStringLiteral("ClassID")},
                     {QStringLiteral("电费"), 0.8, type});
             },
-            nothing, {"lvw"}},
+            nothing, {"lvw"},
+            [](EstateHarness& h, qlonglong id) {
+                for (const char* day : {"2007-03-05 00:00:00", "2007-04-05 00:00:00"})
+                    h.insert(QStringLiteral("tblAccount"),
+                        {QStringLiteral("MemberID"), QStringLiteral("SubjectID"), QStringLiteral("isDate")},
+                        {1, id, QString::fromLatin1(day)});
+            },
+            QStringLiteral("这个收费项目还有 2 条收费记录。")},
     };
     return cases;
 }

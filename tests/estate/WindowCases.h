@@ -39,6 +39,9 @@ struct WindowCase
     // What the user does after opening, before working on records (rooms: choose a building).
     std::function<bool(MasterDataForm*)> afterOpen;
     QList<const char*> lists;
+    // Adds two records that depend on the existing one, and what a delete of it then says.
+    std::function<void(EstateHarness&, qlonglong)> addDependents;
+    QString inUse;
 };
 
 const std::vector<WindowCase>& windowCases();

@@ -388,8 +388,7 @@ void tst_EstateWindows::priceThatIsNoNumberIsRefused()
     QVERIFY(EstateHarness::type(form, "txtPrice", QStringLiteral("两块五")));
     QVERIFY(EstateHarness::click(form, "IsBSave"));
     QCOMPARE(h->dialogs().messages().size(), 1);
-    QCOMPARE(
-        h->dialogs().messages().first(), QStringLiteral("保存失败:单价必须是数字。"));
+    QCOMPARE(h->dialogs().messages().first(), QStringLiteral("保存失败:单价必须是数字。"));
     QCOMPARE(EstateHarness::toolbar(form)->CurrentSate(), state);
     QCOMPARE(EstateHarness::text(form, "txtPrice"), QStringLiteral("两块五"));
     QCOMPARE(h->db().count(QStringLiteral("tblSubject")), 1);
@@ -412,13 +411,9 @@ void tst_EstateWindows::itemsOfADeletedTypeStillLoad()
     item(QStringLiteral("垃圾费"), 10, gone);
     item(QStringLiteral("电费"), 0.8, reading);
 
-    // The type is deleted in the count-types window; the charge items keep its ID.
-    MasterDataForm* types = h->open(FormCommand::Class);
-    QVERIFY(types);
-    QVERIFY(EstateHarness::clickItem(EstateHarness::list(types), QStringLiteral("按户")));
-    h->dialogs().answerMessage(6);
-    QVERIFY(EstateHarness::click(types, "IsBDelData"));
-    QCOMPARE(EstateHarness::list(types)->rows(), QStringList {QStringLiteral("按读数")});
+    // The type was deleted by an older program, which let it go while items used it; the charge
+    // items keep its ID.
+    h->db().exec(QStringLiteral("DELETE FROM tblClass WHERE ID = ?"), {gone});
     QCOMPARE(h->db().count(QStringLiteral("tblSubject"), QStringLiteral("ClassID = ?"), {gone}), 1);
 
     MasterDataForm* items = h->open(FormCommand::Subject);
@@ -429,7 +424,7 @@ void tst_EstateWindows::itemsOfADeletedTypeStillLoad()
     QVERIFY(EstateHarness::clickItem(EstateHarness::list(items), QStringLiteral("水费")));
     QVERIFY(EstateHarness::clickItem(EstateHarness::list(items), QStringLiteral("垃圾费")));
     QCOMPARE(EstateHarness::text(items, "comClass"), QString());
-    QCOMPARE(h->dialogs().messages().size(), 1);
+    QCOMPARE(h->dialogs().messages().size(), 0);
 }
 
 QTEST_MAIN(tst_EstateWindows)

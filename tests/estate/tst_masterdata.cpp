@@ -40,6 +40,8 @@ private slots:
     void requiredFieldsInTheirOrder();
     void failedSaveKeepsTheEntry_data();
     void failedSaveKeepsTheEntry();
+    void deleteRefusedWhileRecordsDependOnIt_data() { windows(); }
+    void deleteRefusedWhileRecordsDependOnIt();
     void captionListsAndTabOrder_data() { windows(); }
     void captionListsAndTabOrder();
 
@@ -182,6 +184,31 @@ void tst_MasterData::addEditDelete()
     QCOMPARE(h->dialogs().messages().last(), QStringLiteral("要修改的记录已不存在,请在列表中重新选择!"));
     QCOMPARE(EstateHarness::toolbar(form)->CurrentSate(), 2);
     QCOMPARE(h->db().count(c.table), 1);
+}
+
+// A record others still refer to stays, with a message that says what and how many; without
+// them it goes, as the cycle above shows.
+void tst_MasterData::deleteRefusedWhileRecordsDependOnIt()
+{
+    QFETCH(int, window);
+    const WindowCase& c = windowCases()[window];
+    MasterDataForm* form = openCase(c);
+    QVERIFY(form);
+    c.addDependents(*h, m_existing);
+    const int dependents = h->db().count(QStringLiteral("tblSubCategory"))
+        + h->db().count(QStringLiteral("tblMember")) + h->db().count(QStringLiteral("tblSubject"))
+        + h->db().count(QStringLiteral("tblAccount"));
+    QVERIFY(EstateHarness::clickItem(EstateHarness::list(form), c.existingName));
+    h->dialogs().answerMessage(6);
+    QVERIFY(EstateHarness::click(form, "IsBDelData"));
+    QCOMPARE(h->dialogs().messages(),
+        (QStringList {QStringLiteral("您确定要删除 名称:") + c.existingName + QStringLiteral(" 的信息?"),
+            QStringLiteral("删除失败:") + c.inUse}));
+    QCOMPARE(h->db().count(c.table, QStringLiteral("ID = ?"), {m_existing}), 1);
+    QCOMPARE(h->db().count(QStringLiteral("tblSubCategory")) + h->db().count(QStringLiteral("tblMember"))
+            + h->db().count(QStringLiteral("tblSubject")) + h->db().count(QStringLiteral("tblAccount")),
+        dependents);
+    QCOMPARE(EstateHarness::list(form)->topLevelItemCount(), 1);
 }
 
 void tst_MasterData::newNameAlreadyPresentIsRefused()

@@ -49,10 +49,12 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "%s\n", FeeEntry::message(checked.problem).toUtf8().constData());
                 return 1;
             }
-            if (FeeEntry::record(checked.charge, [&] {
-                    ++asked;
-                    return replace;
-                }))
+            if (FeeEntry::record(checked.charge,
+                    [&] {
+                        ++asked;
+                        return replace;
+                    })
+                == FeeEntry::Outcome::Recorded)
                 ++recorded;
         }
     } catch (const DbError& e) {

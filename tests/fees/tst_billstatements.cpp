@@ -22,6 +22,12 @@ class tst_BillStatements : public QObject
         return BillRow {name, item, chargeType, quantity, date, price};
     }
 
+    static BillRow ofResident(BillRow r, qlonglong member)
+    {
+        r.member = member;
+        return r;
+    }
+
     static QVariant day(const char* date) { return QString::fromLatin1(date) + QStringLiteral(" 00:00:00"); }
 
     // Lines each ended by CR LF, in UTF-8.
@@ -124,6 +130,18 @@ private slots:
                    "收费时间段为  [暂无上次数据] -2007年 3月  费用为:120*2.5为: 300", "4月  数量为 135",
                    "收费时间段为 2007年 3月-2007年 4月  费用为:15*2.5为: 37.5", "5月  数量为 150",
                    "收费时间段为 2007年 4月-2007年 5月  费用为:15*2.5为: 37.5"});
+
+        // Two residents named alike are two owners: the second's first reading is billed in full,
+        // never against the first's meter.
+        QTest::newRow("two residents of one name are two owners")
+            << QVector<BillRow> {ofResident(row("张三", "水费", "按读数", "120", day("2007-03-05"), 2.5), 7),
+                   ofResident(row("张三", "水费", "按读数", "135", day("2007-04-05"), 2.5), 7),
+                   ofResident(row("张三", "水费", "按读数", "40", day("2007-03-05"), 2.5), 8)}
+            << lines({header("张三"), "", "项目名称为:水费 -收费类型:按读数", "3月  数量为 120",
+                   "收费时间段为  [暂无上次数据] -2007年 3月  费用为:120*2.5为: 300", "4月  数量为 135",
+                   "收费时间段为 2007年 3月-2007年 4月  费用为:15*2.5为: 37.5", header("张三"), "",
+                   "项目名称为:水费 -收费类型:按读数", "3月  数量为 40",
+                   "收费时间段为  [暂无上次数据] -2007年 3月  费用为:40*2.5为: 100"});
 
         // Decimal products, not binary ones: 14.5 × 0.56 is 8.12 and 85.5 × 1.2 is 102.6.
         QTest::newRow("amounts without binary noise")
@@ -267,6 +285,31 @@ private slots:
         QVERIFY(!WriteBillStatements(
             gateway, FilterCondition(), [](const QString&) {}, [](qint64, qint64) { return false; }));
 
+        clsCurrentDb::releaseShared();
+        clsCurrentDb::setLocator({});
+    }
+
+    // From the database: two residents named 张三 in two rooms, with neighbouring records, each
+    // get a section of their own readings; a price changed after a charge was recorded does not
+    // change that charge's amount.
+    void residentsAndPricesAsRecorded()
+    {
+        TestDatabase db;
+        db.exec(QStringLiteral("INSERT INTO tblClass (ID, Name) VALUES (1, '按读数')"));
+        db.exec(QStringLiteral("INSERT INTO tblSubject (ID, 科目, 单价, ClassID) VALUES (1, '水费', 3, 1)"));
+        db.exec(QStringLiteral("INSERT INTO tblMember (ID, 名字) VALUES (7, '张三'), (8, '张三')"));
+        db.exec(QStringLiteral(
+            "INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, 单价) VALUES "
+            "(7, 1, 120, '2007-03-05 00:00:00', 2.5), (7, 1, 135, '2007-04-05 00:00:00', NULL), "
+            "(8, 1, 40, '2007-03-05 00:00:00', 2.5)"));
+        clsCurrentDb::setLocator([&db] { return db.path(); });
+        clsCurrentDb::releaseShared();
+        QCOMPARE(BuildBillStatements(clsCurrentDb::shared(), FilterCondition()).toUtf8(),
+            lines({header("张三"), "", "项目名称为:水费 -收费类型:按读数", "3月  数量为 120",
+                "收费时间段为  [暂无上次数据] -2007年 3月  费用为:120*2.5为: 300", "4月  数量为 135",
+                "收费时间段为 2007年 3月-2007年 4月  费用为:15*3为: 45", header("张三"), "",
+                "项目名称为:水费 -收费类型:按读数", "3月  数量为 40",
+                "收费时间段为  [暂无上次数据] -2007年 3月  费用为:40*2.5为: 100"}));
         clsCurrentDb::releaseShared();
         clsCurrentDb::setLocator({});
     }

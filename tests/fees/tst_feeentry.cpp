@@ -1,6 +1,8 @@
 #include "FeeDesk.h"
 
+#include <BillStatements.h>
 #include <FeeEntry.h>
+#include <FeeFilter.h>
 #include <LoginState.h>
 #include <SqlConnection.h>
 #include <UsrText.h>
@@ -83,6 +85,11 @@ private slots:
     void printDetails();
     void twoWorkstationsOneMonth_data();
     void twoWorkstationsOneMonth();
+    void residentOfTheRoom_data();
+    void residentOfTheRoom();
+    void residentOrItemDeletedDuringTheEntry_data();
+    void residentOrItemDeletedDuringTheEntry();
+    void eachChargeKeepsItsPrice();
 };
 
 void tst_FeeEntry::opensWithTheListsAndTodaysDate()
@@ -155,11 +162,10 @@ void tst_FeeEntry::roomsAndResidentOfTheChosenBuilding()
     QVERIFY(FeeDesk::pick(form->comSubCategory(), QStringLiteral("102")));
     QCOMPARE(form->txtMember()->text(), QString());
 
-    // Recorded against the resident of 2号楼's room 101, whatever name was typed by hand.
+    // Recorded against the resident of 2号楼's room 101 shown for the room.
     FeeDesk::fillEntry(form, QStringLiteral("2号楼"), QStringLiteral("101"), QStringLiteral("卫生费"),
         QDate(2007, 3, 5), QString(), QStringLiteral("小李"));
     QCOMPARE(form->txtMember()->text(), QStringLiteral("住户乙"));
-    FeeDesk::type(form->txtMember(), QStringLiteral("别人"));
     FeeDesk::click(form->entryButton());
     QCOMPARE(m_desk->takeMessages(), QStringList {kSaved});
     QCOMPARE(m_desk->charges(), QStringList {"2/2/-1.0/2007-03-05 00:00:00/小李"});
@@ -284,8 +290,6 @@ void tst_FeeEntry::countAsTyped_data()
                            << "120.0";
     QTest::newRow("decimal") << "85.5"
                              << "85.5";
-    QTest::newRow("negative") << "-3"
-                              << "-3.0";
     QTest::newRow("blanks around") << " 42 "
                                    << "42.0";
     QTest::newRow("plus and leading point") << "+.25"
@@ -323,6 +327,10 @@ void tst_FeeEntry::countThatIsNoNumberWritesNothing_data()
     QTest::newRow("not a number") << "nan" << notANumber;
     QTest::newRow("infinity") << "inf" << notANumber;
     QTest::newRow("sign alone") << "-" << notANumber;
+    // A reading or an area is never below zero; -1 would be stored as "no count".
+    const QString negative = FeeEntry::message(FeeEntry::Problem::CountNegative);
+    QTest::newRow("minus one") << "-1" << negative;
+    QTest::newRow("negative reading") << "-3" << negative;
 }
 
 void tst_FeeEntry::countThatIsNoNumberWritesNothing()
@@ -614,4 +622,137 @@ void tst_FeeEntry::twoWorkstationsOneMonth()
 }
 
 QTEST_MAIN(tst_FeeEntry)
+// Who is charged for a room: the resident living there on the charge date, picked by the clerk
+// when there are several. 1号楼's room 102 gets the residents listed, in that order, with IDs
+// from 10; a resident "name|date" moved out on that day.
+void tst_FeeEntry::residentOfTheRoom_data()
+{
+    QTest::addColumn<QStringList>("residents");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("name"); // picked from the list when listed, else typed; empty: as shown
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("booked"); // empty: refused
+    const QDate december(2026, 12, 15);
+    QTest::newRow("one resident") << QStringList {"周新"} << december << "" << QStringList {"周新"} << "周新";
+    QTest::newRow("moved out and moved in")
+        << QStringList {"钱秀梅|2026-11-30", "周新"} << december << "" << QStringList {"周新"} << "周新";
+    QTest::newRow("charged for a month before the move-out")
+        << QStringList {"钱秀梅|2026-11-30", "周新"} << QDate(2026, 11, 10) << "钱秀梅"
+        << QStringList {"钱秀梅", "周新"} << "钱秀梅";
+    QTest::newRow("two current, the clerk picks the second")
+        << QStringList {"张三", "李四"} << december << "李四" << QStringList {"张三", "李四"} << "李四";
+    QTest::newRow("a typed stranger")
+        << QStringList {"周新"} << december << "王五" << QStringList {"周新"} << "";
+    QTest::newRow("the one who moved out, typed")
+        << QStringList {"钱秀梅|2026-11-30", "周新"} << december << "钱秀梅" << QStringList {"周新"} << "";
+}
+
+void tst_FeeEntry::residentOfTheRoom()
+{
+    QFETCH(QStringList, residents);
+    QFETCH(QDate, date);
+    QFETCH(QString, name);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, booked);
+    QHash<QString, int> ids;
+    int id = 10;
+    for (const QString& r : residents) {
+        const QStringList parts = r.split(u'|');
+        const QVariant movedOut = parts.size() > 1 ? QVariant(parts[1] + QStringLiteral(" 00:00:00"))
+                                                   : QVariant(QMetaType::fromType<QString>());
+        m_desk->db->exec(
+            QStringLiteral(
+                "INSERT INTO tblMember (ID, 编号, 名字, 迁出日期, SubCategoryID) VALUES (?, ?, ?, ?, 2)"),
+            {id, QString::number(id), parts[0], movedOut});
+        ids.insert(parts[0], id++);
+    }
+
+    frmRoom1* form = m_desk->openEntry();
+    FeeDesk::fillEntry(form, QStringLiteral("1号楼"), QStringLiteral("102"), QStringLiteral("卫生费"), date,
+        QString(), QStringLiteral("小李"));
+    QCOMPARE(FeeDesk::items(form->comMember()), listed);
+    QCOMPARE(form->txtMember()->text(), listed.first());
+    if (!name.isEmpty() && !FeeDesk::pick(form->comMember(), name))
+        FeeDesk::type(form->txtMember(), name);
+    FeeDesk::click(form->entryButton());
+
+    if (booked.isEmpty()) {
+        QCOMPARE(
+            m_desk->takeMessages(), QStringList {FeeEntry::message(FeeEntry::Problem::NotResidentOfRoom)});
+        QVERIFY(form->focusWidget() == form->txtMember() || form->focusWidget() == form->comMember());
+        QCOMPARE(m_desk->charges(), QStringList());
+        return;
+    }
+    QCOMPARE(m_desk->takeMessages(), QStringList {kSaved});
+    QCOMPARE(m_desk->charges(),
+        QStringList {QStringLiteral("%1/2/-1.0/%2 00:00:00/小李")
+                         .arg(ids.value(booked))
+                         .arg(date.toString(Qt::ISODate))});
+}
+
+void tst_FeeEntry::residentOrItemDeletedDuringTheEntry_data()
+{
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("resident") << "DELETE FROM tblMember WHERE ID = 1" << int(FeeEntry::Outcome::ResidentGone);
+    QTest::newRow("item") << "DELETE FROM tblSubject WHERE ID = 2" << int(FeeEntry::Outcome::ItemGone);
+}
+
+// Another workstation deletes the resident or the item between the entry's checks and its write:
+// nothing is written, and the clerk is told instead of "更新成功".
+void tst_FeeEntry::residentOrItemDeletedDuringTheEntry()
+{
+    QFETCH(QString, deleted);
+    QFETCH(int, outcome);
+    FeeEntry::Form form;
+    form.building = QStringLiteral("1号楼");
+    form.room = QStringLiteral("101");
+    form.member = QStringLiteral("住户甲");
+    form.item = QStringLiteral("卫生费");
+    form.date = QDate(2007, 3, 5);
+    form.collector = QStringLiteral("小李");
+    const FeeEntry::Checked checked = FeeEntry::check(form);
+    QCOMPARE(checked.problem, FeeEntry::Problem::None);
+    m_desk->db->exec(deleted);
+    const FeeEntry::Outcome result = FeeEntry::record(checked.charge, [] { return true; });
+    QCOMPARE(int(result), outcome);
+    QVERIFY(!FeeEntry::message(result).isEmpty());
+    QCOMPARE(m_desk->charges(), QStringList());
+}
+
+// A charge is billed at the price in force when it was recorded: a new price changes only the
+// charges recorded afterwards, an overwritten month included.
+void tst_FeeEntry::eachChargeKeepsItsPrice()
+{
+    frmRoom1* form = m_desk->openEntry();
+    const auto enter = [&](const QDate& day, const QString& reading) {
+        FeeDesk::fillEntry(form, QStringLiteral("1号楼"), QStringLiteral("101"), QStringLiteral("水费"), day,
+            reading, QStringLiteral("小李"));
+        FeeDesk::click(form->entryButton());
+    };
+    const auto prices = [&] {
+        QStringList out;
+        for (int i = 1; i <= 3; ++i)
+            out << m_desk->db->exec(QStringLiteral("SELECT 单价 FROM tblAccount WHERE ID = ?"), {i})
+                       .toString();
+        return out;
+    };
+    enter(QDate(2007, 3, 5), QStringLiteral("120"));
+    m_desk->db->exec(QStringLiteral("UPDATE tblSubject SET 单价 = 3 WHERE ID = 1"));
+    enter(QDate(2007, 4, 5), QStringLiteral("135"));
+    QCOMPARE(m_desk->takeMessages(), (QStringList {kSaved, kSaved}));
+    QCOMPARE(prices(), (QStringList {"2.5", "3", ""}));
+    const QString statement = BuildBillStatements(clsCurrentDb::shared(), FilterCondition());
+    QVERIFY2(statement.contains(QStringLiteral("费用为:120*2.5为: 300\r\n")), qPrintable(statement));
+    QVERIFY2(statement.contains(QStringLiteral("费用为:15*3为: 45\r\n")), qPrintable(statement));
+
+    // March recorded again: the new charge takes the price of now.
+    m_desk->dialogs->answerMessage(6);
+    enter(QDate(2007, 3, 6), QStringLiteral("121"));
+    QCOMPARE(m_desk->takeMessages(), (QStringList {question(3), kSaved}));
+    QCOMPARE(
+        m_desk->db->exec(QStringLiteral("SELECT 单价 FROM tblAccount WHERE isCount = 121")).toDouble(), 3.0);
+    QCOMPARE(m_desk->db->count(QStringLiteral("tblAccount")), 2);
+}
+
 #include "tst_feeentry.moc"

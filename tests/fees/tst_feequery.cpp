@@ -1,5 +1,7 @@
 #include "FeeDesk.h"
 
+#include <SqlConnection.h>
+
 #include <BillStatements.h>
 #include <clsCurrentDb.h>
 #include <frmRoom2.h>
@@ -258,6 +260,32 @@ private slots:
         FeeDesk::click(m_form->billButton());
         QCOMPARE(m_form->Text1()->toPlainText(), QString());
         QVERIFY(m_desk->takeMessages().isEmpty());
+    }
+
+    // A reload that fails keeps the filter of the rows the grid lists: the statement follows them,
+    // not the item picked when the database could not be read.
+    void failedReloadKeepsTheFilter()
+    {
+        QVERIFY(FeeDesk::pick(m_form->comSubject(), QStringLiteral("水费")));
+        const QStringList water = listed(m_form);
+        clsCurrentDb::setBusyTimeout(100);
+        clsCurrentDb::shared().Class_Terminate();
+        clsCurrentDb::shared().Class_Initialize();
+        {
+            SqlConnection otherWorkstation(m_desk->db->path());
+            otherWorkstation.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+            QVERIFY(FeeDesk::pick(m_form->comSubject(), QStringLiteral("卫生费")));
+            const QStringList told = m_desk->takeMessages();
+            QVERIFY(!told.isEmpty());
+            QVERIFY2(told.first().startsWith(QStringLiteral("查询费用数据失败:")), qPrintable(told.first()));
+            otherWorkstation.exec(QStringLiteral("ROLLBACK"));
+        }
+        clsCurrentDb::setBusyTimeout(15000);
+        QCOMPARE(listed(m_form), water);
+        FeeDesk::click(m_form->billButton());
+        QCOMPARE(m_form->Text1()->toPlainText(),
+            shown(BuildBillStatements(
+                clsCurrentDb::shared(), FilterCondition::byItem(QStringLiteral("水费")))));
     }
 };
 

@@ -136,6 +136,7 @@ private slots:
     void refusedSaveWritesNothingAndTheNextEditUpdates();
     void cancelledAddThenEditChangesTheShownResident();
     void deleteAsksByName();
+    void residentWithChargesIsKept();
     void printDetailsExportsTheGridsResidents();
     void typingIntoTheGridChangesNothing();
     void gridFillsTheWindowBelowTheToolbar();
@@ -397,17 +398,21 @@ void tst_Member::activationKeepsWhatWasTyped()
 void tst_Member::refusedSaveWritesNothingAndTheNextEditUpdates_data()
 {
     QTest::addColumn<bool>("adding");
-    QTest::addColumn<bool>("locked"); // else an age that is not a whole number
-    QTest::newRow("add, age not whole") << true << false;
-    QTest::newRow("edit, age not whole") << false << false;
-    QTest::newRow("add, database locked") << true << true;
-    QTest::newRow("edit, database locked") << false << true;
+    QTest::addColumn<QString>("obstacle"); // "age": an age that is not a whole number
+    QTest::newRow("add, age not whole") << true << "age";
+    QTest::newRow("edit, age not whole") << false << "age";
+    QTest::newRow("add, database locked") << true << "locked";
+    QTest::newRow("edit, database locked") << false << "locked";
+    // The write itself goes through, its COMMIT does not: nothing of it may stay in the grid.
+    QTest::newRow("add, another workstation reading at the commit") << true << "reading";
+    QTest::newRow("edit, another workstation reading at the commit") << false << "reading";
 }
 
 void tst_Member::refusedSaveWritesNothingAndTheNextEditUpdates()
 {
     QFETCH(bool, adding);
-    QFETCH(bool, locked);
+    QFETCH(QString, obstacle);
+    const bool locked = obstacle != QLatin1String("age");
     clsCurrentDb::setBusyTimeout(100);
     Register r(m_desk->openMember());
     SqlConnection otherWorkstation(m_desk->db->path());
@@ -422,8 +427,12 @@ void tst_Member::refusedSaveWritesNothingAndTheNextEditUpdates()
         ResidentsDesk::clear(r.age);
         ResidentsDesk::type(r.age, locked ? QStringLiteral("31") : QStringLiteral("1.5"));
     }
-    if (locked)
+    if (obstacle == QLatin1String("locked"))
         otherWorkstation.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (obstacle == QLatin1String("reading")) {
+        otherWorkstation.exec(QStringLiteral("BEGIN"));
+        otherWorkstation.exec(QStringLiteral("SELECT count(*) FROM tblMember"));
+    }
 
     ResidentsDesk::click(r.bar, "IsBSave");
     const QStringList shown = m_desk->takeMessages();
@@ -440,6 +449,10 @@ void tst_Member::refusedSaveWritesNothingAndTheNextEditUpdates()
     QCOMPARE(m_desk->stored(QStringLiteral("12"), QStringLiteral("年龄")), QVariant(30));
     QCOMPARE(r.bar->CurrentSate(), adding ? 1 : 2);
     QVERIFY(ResidentsDesk::child<QPushButton>(r.bar, "IsBSave")->isEnabled());
+    // The grid as before, the fields as typed.
+    QCOMPARE(ResidentsDesk::numbers(r.grid).size(), 8);
+    QCOMPARE(r.age->text(),
+        locked ? (adding ? QStringLiteral("80") : QStringLiteral("31")) : QStringLiteral("1.5"));
 
     if (adding && !locked) {
         // Given up: the clerk edits the resident shown instead.
@@ -504,6 +517,28 @@ void tst_Member::deleteAsksByName()
     // The fields show the resident that is current now, so an edit cannot write over the wrong one.
     QCOMPARE(r.grid->currentIndex().row(), 1);
     QCOMPARE(r.name->text(), QStringLiteral("王五"));
+}
+
+// A resident's charges are the office's money record: while there are any, the resident stays.
+void tst_Member::residentWithChargesIsKept()
+{
+    Register r(m_desk->openMember());
+    ResidentsDesk::clickRow(r.grid, 1);
+    const QVariant id = m_desk->db->exec(QStringLiteral("SELECT ID FROM tblMember WHERE 编号 = '112'"));
+    for (const char* day : {"2007-03-05 00:00:00", "2007-04-05 00:00:00", "2007-05-05 00:00:00"})
+        m_desk->db->exec(
+            QStringLiteral(
+                "INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate) VALUES (?, 1, -1, ?)"),
+            {id, QString::fromLatin1(day)});
+    m_desk->fakes.dialogs->answerMessage(6);
+    ResidentsDesk::click(r.bar, "IsBDelData");
+    QCOMPARE(m_desk->takeMessages(),
+        (QStringList {QStringLiteral("您确定要删除 名称:李四 的信息?"),
+            QStringLiteral("删除住户失败:这位住户还有 3 条收费记录。收费记录是账目的依据,不能随住户删除;"
+                           "住户迁出时请填写迁出日期。")}));
+    QCOMPARE(m_desk->residents(), 8);
+    QCOMPARE(ResidentsDesk::numbers(r.grid).size(), 8);
+    QCOMPARE(m_desk->db->count(QStringLiteral("tblAccount")), 3);
 }
 
 void tst_Member::printDetailsExportsTheGridsResidents()
