@@ -178,6 +178,10 @@ private slots:
                                                   << "0";
         QTest::newRow("charge 41 collector") << "SELECT quote(收款人) FROM tblAccount WHERE ID = 41"
                                              << "''";
+        // The old file kept no price with a charge: each takes its item's price at the import.
+        QTest::newRow("every charge priced as its item")
+            << "SELECT count(*) FROM tblAccount a JOIN tblSubject s ON s.ID = a.SubjectID WHERE a.单价 IS NOT s.单价"
+            << "0";
         QTest::newRow("missing room is NULL, not empty")
             << "SELECT quote(SubCategoryID) FROM tblMember WHERE ID = 8"
             << "NULL";
