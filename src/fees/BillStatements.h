@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChargeAmount.h"
 #include "FeeFilter.h"
 
 #include <QString>
@@ -97,7 +98,7 @@ private:
     QString m_owner;
     QVariant m_ownerRecord;
     QString m_item;
-    std::optional<qint64> m_previousReading; // ten-thousandths
+    ChargeAmount::Chain m_chain;
     QString m_previousPeriod;
 
     Period m_period;

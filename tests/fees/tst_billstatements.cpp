@@ -19,7 +19,7 @@ class tst_BillStatements : public QObject
     static BillRow row(const QVariant& name, const QVariant& item, const QVariant& chargeType,
         const QVariant& quantity, const QVariant& date, const QVariant& price)
     {
-        return BillRow {name, item, chargeType, quantity, date, price};
+        return BillRow {name, item, chargeType, quantity, date, price, QVariant()};
     }
 
     static BillRow ofResident(BillRow r, qlonglong member)
@@ -287,6 +287,30 @@ private slots:
 
         clsCurrentDb::releaseShared();
         clsCurrentDb::setLocator({});
+    }
+
+    // Money owed is a charge's amount rounded to whole cents, halves away from zero.
+    void amountInCents_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<qlonglong>("cents");
+        QTest::newRow("whole") << "300" << 30000LL;
+        QTest::newRow("tenths") << "102.6" << 10260LL;
+        QTest::newRow("half a cent up") << "8.125" << 813LL;
+        QTest::newRow("just under half") << "8.1249999" << 812LL;
+        QTest::newRow("negative half away from zero") << "-3.755" << -376LL;
+        QTest::newRow("tiny") << "0.00025" << 0LL;
+        QTest::newRow("zero") << "0" << 0LL;
+        QTest::newRow("large") << "12193263123451.2" << 1219326312345120LL;
+    }
+    void amountInCents()
+    {
+        QFETCH(QString, amount);
+        QFETCH(qlonglong, cents);
+        const std::optional<ChargeAmount::Decimal> d = ChargeAmount::parseDecimal(amount);
+        QVERIFY(d);
+        QCOMPARE(d->cents(), std::optional<qint64>(cents));
+        QCOMPARE(ChargeAmount::parseDecimal(QStringLiteral("1e30"))->cents(), std::nullopt);
     }
 
     // From the database: two residents named 张三 in two rooms, with neighbouring records, each

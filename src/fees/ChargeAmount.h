@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+#include <optional>
+#include <string>
+
+// The amount of a charge, by the rules of the bill statement, and the exact decimal numbers it is
+// worked out in. A charge is a fixed amount when its quantity's text contains "值" (the fee is the
+// unit price), an area when its charge type contains "面积" (area × unit price), and otherwise a
+// meter reading ((reading − previous reading) × unit price, chained month to month within one
+// resident's item). The statements, the arrears and the receipts all take a charge's amount from
+// here, so that they can never disagree.
+//
+// Areas, readings and their differences are fixed-point numbers with four decimal places, halves
+// rounded away from zero; an amount is the exact product rounded to 15 significant digits, never
+// to cents. Money owed is that amount rounded to whole cents.
+namespace ChargeAmount {
+
+// Ten-thousandths of a unit: areas, readings and differences of readings.
+using Fixed = __int128;
+
+// A decimal number as a run of digits and a power of ten: (-1)^negative × digits × 10^exponent.
+// The digits carry no leading or trailing zeros; no digits at all is zero.
+struct Decimal
+{
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+
+    bool isZero() const { return digits.empty(); }
+    // Plain decimal: no exponent, no trailing zeros after the point, no point for whole numbers,
+    // a minus sign in front of a negative number.
+    void appendTo(QString& out) const;
+    QString text() const;
+    // Whole cents, halves away from zero; nothing beyond what 64 bits hold.
+    std::optional<qint64> cents() const;
+};
+
+// A number as people and the database write it: optional blanks, an optional sign, digits with at
+// most one point, and an optional exponent. Nothing else is a number here.
+std::optional<Decimal> parseDecimal(QStringView text);
+// A value as the database delivers it: a number, or a text holding one.
+std::optional<Decimal> numberOf(const QVariant& value);
+// A unit price; a price delivered as text is read as the number it holds.
+std::optional<Decimal> priceOf(const QVariant& value);
+
+enum class Quantity { Ok, Empty, NotNumber, OutOfRange };
+// An area or reading in ten-thousandths, within what 64 bits of ten-thousandths hold.
+Quantity fixedOf(const QVariant& value, qint64* out);
+void appendFixed(QString& out, Fixed value);
+// The quantity times the price, exact, rounded to 15 significant digits.
+Decimal amountOf(Fixed quantity, const Decimal& price);
+
+enum class Kind { FixedAmount, Area, Metered };
+Kind kindOf(const QVariant& quantity, const QVariant& chargeType);
+
+// One charge worked out.
+struct Charge
+{
+    Kind kind = Kind::Metered;
+    Quantity quantity = Quantity::Ok; // the area or reading; always Ok for a fixed amount
+    Fixed measure = 0; // the area, or the reading's difference from the previous one
+    std::optional<Decimal> price;
+    // None when the charge cannot be billed: no usable quantity, or no price.
+    std::optional<Decimal> amount;
+    // A metered charge whose reading the next one is billed from; the first of its chain is
+    // billed from 0.
+    bool movesChain = false;
+    bool firstOfChain = false;
+};
+
+// The charges of one resident's item, in date order, as the statement delivers them: each reading
+// is billed from the last usable reading before it. A reading that cannot be read leaves the chain
+// where it was; fixed and area charges between readings do not break it.
+class Chain
+{
+public:
+    // A new resident or item: the next reading is the first of its chain.
+    void restart() { m_previous.reset(); }
+    Charge add(const QVariant& quantity, const QVariant& chargeType, const QVariant& price);
+
+private:
+    std::optional<qint64> m_previous;
+};
+
+} // namespace ChargeAmount
