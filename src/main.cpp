@@ -1,6 +1,7 @@
 // The estate office program: starts at the login window; the main window follows a login.
 #include <AppIcon.h>
 #include <DatabaseCreator.h>
+#include <LockWaitDialog.h>
 #include <ProgramWindows.h>
 #include <Seams.h>
 #include <frmLogin.h>
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     // Real message boxes, input box, program end and clock; the gateway opens whatever file the
     // common module locates.
     Seams::installRealLayers();
+    // A wait for another workstation shows itself, with 取消.
+    LockWaitDialog::install();
     modFunction::InstallDatabaseLocator();
     // At the first start the database prompt can make a new database, as the database tool does.
     modFunction::InstallDatabaseMaker(&DatabaseCreator::createEmpty);

@@ -168,6 +168,7 @@ void Recordset::notify(Change change) const
 RecordsetPtr Recordset::open(
     const ConnectionPtr& connection, const QString& statement, const QVariantList& params)
 {
+    connection->requireIdle();
     QSqlDatabase db = connection->database();
 
     RecordsetPtr rs(new Recordset);
@@ -190,9 +191,7 @@ RecordsetPtr Recordset::open(
     } else {
         d.hidden = 1;
     }
-    Bind::values(q, params, statement);
-    if (!q.exec())
-        throw DbError::fromSql(q.lastError(), statement, db.databaseName());
+    connection->run(q, params, statement);
 
     const QSqlRecord record = q.record();
     const int count = record.count();

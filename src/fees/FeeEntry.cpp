@@ -225,7 +225,8 @@ Written write(const Charge& charge, const QList<qlonglong>& replacing)
         // The charge just read must be the one removed: a damaged index finding nothing to delete
         // would otherwise leave two charges in one month.
         if (db.ExeSql(QStringLiteral("DELETE FROM tblAccount WHERE ID = ?"), {id}) != 1)
-            throw DbError(DbError::NotADatabase, QStringLiteral("a charge just read could not be deleted"));
+            throw DbError(DbError::Damaged, QStringLiteral("a charge just read could not be deleted"), {},
+                db.databasePath());
     }
     db.ExeSql(
         QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, \"收款人\", \"单价\") "

@@ -395,6 +395,7 @@ private slots:
         QTest::addColumn<QString>("result");
         QTest::addColumn<bool>("ended");
         QTest::addColumn<QString>("storedAfter"); // a null text: the settings file is untouched
+        QTest::addColumn<QStringList>("folders"); // the paths said to be folders, in turn
 
         const QString none;
         const QString file = QStringLiteral("file");
@@ -406,39 +407,43 @@ private slots:
         const QStringList noPrompt;
         const QStringList net {QStringLiteral("{net}")};
         QTest::newRow("Data.mdb beside wins")
-            << file << other << noPrompt << noPrompt << beside << false << none;
+            << file << other << noPrompt << noPrompt << beside << false << none << QStringList();
         QTest::newRow("Data.mdb beside, no settings file")
-            << file << none << noPrompt << noPrompt << beside << false << none;
+            << file << none << noPrompt << noPrompt << beside << false << none << QStringList();
         QTest::newRow("a folder named Data.mdb is no file")
-            << folder << other << noPrompt << noPrompt << other << false << none;
+            << folder << other << noPrompt << noPrompt << other << false << none << QStringList();
+        // A folder under the database's name is said to be one, then the prompt asks.
+        QTest::newRow("a folder named Data.mdb and nothing stored")
+            << folder << none << QStringList {other} << net << other << false << other
+            << QStringList {beside};
         QTest::newRow("stored file exists")
-            << none << other << noPrompt << noPrompt << other << false << none;
+            << none << other << noPrompt << noPrompt << other << false << none << QStringList();
         QTest::newRow("long stored path")
-            << none << longPath << noPrompt << noPrompt << longPath << false << none;
+            << none << longPath << noPrompt << noPrompt << longPath << false << none << QStringList();
         QTest::newRow("stored file gone")
-            << none << gone << QStringList {QStringLiteral("  {other}\t")} << net << other << false << other;
+            << none << gone << QStringList {QStringLiteral("  {other}\t")} << net << other << false << other << QStringList();
         QTest::newRow("no settings file")
-            << none << none << QStringList {longPath} << net << longPath << false << longPath;
+            << none << none << QStringList {longPath} << net << longPath << false << longPath << QStringList();
         QTest::newRow("stored path is a folder")
-            << none << QStringLiteral("{folder}") << QStringList {other} << net << other << false << other;
+            << none << QStringLiteral("{folder}") << QStringList {other} << net << other << false << other << QStringList();
         QTest::newRow("answers naming no file ask again")
             << none << QString("") << QStringList {gone, QStringLiteral(" {folder} "), other}
             << QStringList {QStringLiteral("{net}"), gone, QStringLiteral("{folder}")} << other << false
-            << other;
+            << other << QStringList {QStringLiteral("{folder}")};
         QTest::newRow("empty answer ends the program")
-            << none << gone << QStringList {QString("")} << net << none << true << none;
+            << none << gone << QStringList {QString("")} << net << none << true << none << QStringList();
         // An old program's file beside the program gives way to the database it was converted into.
         QTest::newRow("old Jet file beside, converted one stored")
-            << QStringLiteral("jet") << other << noPrompt << noPrompt << other << false << none;
+            << QStringLiteral("jet") << other << noPrompt << noPrompt << other << false << none << QStringList();
         QTest::newRow("old Jet file beside, nothing converted yet")
-            << QStringLiteral("jet") << gone << noPrompt << noPrompt << beside << false << none;
+            << QStringLiteral("jet") << gone << noPrompt << noPrompt << beside << false << none << QStringList();
         // A settings file copied from the old Windows installation names a path of that machine.
         QTest::newRow("Windows path of the old installation")
             << none << QStringLiteral("D:\\物业\\Data.mdb") << QStringList {other} << net << other << false
-            << other;
+            << other << QStringList();
         QTest::newRow("blank answer after a wrong one ends the program")
             << none << none << QStringList {gone, QStringLiteral("   ")}
-            << QStringList {QStringLiteral("{net}"), gone} << none << true << none;
+            << QStringList {QStringLiteral("{net}"), gone} << none << true << none << QStringList();
     }
 
     void locateDatabaseFile()
@@ -450,6 +455,7 @@ private slots:
         QFETCH(QString, result);
         QFETCH(bool, ended);
         QFETCH(QString, storedAfter);
+        QFETCH(QStringList, folders);
 
         writeFile(expand(QStringLiteral("{other}")), QByteArray("SQLite format 3\0", 16));
         writeFile(expand(QStringLiteral("{long}")), "SQLite format 3");
@@ -471,12 +477,22 @@ private slots:
         QCOMPARE(modFunction::LocateDatabaseFile(), expand(result));
 
         QStringList offered;
+        QStringList told;
         for (const FakeDialogs::Shown& s : m_fakes.dialogs->shown) {
+            QCOMPARE(s.title, modFunction::AppTitle());
+            if (s.kind == FakeDialogs::Shown::Message) {
+                told << s.prompt;
+                continue;
+            }
             QCOMPARE(s.kind, FakeDialogs::Shown::Input);
             QCOMPARE(s.prompt, kPrompt);
-            QCOMPARE(s.title, modFunction::AppTitle());
             offered << s.defaultAnswer;
         }
+        QStringList expectedTold;
+        for (const QString& f : folders)
+            expectedTold << QDir::toNativeSeparators(QDir::cleanPath(expand(f).trimmed()))
+                    + QStringLiteral(" 是一个文件夹,不是数据库文件。请把它改名或移走,或者输入数据库文件的位置。");
+        QCOMPARE(told, expectedTold);
         QStringList expectedOffers;
         for (const QString& d : defaults)
             expectedOffers << expand(d);

@@ -152,6 +152,7 @@ private slots:
     void exitAndLoginAgain();
 
     void failedLoginAgainKeepsOpenSetsWriting();
+    void backupClearsWhatStoppedBackupsLeft();
     void aboutBox();
     void aboutSystemInfo_data();
     void aboutSystemInfo();
@@ -527,6 +528,31 @@ void tst_MainWindow::backupIsConsistentWhileAnotherWrites()
     // Our own connection is open again and sees the other workstation's row.
     QCOMPARE(modFunction::Db().State(), int(clsCurrentDb::adStateOpen));
     QCOMPARE(modFunction::Db().firstValue(QStringLiteral("SELECT count(*) FROM tblCategory")).toInt(), 3);
+}
+
+// Backups killed half-way left their unfinished copies beside the database; the next backup clears
+// them, but never a copy another workstation may still be writing, nor a file that is not ours.
+void tst_MainWindow::backupClearsWhatStoppedBackupsLeft()
+{
+    const QString stopped = backupOf(QDateTime(QDate(2026, 12, 1), QTime(9, 0))) + QStringLiteral(".0123456789abcdef0123456789abcdef.tmp");
+    const QString fresh = backupOf(QDateTime(QDate(2026, 12, 2), QTime(9, 0))) + QStringLiteral(".fedcba9876543210fedcba9876543210.tmp");
+    const QString notOurs = m_db->path() + QStringLiteral(".notes.tmp");
+    for (const QString& path : {stopped, stopped + QStringLiteral("-journal"), fresh, notOurs}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("half a copy");
+        file.flush();
+        if (path != fresh)
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        file.close();
+    }
+    action("mnuCopyData")->trigger();
+    QCOMPARE(m_fakes.dialogs->messages(), QStringList {QStringLiteral("备份成功!")});
+    QVERIFY(!QFileInfo::exists(stopped));
+    QVERIFY(!QFileInfo::exists(stopped + QStringLiteral("-journal")));
+    QVERIFY(QFileInfo::exists(fresh));
+    QVERIFY(QFileInfo::exists(notOurs));
+    QVERIFY(QFileInfo(backupOf(m_fakes.clock->when)).isFile());
 }
 
 void tst_MainWindow::failedBackupSaysSo()
