@@ -26,10 +26,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
-#include <QSet>
 #include <QVariant>
 #include <cstdio>
 #include <sqlite3.h>
@@ -64,16 +64,16 @@ bool makeEstate(const QString& path, int residents)
     }
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &db);
-    bool ok = run(db, "BEGIN")
-        && run(db, "INSERT INTO tblClass (ID, Name) VALUES (1, '按读数')")
+    bool ok = run(db, "BEGIN") && run(db, "INSERT INTO tblClass (ID, Name) VALUES (1, '按读数')")
         && run(db, "INSERT INTO tblSubject (ID, 科目, 单价, ClassID) VALUES (1, '水费', 2.5, 1)")
         && run(db, "INSERT INTO tblCategory (ID, CategoryName) VALUES (1, '1号楼')");
     for (int r = 1; ok && r <= residents; ++r) {
-        const QByteArray sql = QStringLiteral("INSERT INTO tblSubCategory (ID, CategoryID, SubCategoryName) VALUES "
-                                              "(%1, 1, '%1'); INSERT INTO tblMember (ID, 编号, 名字, SubCategoryID) "
-                                              "VALUES (%1, '%1', '住户%1', %1)")
-                                   .arg(r)
-                                   .toUtf8();
+        const QByteArray sql
+            = QStringLiteral("INSERT INTO tblSubCategory (ID, CategoryID, SubCategoryName) VALUES "
+                             "(%1, 1, '%1'); INSERT INTO tblMember (ID, 编号, 名字, SubCategoryID) "
+                             "VALUES (%1, '%1', '住户%1', %1)")
+                  .arg(r)
+                  .toUtf8();
         ok = run(db, sql.constData());
     }
     ok = ok && run(db, "COMMIT");
@@ -236,8 +236,9 @@ int kill(const QString& path, int rounds)
             q.exec(QStringLiteral("PRAGMA integrity_check"));
             if (!q.next() || q.value(0).toString() != QLatin1String("ok"))
                 ++damaged;
-            q.exec(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM tblAccount GROUP BY MemberID, SubjectID, "
-                                  "substr(isDate, 1, 7) HAVING count(*) > 1)"));
+            q.exec(
+                QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM tblAccount GROUP BY MemberID, SubjectID, "
+                               "substr(isDate, 1, 7) HAVING count(*) > 1)"));
             if (q.next())
                 doubled += q.value(0).toInt();
             q.exec(QStringLiteral("SELECT max(ID) FROM tblAccount"));

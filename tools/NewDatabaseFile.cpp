@@ -3,9 +3,9 @@
 #include <DbFile.h>
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QUuid>
 #include <cerrno>
@@ -34,8 +34,8 @@ bool build(const QString& path, const Fill& fill, QString* error)
     }
     const QFileInfo target(path);
     // What earlier new files and imports left in this folder when they were stopped half-way.
-    DbFile::removeLeftovers(target.absolutePath(),
-        QRegularExpression(QStringLiteral("^\\..+\\.[0-9a-f]{32}\\.tmp(-journal)?$")));
+    DbFile::removeLeftovers(
+        target.absolutePath(), QRegularExpression(QStringLiteral("^\\..+\\.[0-9a-f]{32}\\.tmp(-journal)?$")));
     const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
         + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
     const QString connection = QStringLiteral("estate-new-") + QUuid::createUuid().toString(QUuid::Id128);

@@ -159,8 +159,9 @@ QString LocateDatabaseFile()
     // A folder under the database's name is no database; the prompt alone would not say why the
     // program does not take it.
     const auto sayFolder = [](const QString& folder) {
-        ShowMessage(QStringLiteral("%1 是一个文件夹,不是数据库文件。请把它改名或移走,或者输入数据库文件的位置。")
-                        .arg(QDir::toNativeSeparators(folder)),
+        ShowMessage(
+            QStringLiteral("%1 是一个文件夹,不是数据库文件。请把它改名或移走,或者输入数据库文件的位置。")
+                .arg(QDir::toNativeSeparators(folder)),
             64, QApplication::activeWindow());
     };
     if (QFileInfo(beside).isDir())

@@ -50,8 +50,8 @@ void Connection::setLockWait(std::unique_ptr<LockWait> wait)
 void Connection::requireIdle() const
 {
     if (m_wait && m_wait->waiting())
-        throw DbError(DbError::Locked, QStringLiteral("the connection is waiting for another workstation"), {},
-            m_location);
+        throw DbError(DbError::Locked, QStringLiteral("the connection is waiting for another workstation"),
+            {}, m_location);
     if (m_check && m_check->state() == FileCheck::State::Damaged)
         throw DbError(DbError::Damaged, m_check->findings(), {}, m_location);
 }
@@ -68,7 +68,8 @@ void Connection::requireSound()
     const bool waited = LockWait::waitWhile(
         LockWait::Reason::FileCheck, [this] { return m_check->state() == FileCheck::State::Running; });
     if (!waited)
-        throw DbError(DbError::Cancelled, QStringLiteral("gave up waiting for the file check"), {}, m_location);
+        throw DbError(
+            DbError::Cancelled, QStringLiteral("gave up waiting for the file check"), {}, m_location);
     if (m_check->state() == FileCheck::State::Damaged) {
         qWarning("damaged database %s: %s", qUtf8Printable(m_location), qUtf8Printable(m_check->findings()));
         throw DbError(DbError::Damaged, m_check->findings(), {}, m_location);

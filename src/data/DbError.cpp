@@ -134,8 +134,9 @@ QString DbError::userMessage() const
         return text + QStringLiteral("\n请让管理员用最近的一份备份恢复数据库。");
     }
     case Interrupted:
-        return QStringLiteral("上次有工作站在写入数据库文件 %1 时中断(死机或断电),留下了没有完成的修改,"
-                              "需要先恢复。请在能够修改这个文件的工作站上用本程序打开它一次,程序会自动恢复,然后再试。")
+        return QStringLiteral(
+            "上次有工作站在写入数据库文件 %1 时中断(死机或断电),留下了没有完成的修改,"
+            "需要先恢复。请在能够修改这个文件的工作站上用本程序打开它一次,程序会自动恢复,然后再试。")
             .arg(file);
     case NewerVersion:
         return QStringLiteral("数据库文件 %1 由较新版本的程序创建,请升级本程序。").arg(file);

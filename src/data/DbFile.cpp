@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include <QDir>
-#include <sqlite3.h>
 #include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
 
 namespace DbFile {
 
@@ -97,9 +97,11 @@ QStringList backupsBeside(const QString& databasePath)
     const QString prefix = database.fileName();
     const QString suffix = QStringLiteral("数据库备份.mdb");
     QStringList found;
-    const QStringList names = QDir(database.absolutePath()).entryList(QDir::Files, QDir::Name | QDir::Reversed);
+    const QStringList names
+        = QDir(database.absolutePath()).entryList(QDir::Files, QDir::Name | QDir::Reversed);
     for (const QString& name : names) {
-        if (!name.startsWith(prefix) || !name.endsWith(suffix) || name.size() != prefix.size() + 14 + suffix.size())
+        if (!name.startsWith(prefix) || !name.endsWith(suffix)
+            || name.size() != prefix.size() + 14 + suffix.size())
             continue;
         const QStringView stamp = QStringView(name).mid(prefix.size(), 14);
         if (std::all_of(stamp.begin(), stamp.end(), [](QChar c) { return c.isDigit(); }))

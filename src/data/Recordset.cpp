@@ -519,9 +519,10 @@ void Recordset::Update()
             }
         }
         const QString table = SqlText::quotedIdentifier(d.table);
-        sql = columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES ").arg(table)
-                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ")
-                                      .arg(table, columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+        sql = columns.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES ").arg(table)
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ")
+                  .arg(table, columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
         sql += returning;
     } else {
         if (!hasCurrent()) {
@@ -560,7 +561,8 @@ void Recordset::Update()
                 throw DbError::fromSql(error, sql, c.location());
             // No row matched: another workstation changed a column this edit writes, or deleted
             // the row. Its values stay; nothing of this edit is written.
-            throw DbError(adding || !rowExists(c, d.store.value(hint, 0)) ? DbError::RowGone : DbError::Conflict,
+            throw DbError(
+                adding || !rowExists(c, d.store.value(hint, 0)) ? DbError::RowGone : DbError::Conflict,
                 QStringLiteral("no row matched the values read"), sql, c.location());
         }
         const int count = d.store.columnCount();

@@ -3,8 +3,8 @@
 #include "Connection.h"
 #include "RowStore.h"
 
-#include <QSqlDatabase>
 #include <QHash>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>

@@ -251,7 +251,8 @@ bool upgradeTo3(QSqlDatabase& db, QString* error)
     return run(db, QStringLiteral("DROP VIEW IF EXISTS qry"), error)
         && run(db, QStringLiteral("DROP VIEW IF EXISTS viewqry"), error)
         && (present
-            || run(db, QStringLiteral("ALTER TABLE tblAccount ADD COLUMN \"单价\" REAL " NUMBER_CHECK("\"单价\"")),
+            || run(db,
+                QStringLiteral("ALTER TABLE tblAccount ADD COLUMN \"单价\" REAL " NUMBER_CHECK("\"单价\"")),
                 error))
         && Schema::fillAddedColumns(db, error) && createViews(db, error);
 }

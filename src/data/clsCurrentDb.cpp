@@ -1,18 +1,18 @@
 #include "clsCurrentDb.h"
 
 #include "Bind.h"
-#include "LockWait.h"
 #include "DbError.h"
 #include "DbFile.h"
 #include "FileCheck.h"
+#include "LockWait.h"
 #include "Schema.h"
 
 #include <QCoreApplication>
-#include <QThread>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <sqlite3.h>
 
 namespace {

@@ -230,8 +230,9 @@ void MasterDataForm::deleteRecord()
                 QStringLiteral("DELETE FROM %1 WHERE %2").arg(SqlText::quotedIdentifier(m_table), condition),
                 params);
             if (deleted != ids.size())
-                throw DbError(DbError::Damaged, QStringLiteral("deleted %1 rows of %2 found").arg(deleted).arg(ids.size()),
-                    {}, db.databasePath());
+                throw DbError(DbError::Damaged,
+                    QStringLiteral("deleted %1 rows of %2 found").arg(deleted).arg(ids.size()), {},
+                    db.databasePath());
             transaction.commit();
         }
         ListViewLoadData();

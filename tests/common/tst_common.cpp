@@ -420,12 +420,12 @@ private slots:
             << none << other << noPrompt << noPrompt << other << false << none << QStringList();
         QTest::newRow("long stored path")
             << none << longPath << noPrompt << noPrompt << longPath << false << none << QStringList();
-        QTest::newRow("stored file gone")
-            << none << gone << QStringList {QStringLiteral("  {other}\t")} << net << other << false << other << QStringList();
-        QTest::newRow("no settings file")
-            << none << none << QStringList {longPath} << net << longPath << false << longPath << QStringList();
-        QTest::newRow("stored path is a folder")
-            << none << QStringLiteral("{folder}") << QStringList {other} << net << other << false << other << QStringList();
+        QTest::newRow("stored file gone") << none << gone << QStringList {QStringLiteral("  {other}\t")}
+                                          << net << other << false << other << QStringList();
+        QTest::newRow("no settings file") << none << none << QStringList {longPath} << net << longPath
+                                          << false << longPath << QStringList();
+        QTest::newRow("stored path is a folder") << none << QStringLiteral("{folder}") << QStringList {other}
+                                                 << net << other << false << other << QStringList();
         QTest::newRow("answers naming no file ask again")
             << none << QString("") << QStringList {gone, QStringLiteral(" {folder} "), other}
             << QStringList {QStringLiteral("{net}"), gone, QStringLiteral("{folder}")} << other << false
@@ -434,9 +434,11 @@ private slots:
             << none << gone << QStringList {QString("")} << net << none << true << none << QStringList();
         // An old program's file beside the program gives way to the database it was converted into.
         QTest::newRow("old Jet file beside, converted one stored")
-            << QStringLiteral("jet") << other << noPrompt << noPrompt << other << false << none << QStringList();
+            << QStringLiteral("jet") << other << noPrompt << noPrompt << other << false << none
+            << QStringList();
         QTest::newRow("old Jet file beside, nothing converted yet")
-            << QStringLiteral("jet") << gone << noPrompt << noPrompt << beside << false << none << QStringList();
+            << QStringLiteral("jet") << gone << noPrompt << noPrompt << beside << false << none
+            << QStringList();
         // A settings file copied from the old Windows installation names a path of that machine.
         QTest::newRow("Windows path of the old installation")
             << none << QStringLiteral("D:\\物业\\Data.mdb") << QStringList {other} << net << other << false
@@ -491,7 +493,8 @@ private slots:
         QStringList expectedTold;
         for (const QString& f : folders)
             expectedTold << QDir::toNativeSeparators(QDir::cleanPath(expand(f).trimmed()))
-                    + QStringLiteral(" 是一个文件夹,不是数据库文件。请把它改名或移走,或者输入数据库文件的位置。");
+                    + QStringLiteral(
+                        " 是一个文件夹,不是数据库文件。请把它改名或移走,或者输入数据库文件的位置。");
         QCOMPARE(told, expectedTold);
         QStringList expectedOffers;
         for (const QString& d : defaults)

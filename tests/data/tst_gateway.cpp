@@ -1,9 +1,9 @@
 #include <DbError.h>
+#include <LockWait.h>
 #include <PasswordHash.h>
 #include <Schema.h>
 #include <SqlText.h>
 #include <TestDatabase.h>
-#include <LockWait.h>
 #include <clsCurrentDb.h>
 
 #include <sqlite3.h>
@@ -40,7 +40,8 @@ private slots:
         TestDatabase file(QStringLiteral("estate.db"));
         file.exec(QStringLiteral(
             "INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate) WITH RECURSIVE n(i) AS (SELECT 1 "
-            "UNION ALL SELECT i + 1 FROM n WHERE i < 20000) SELECT i % 50, i % 7, i, '2007-03-05 00:00:00' FROM n"));
+            "UNION ALL SELECT i + 1 FROM n WHERE i < 20000) SELECT i % 50, i % 7, i, '2007-03-05 00:00:00' "
+            "FROM n"));
         const QString backup = file.path() + QStringLiteral("20261216180000数据库备份.mdb");
         QVERIFY(QFile::copy(file.path(), backup));
         QFile cut(file.path());
@@ -102,7 +103,8 @@ private slots:
             QFAIL("a write went through a locked file");
         } catch (const DbError& e) {
             QCOMPARE(e.kind(), DbError::Cancelled);
-            QCOMPARE(e.userMessage(QStringLiteral("保存")), QStringLiteral("保存失败:您放弃了等待,这次操作没有保存任何内容。"));
+            QCOMPARE(e.userMessage(QStringLiteral("保存")),
+                QStringLiteral("保存失败:您放弃了等待,这次操作没有保存任何内容。"));
         }
         file.exec(QStringLiteral("ROLLBACK"));
         QCOMPARE(waits, 2);
@@ -132,7 +134,9 @@ private slots:
 
         clsCurrentDb::setReadOnly(true);
         clsCurrentDb::setLocator([&] { return file.path(); });
-        QCOMPARE(clsCurrentDb::shared().firstValue(QStringLiteral("SELECT group_concat(Name) FROM tblClass")).toString(),
+        QCOMPARE(clsCurrentDb::shared()
+                     .firstValue(QStringLiteral("SELECT group_concat(Name) FROM tblClass"))
+                     .toString(),
             QStringLiteral("按面积"));
     }
 

@@ -534,8 +534,10 @@ void tst_MainWindow::backupIsConsistentWhileAnotherWrites()
 // them, but never a copy another workstation may still be writing, nor a file that is not ours.
 void tst_MainWindow::backupClearsWhatStoppedBackupsLeft()
 {
-    const QString stopped = backupOf(QDateTime(QDate(2026, 12, 1), QTime(9, 0))) + QStringLiteral(".0123456789abcdef0123456789abcdef.tmp");
-    const QString fresh = backupOf(QDateTime(QDate(2026, 12, 2), QTime(9, 0))) + QStringLiteral(".fedcba9876543210fedcba9876543210.tmp");
+    const QString stopped = backupOf(QDateTime(QDate(2026, 12, 1), QTime(9, 0)))
+        + QStringLiteral(".0123456789abcdef0123456789abcdef.tmp");
+    const QString fresh = backupOf(QDateTime(QDate(2026, 12, 2), QTime(9, 0)))
+        + QStringLiteral(".fedcba9876543210fedcba9876543210.tmp");
     const QString notOurs = m_db->path() + QStringLiteral(".notes.tmp");
     for (const QString& path : {stopped, stopped + QStringLiteral("-journal"), fresh, notOurs}) {
         QFile file(path);
@@ -543,7 +545,8 @@ void tst_MainWindow::backupClearsWhatStoppedBackupsLeft()
         file.write("half a copy");
         file.flush();
         if (path != fresh)
-            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+            QVERIFY(file.setFileTime(
+                QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
         file.close();
     }
     action("mnuCopyData")->trigger();

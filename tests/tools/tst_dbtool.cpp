@@ -270,13 +270,15 @@ private slots:
         QVERIFY(QFile::setPermissions(old, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         const QDateTime oldModified = QFileInfo(old).lastModified();
         // An earlier import of this folder was killed half-way: its hidden files go now.
-        const QString stopped = dir.filePath(QStringLiteral(".新 数据.mdb.0123456789abcdef0123456789abcdef.tmp"));
+        const QString stopped
+            = dir.filePath(QStringLiteral(".新 数据.mdb.0123456789abcdef0123456789abcdef.tmp"));
         for (const QString& leftover : {stopped, stopped + QStringLiteral("-journal")}) {
             QFile file(leftover);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("half a database");
             file.flush();
-            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+            QVERIFY(file.setFileTime(
+                QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
             file.close();
         }
 
