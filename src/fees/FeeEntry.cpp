@@ -2,11 +2,9 @@
 
 #include <DateText.h>
 #include <Recordset.h>
+#include <TypedNumber.h>
 #include <clsCurrentDb.h>
 #include <modFunction.h>
-
-#include <QRegularExpression>
-#include <cmath>
 
 namespace FeeEntry {
 
@@ -76,15 +74,7 @@ std::optional<QString> residentName(const QString& building, const QString& room
 
 std::optional<double> parseCount(const QString& text)
 {
-    static const QRegularExpression plainDecimal(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
-    const QString t = text.trimmed();
-    if (!plainDecimal.match(t).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = t.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return TypedNumber::decimal(text);
 }
 
 Checked check(const Form& form)

@@ -1,6 +1,7 @@
 #include "frmRoom1.h"
 
 #include "FeeEntry.h"
+#include "LaterMonth.h"
 
 #include <ErrorReport.h>
 #include <GridBinding.h>
@@ -233,6 +234,11 @@ void frmRoom1::recordEntry()
             }
             return;
         }
+        // Asked once, before the month's own question; No records nothing and says no more.
+        const QDate today = Seams::clock().now().date();
+        if (LaterMonth::isLater(form.date, today)
+            && modFunction::ShowMessage(LaterMonth::question(form.date, today), 36, this) != 6)
+            return;
         recorded = FeeEntry::record(checked.charge,
             [&] { return modFunction::ShowMessage(FeeEntry::overwriteQuestion(form.date), 36, this) == 6; });
     });
@@ -255,8 +261,16 @@ void frmRoom1::showCharges(const QString& item)
 
 void frmRoom1::printDetails()
 {
-    if (!m_rs)
-        return;
-    ErrorReport::guard(this, QStringLiteral("打印明细"),
-        [this] { modFunction::ExportRecordsetToExcel(m_rs, this, QStringLiteral("费用明细")); });
+    ErrorReport::guard(this, QStringLiteral("打印明细"), [this] {
+        // The grid lists charges only after an entry: a press before then is told why nothing
+        // happens.
+        if (!m_rs || m_rs->State() == Recordset::Closed || m_rs->RecordCount() == 0) {
+            modFunction::ShowMessage(
+                QStringLiteral(
+                    "表格中还没有可以打印的明细:请先录入一笔费用,表格会列出该收费项目的全部费用。"),
+                64, this);
+            return;
+        }
+        modFunction::ExportRecordsetToExcel(m_rs, this, QStringLiteral("费用明细"));
+    });
 }
