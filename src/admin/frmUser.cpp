@@ -156,13 +156,17 @@ void frmUser::buildControls()
     m_explanation->setObjectName(QStringLiteral("lblLabel1"));
     m_explanation->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_explanation->setFrameShape(QFrame::StyledPanel);
-    m_explanation->setMargin(tw(60));
+    // Clear of the frame on every side, and never narrower than its longest line: the lines are
+    // the explanation's own and are not broken anywhere else.
+    m_explanation->setContentsMargins(tw(120), tw(90), tw(120), tw(90));
+    m_explanation->setWordWrap(false);
     // A font whose Chinese characters are two blanks wide keeps the colons of the three levels
     // in one column.
     QFont fixed(QStringLiteral("WenQuanYi Micro Hei Mono"));
     fixed.setStyleHint(QFont::Monospace);
     fixed.setPointSizeF(font().pointSizeF());
     m_explanation->setFont(fixed);
+    m_explanation->setMinimumSize(m_explanation->sizeHint());
 
     m_grid = new QTableView(m_frame);
     m_grid->setObjectName(QStringLiteral("dgUser"));

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -78,7 +79,6 @@ void frmRoom1::buildControls()
     auto addField = [&](const QString& caption, const char* labelName, QWidget* field) {
         auto* label = new QLabel(caption, panelWidget);
         label->setObjectName(QLatin1String(labelName));
-        label->setWordWrap(true);
         label->setBuddy(field);
         fields->addWidget(label);
         fields->addWidget(field);
@@ -141,7 +141,10 @@ void frmRoom1::buildControls()
     m_panel->setFrameShape(QFrame::NoFrame);
     m_panel->setFocusPolicy(Qt::NoFocus);
     m_panel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_panel->setFixedWidth(Twips::toPixelsX(kPanelWidth, this));
+    // As wide as designed, or as its longest caption when that is wider: a caption on one line is
+    // never broken in the middle of a phrase, even with the scroll bar of a low window beside it.
+    m_panel->setFixedWidth(qMax(Twips::toPixelsX(kPanelWidth, this),
+        panelWidget->sizeHint().width() + m_panel->verticalScrollBar()->sizeHint().width()));
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("dg"));
