@@ -287,6 +287,14 @@ void tst_User::windowAsDesigned()
                        "  超级管理员 : 添加删除用户,修改删除库中数据,查看数据!\n"
                        "  管理员     : 修改删除数据,查看数据!\n  普通用户   : 查看数据!\n\n"
                        "(由于系统功能不是很多所以没加入更多的权限设定)\n"));
+    // Its lines whole and clear of its frame: as wide as the longest line, with room on every side.
+    QVERIFY(!explanation->wordWrap());
+    QVERIFY(explanation->width() >= explanation->sizeHint().width());
+    const QRect text = explanation->contentsRect();
+    const int border = explanation->frameWidth();
+    QVERIFY(text.left() > border && text.top() > border);
+    QVERIFY(explanation->width() - text.right() > border + 1
+        && explanation->height() - text.bottom() > border + 1);
 
     // The list of users: three columns under their headings, the levels as numbers.
     QTableView* grid = form->dgUser();

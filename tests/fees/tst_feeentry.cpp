@@ -15,6 +15,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -108,6 +109,12 @@ void tst_FeeEntry::opensWithTheListsAndTodaysDate()
     QVERIFY(!form->Check1()->isChecked());
     QVERIFY(!form->txtCount()->isEnabled());
     QCOMPARE(form->DTPicker1()->date(), QDate(2026, 5, 17));
+    // The date's caption on one line, never broken in the middle of its phrase.
+    auto* dateCaption = form->findChild<QLabel*>(QStringLiteral("lblDate"));
+    QVERIFY(dateCaption);
+    QCOMPARE(dateCaption->text(), QStringLiteral("收取费用的日期:注意每月只可以收取一次"));
+    QVERIFY(!dateCaption->wordWrap());
+    QVERIFY(dateCaption->width() >= dateCaption->sizeHint().width());
     QVERIFY(!form->dg()->model() || form->dg()->model()->rowCount() == 0);
     QVERIFY(m_desk->takeMessages().isEmpty());
 }
