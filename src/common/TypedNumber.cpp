@@ -10,6 +10,15 @@ namespace {
 constexpr char16_t kFullWidthZero = u'\uFF10';
 constexpr char16_t kFullWidthNine = u'\uFF19';
 
+// The typed text, normalised and trimmed, when it has the given form.
+std::optional<QString> inForm(const QString& typed, const QRegularExpression& form)
+{
+    const QString t = normalized(typed).trimmed();
+    if (!form.match(t).hasMatch())
+        return std::nullopt;
+    return t;
+}
+
 } // namespace
 
 QChar normalized(QChar c)
@@ -49,11 +58,9 @@ bool isDigitOrPoint(QChar c)
 std::optional<double> decimal(const QString& typed)
 {
     static const QRegularExpression plainDecimal(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
-    const QString t = normalized(typed).trimmed();
-    if (!plainDecimal.match(t).hasMatch())
-        return std::nullopt;
+    const std::optional<QString> t = inForm(typed, plainDecimal);
     bool ok = false;
-    const double value = t.toDouble(&ok);
+    const double value = t ? t->toDouble(&ok) : 0;
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
@@ -62,11 +69,9 @@ std::optional<double> decimal(const QString& typed)
 std::optional<qlonglong> whole(const QString& typed)
 {
     static const QRegularExpression plainWhole(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString t = normalized(typed).trimmed();
-    if (!plainWhole.match(t).hasMatch())
-        return std::nullopt;
+    const std::optional<QString> t = inForm(typed, plainWhole);
     bool ok = false;
-    const qlonglong value = t.toLongLong(&ok);
+    const qlonglong value = t ? t->toLongLong(&ok) : 0;
     if (!ok)
         return std::nullopt;
     return value;
