@@ -5,15 +5,18 @@
 //   estate-office-db create FILE --admin NAME [--demo]
 //   estate-office-db import OLD.mdb NEW.mdb [--skip-bad-rows]
 //   estate-office-db statements FILE [--item 科目] [--name 名字]
+//   estate-office-db passwd FILE NAME
 //   estate-office-db --help
 //
-// For create, the first super administrator's password is typed twice at the terminal (not
-// shown), or read as two lines from standard input when that is not a terminal. statements
+// For create, the first super administrator's password, and for passwd the user's new one, is
+// typed twice at the terminal (not shown), or read as two lines from standard input when that is
+// not a terminal. statements
 // writes the same text as the fee query's "生成账单" for the same filter, in UTF-8 with CR LF
 // line ends, to standard output; it opens the file for reading only.
 
 #include "DatabaseCreator.h"
 #include "LegacyImport.h"
+#include "PasswordReset.h"
 
 #include <BillStatements.h>
 #include <DbError.h>
@@ -49,6 +52,9 @@ int usage(FILE* out = stderr)
                "用法: estate-office-db statements 文件 [--item 收费项目] [--name 业主名字]\n"
                "  把账单(与\"费用数据查询\"中\"生成账单\"相同)输出到标准输出;\n"
                "  --item 只列该收费项目,--name 只列该业主。数据库文件只读打开,不作任何修改。\n"
+               "用法: estate-office-db passwd 文件 用户名\n"
+               "  为该用户设定新密码(例如唯一的超级管理员忘了密码时)。\n"
+               "  新密码在终端输入两次(不显示),或从标准输入读取两行;只以散列形式保存。\n"
                "用法: estate-office-db --help\n"
                "  显示本说明。\n",
         out);
@@ -74,6 +80,28 @@ bool readLine(bool terminal, const char* prompt, std::string* line)
     if (!line->empty() && line->back() == '\r')
         line->pop_back();
     return ok;
+}
+
+// The password typed twice; false when it was refused, which has been said on standard error.
+bool readPasswordTwice(const char* prompt, QString* password)
+{
+    const bool terminal = isatty(STDIN_FILENO);
+    std::string first;
+    std::string second;
+    if (!readLine(terminal, prompt, &first) || !readLine(terminal, "再输入一次: ", &second)) {
+        std::fputs("错误: 需要输入两次密码\n", stderr);
+        return false;
+    }
+    if (first != second) {
+        std::fputs("错误: 两次输入的密码不一致\n", stderr);
+        return false;
+    }
+    if (first.empty()) {
+        std::fputs("错误: 密码不能为空\n", stderr);
+        return false;
+    }
+    *password = QString::fromStdString(first);
+    return true;
 }
 
 std::atomic<bool> g_interrupted {false};
@@ -224,22 +252,8 @@ int createDatabase(QStringList args)
         return 1;
     }
 
-    const bool terminal = isatty(STDIN_FILENO);
-    std::string first;
-    std::string second;
-    if (!readLine(terminal, "密码: ", &first) || !readLine(terminal, "再输入一次: ", &second)) {
-        std::fputs("错误: 需要输入两次密码\n", stderr);
+    if (!readPasswordTwice("密码: ", &options.adminPassword))
         return 1;
-    }
-    if (first != second) {
-        std::fputs("错误: 两次输入的密码不一致\n", stderr);
-        return 1;
-    }
-    if (first.empty()) {
-        std::fputs("错误: 密码不能为空\n", stderr);
-        return 1;
-    }
-    options.adminPassword = QString::fromStdString(first);
 
     QString error;
     if (!DatabaseCreator::create(options, &error)) {
@@ -247,6 +261,31 @@ int createDatabase(QStringList args)
         return 1;
     }
     std::fprintf(stdout, "已创建数据库 %s\n", options.path.toUtf8().constData());
+    return 0;
+}
+
+int setPassword(const QStringList& args)
+{
+    if (args.size() != 2 || args[0].startsWith(QLatin1String("--"))
+        || args[1].startsWith(QLatin1String("--")))
+        return usage();
+    const QString& path = args[0];
+    const QString& userName = args[1];
+    // A file that is no database is refused before the password is asked for.
+    const DbFile::Kind kind = DbFile::probe(path);
+    if (kind != DbFile::Kind::SQLite) {
+        std::fprintf(stderr, "错误: %s\n", DbFile::problem(kind, path).userMessage().toUtf8().constData());
+        return 1;
+    }
+    QString password;
+    if (!readPasswordTwice("新密码: ", &password))
+        return 1;
+    QString error;
+    if (!PasswordReset::run(path, userName, password, &error)) {
+        std::fprintf(stderr, "错误: %s\n", error.toUtf8().constData());
+        return 1;
+    }
+    std::fprintf(stdout, "已修改用户 %s 的密码\n", userName.toUtf8().constData());
     return 0;
 }
 
@@ -265,5 +304,7 @@ int main(int argc, char** argv)
         return importOldDatabase(args);
     if (command == QLatin1String("statements"))
         return statements(args);
+    if (command == QLatin1String("passwd"))
+        return setPassword(args);
     return usage();
 }

@@ -5,6 +5,7 @@
 #include "ListRow.h"
 
 #include <Recordset.h>
+#include <TypedNumber.h>
 #include <modFunction.h>
 
 #include <QComboBox>
@@ -99,8 +100,10 @@ std::optional<MasterDataForm::Columns> frmSubject::columnsToSave()
         comClass->setFocus(Qt::OtherFocusReason);
         return std::nullopt;
     }
+    // A price typed in full-width digits is the number it shows.
     return Columns {{QStringLiteral("科目"), txtClassName->text()},
-        {QStringLiteral("单价"), txtPrice->text()}, {QStringLiteral("ClassID"), classId}};
+        {QStringLiteral("单价"), TypedNumber::normalized(txtPrice->text())},
+        {QStringLiteral("ClassID"), classId}};
 }
 
 QString frmSubject::refusedValue() const

@@ -3,11 +3,9 @@
 #include <DateText.h>
 #include <DbError.h>
 #include <Recordset.h>
+#include <TypedNumber.h>
 #include <clsCurrentDb.h>
 #include <modFunction.h>
-
-#include <QRegularExpression>
-#include <cmath>
 
 namespace FeeEntry {
 
@@ -85,15 +83,7 @@ std::optional<QList<Resident>> residentsOn(const QString& building, const QStrin
 
 std::optional<double> parseCount(const QString& text)
 {
-    static const QRegularExpression plainDecimal(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
-    const QString t = text.trimmed();
-    if (!plainDecimal.match(t).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = t.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return TypedNumber::decimal(text);
 }
 
 Checked check(const Form& form)

@@ -1,6 +1,7 @@
 #include "frmRoom1.h"
 
 #include "FeeEntry.h"
+#include "LaterMonth.h"
 
 #include <ErrorReport.h>
 #include <GridBinding.h>
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -84,7 +86,6 @@ void frmRoom1::buildControls()
     auto addField = [&](const QString& caption, const char* labelName, QWidget* field) {
         auto* label = new QLabel(caption, panelWidget);
         label->setObjectName(QLatin1String(labelName));
-        label->setWordWrap(true);
         label->setBuddy(field);
         fields->addWidget(label);
         fields->addWidget(field);
@@ -146,7 +147,10 @@ void frmRoom1::buildControls()
     m_panel->setFrameShape(QFrame::NoFrame);
     m_panel->setFocusPolicy(Qt::NoFocus);
     m_panel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_panel->setFixedWidth(Twips::toPixelsX(kPanelWidth, this));
+    // As wide as designed, or as its longest caption when that is wider: a caption on one line is
+    // never broken in the middle of a phrase, even with the scroll bar of a low window beside it.
+    m_panel->setFixedWidth(qMax(Twips::toPixelsX(kPanelWidth, this),
+        panelWidget->sizeHint().width() + m_panel->verticalScrollBar()->sizeHint().width()));
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("dg"));
@@ -269,6 +273,11 @@ void frmRoom1::recordEntry()
             }
             return;
         }
+        // Asked once, before the month's own question; No records nothing and says no more.
+        const QDate today = Seams::clock().now().date();
+        if (LaterMonth::isLater(form.date, today)
+            && modFunction::ShowMessage(LaterMonth::question(form.date, today), 36, this) != 6)
+            return;
         const FeeEntry::Outcome outcome = FeeEntry::record(checked.charge,
             [&] { return modFunction::ShowMessage(FeeEntry::overwriteQuestion(form.date), 36, this) == 6; });
         recorded = outcome == FeeEntry::Outcome::Recorded;
@@ -295,8 +304,16 @@ void frmRoom1::showCharges(const QString& item)
 
 void frmRoom1::printDetails()
 {
-    if (!m_rs)
-        return;
-    ErrorReport::guard(this, QStringLiteral("打印明细"),
-        [this] { modFunction::ExportRecordsetToExcel(m_rs, this, QStringLiteral("费用明细")); });
+    ErrorReport::guard(this, QStringLiteral("打印明细"), [this] {
+        // The grid lists charges only after an entry: a press before then is told why nothing
+        // happens.
+        if (!m_rs || m_rs->State() == Recordset::Closed || m_rs->RecordCount() == 0) {
+            modFunction::ShowMessage(
+                QStringLiteral(
+                    "表格中还没有可以打印的明细:请先录入一笔费用,表格会列出该收费项目的全部费用。"),
+                64, this);
+            return;
+        }
+        modFunction::ExportRecordsetToExcel(m_rs, this, QStringLiteral("费用明细"));
+    });
 }

@@ -1,9 +1,11 @@
 #include "frmMember.h"
 
 #include "GridTyping.h"
+#include "ResidentHeadings.h"
 #include "ResidentPlace.h"
 
 #include <DatePicker.h>
+#include <EnterMovesOn.h>
 #include <ErrorReport.h>
 #include <GridBinding.h>
 #include <LayoutRules.h>
@@ -85,6 +87,13 @@ frmMember::frmMember(QWidget* parent)
     dg->move(Twips::toPixelsX(kBasicLeft, this), 0);
     GridTyping::discardTyping(dg);
     m_model = new RecordsetModel(this);
+    ResidentHeadings::apply(m_model);
+
+    // Enter moves on from every field to the next, as it does in the text fields, down to 备注
+    // and on to the toolbar.
+    for (QWidget* field :
+        std::initializer_list<QWidget*> {usrCombo4, ComCategory, comSubCategory, DTPicker1, DTPicker2})
+        EnterMovesOn::install(field);
 
     connect(usrBar1, &usrBar::AddNew, this, &frmMember::AddNew);
     connect(usrBar1, &usrBar::Cancel, this, &frmMember::Cancel);

@@ -6,6 +6,7 @@
 #include <Seams.h>
 #include <TestDatabase.h>
 #include <Twips.h>
+#include <TypedNumber.h>
 #include <clsCurrentDb.h>
 #include <modFrmConfig.h>
 #include <modFunction.h>
@@ -582,6 +583,75 @@ private slots:
         modFunction::StampFormCaptions();
         QCOMPARE(form.windowTitle(), expected);
         QCOMPARE(other.windowTitle(), caption);
+    }
+
+    // ---- Numbers as typed --------------------------------------------------------------
+
+    // Full-width digits from a Chinese input method are the digits they show, in every number
+    // the program reads from what a clerk typed.
+    void typedNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("normalized");
+        QTest::addColumn<QVariant>("decimal"); // invalid: no number
+        QTest::addColumn<QVariant>("whole");
+        const QVariant none;
+        QTest::newRow("ASCII digits") << "120"
+                                      << "120" << QVariant(120.0) << QVariant(120LL);
+        QTest::newRow("full-width digits") << "１２０"
+                                           << "120" << QVariant(120.0) << QVariant(120LL);
+        QTest::newRow("all ten") << "０１２３４５６７８９"
+                                 << "0123456789" << QVariant(123456789.0) << QVariant(123456789LL);
+        QTest::newRow("full-width point") << "８５．５"
+                                          << "85.5" << QVariant(85.5) << none;
+        QTest::newRow("ideographic full stop as the point") << "８５。５"
+                                                            << "85.5" << QVariant(85.5) << none;
+        QTest::newRow("full-width signs") << "－３"
+                                          << "-3" << QVariant(-3.0) << QVariant(-3LL);
+        QTest::newRow("full-width plus") << "＋．２５"
+                                         << "+.25" << QVariant(0.25) << none;
+        QTest::newRow("mixed widths") << "1２.５"
+                                      << "12.5" << QVariant(12.5) << none;
+        QTest::newRow("ideographic blanks around") << "\u3000４２\u3000"
+                                                   << " 42 " << QVariant(42.0) << QVariant(42LL);
+        QTest::newRow("Chinese numerals are no digits") << "一百二"
+                                                        << "一百二" << none << none;
+        QTest::newRow("full-width letter stays") << "１２ａ"
+                                                 << "12ａ" << none << none;
+        QTest::newRow("full-width comma stays") << "１，２００"
+                                                << "1，200" << none << none;
+        QTest::newRow("exponent") << "１ｅ５"
+                                  << "1ｅ5" << none << none;
+        QTest::newRow("two points") << "1．2．3"
+                                    << "1.2.3" << none << none;
+        QTest::newRow("empty") << ""
+                               << "" << none << none;
+        QTest::newRow("beyond a whole number")
+            << "９２２３３７２０３６８５４７７５８０８"
+            << "9223372036854775808" << QVariant(9223372036854775808.0) << none;
+    }
+
+    void typedNumber()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, normalized);
+        QFETCH(QVariant, decimal);
+        QFETCH(QVariant, whole);
+        QCOMPARE(TypedNumber::normalized(typed), normalized);
+        QCOMPARE(TypedNumber::normalized(typed).size(), typed.size());
+        const std::optional<double> d = TypedNumber::decimal(typed);
+        QCOMPARE(d.has_value(), decimal.isValid());
+        if (d)
+            QCOMPARE(*d, decimal.toDouble());
+        const std::optional<qlonglong> w = TypedNumber::whole(typed);
+        QCOMPARE(w.has_value(), whole.isValid());
+        if (w)
+            QCOMPARE(*w, whole.toLongLong());
+        for (const QChar c : typed) {
+            const QChar n = TypedNumber::normalized(c);
+            QCOMPARE(
+                TypedNumber::isDigitOrPoint(c), (n.isDigit() && n.unicode() < 128) || n == QLatin1Char('.'));
+        }
     }
 
     // ---- Messages -----------------------------------------------------------------------

@@ -139,6 +139,7 @@ private slots:
     void windowsRefuseOrdinaryUsersWhateverTheRoad_data();
     void windowsRefuseOrdinaryUsersWhateverTheRoad();
     void windowIsFittedBeforeItLoads();
+    void windowsFollowTheClientArea();
     void missingWindowSaysSo();
     void failureWhileOpeningIsOneMessage();
     void closingClosesChildren();
@@ -422,6 +423,36 @@ void tst_MainWindow::windowIsFittedBeforeItLoads()
     QCOMPARE(m_logs[FormCommand::Category].sizeAtLoad, m_window->mdiArea()->viewport()->size());
     QVERIFY(m_logs[FormCommand::Category].last->windowTitle().contains(
         QStringLiteral("- 翠湖苑小区物业管理系统 ")));
+}
+
+// The main window made smaller: a child window that filled the client area fills the smaller
+// one, and one the smaller area would cut off is fitted into it again; a small one that still
+// fits stays where the user put it.
+void tst_MainWindow::windowsFollowTheClientArea()
+{
+    action("mnuCategory")->trigger();
+    action("mnuSubCategory")->trigger();
+    action("mnuClass")->trigger();
+    const auto frame = [this](FormCommand command) {
+        return qobject_cast<QMdiSubWindow*>(m_logs[command].last->parentWidget());
+    };
+    QMdiSubWindow* filling = frame(FormCommand::Category);
+    QMdiSubWindow* placed = frame(FormCommand::SubCategory);
+    QMdiSubWindow* small = frame(FormCommand::Class);
+    placed->setGeometry(300, 200, 600, 400);
+    small->setGeometry(10, 10, 200, 150);
+
+    m_window->resize(700, 500);
+    QTRY_COMPARE(filling->geometry(), QRect(QPoint(0, 0), m_window->mdiArea()->viewport()->size()));
+    const QRect area(QPoint(0, 0), m_window->mdiArea()->viewport()->size());
+    QVERIFY(area.width() <= 700 && area.height() < 500);
+    QVERIFY(area.contains(placed->geometry()));
+    QCOMPARE(small->geometry(), QRect(10, 10, 200, 150));
+
+    // Made larger again, the filling one follows.
+    m_window->resize(1000, 700);
+    QTRY_COMPARE(filling->geometry(), QRect(QPoint(0, 0), m_window->mdiArea()->viewport()->size()));
+    QCOMPARE(small->geometry(), QRect(10, 10, 200, 150));
 }
 
 void tst_MainWindow::missingWindowSaysSo()
