@@ -769,6 +769,7 @@ void tst_FeeEntry::residentOfTheRoom()
         ids.insert(parts[0], id++);
     }
 
+    m_desk->fakes.clock->when = QDateTime(QDate(2026, 12, 17), QTime(9, 30));
     frmRoom1* form = m_desk->openEntry();
     FeeDesk::fillEntry(form, QStringLiteral("1号楼"), QStringLiteral("102"), QStringLiteral("卫生费"), date,
         QString(), QStringLiteral("小李"));
