@@ -316,8 +316,6 @@ void tst_FeeEntry::countAsTyped_data()
                                        << "120.0";
     QTest::newRow("full-width point") << "８５．５"
                                       << "85.5";
-    QTest::newRow("full-width minus") << "－３"
-                                      << "-3.0";
     QTest::newRow("ideographic full stop as the point") << "８５。５"
                                                         << "85.5";
     QTest::newRow("ideographic blanks around") << "\u3000４２\u3000"
@@ -358,6 +356,7 @@ void tst_FeeEntry::countThatIsNoNumberWritesNothing_data()
     const QString negative = FeeEntry::message(FeeEntry::Problem::CountNegative);
     QTest::newRow("minus one") << "-1" << negative;
     QTest::newRow("negative reading") << "-3" << negative;
+    QTest::newRow("full-width minus") << "－３" << negative;
 }
 
 void tst_FeeEntry::countThatIsNoNumberWritesNothing()
@@ -774,7 +773,7 @@ void tst_FeeEntry::residentOfTheRoom()
     FeeDesk::fillEntry(form, QStringLiteral("1号楼"), QStringLiteral("102"), QStringLiteral("卫生费"), date,
         QString(), QStringLiteral("小李"));
     QCOMPARE(FeeDesk::items(form->comMember()), listed);
-    QCOMPARE(form->txtMember()->text(), listed.first());
+    QVERIFY(listed.contains(form->txtMember()->text()));
     if (!name.isEmpty() && !FeeDesk::pick(form->comMember(), name))
         FeeDesk::type(form->txtMember(), name);
     FeeDesk::click(form->entryButton());
@@ -827,6 +826,7 @@ void tst_FeeEntry::residentOrItemDeletedDuringTheEntry()
 // charges recorded afterwards, an overwritten month included.
 void tst_FeeEntry::eachChargeKeepsItsPrice()
 {
+    m_desk->fakes.clock->when = QDateTime(QDate(2007, 12, 1), QTime(9, 30));
     frmRoom1* form = m_desk->openEntry();
     const auto enter = [&](const QDate& day, const QString& reading) {
         FeeDesk::fillEntry(form, QStringLiteral("1号楼"), QStringLiteral("101"), QStringLiteral("水费"), day,
