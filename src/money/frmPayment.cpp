@@ -138,6 +138,7 @@ void frmPayment::buildControls()
     m_void->setObjectName(QStringLiteral("IsBVoid"));
 
     auto* chargesArea = new QWidget(this);
+    chargesArea->setObjectName(QStringLiteral("chargesArea"));
     auto* chargesLayout = new QVBoxLayout(chargesArea);
     chargesLayout->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
@@ -147,6 +148,7 @@ void frmPayment::buildControls()
     chargesLayout->addWidget(m_chargeGrid, 1);
     chargesLayout->addWidget(m_total);
     auto* receiptsArea = new QWidget(this);
+    receiptsArea->setObjectName(QStringLiteral("receiptsArea"));
     auto* receiptsLayout = new QVBoxLayout(receiptsArea);
     receiptsLayout->setContentsMargins(0, 0, 0, 0);
     auto* receiptsLabel = new QLabel(QStringLiteral("收据"), receiptsArea);
