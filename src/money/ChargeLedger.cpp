@@ -5,8 +5,10 @@
 #include <clsCurrentDb.h>
 
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
+#include <vector>
 
 namespace ChargeLedger {
 
@@ -36,24 +38,65 @@ QSqlQuery run(Connection& c, const QString& sql, const QVariantList& params)
     return q;
 }
 
-// What the payments that stand have paid toward each charge of the scope.
-QHash<qint64, qint64> paidByCharge(Connection& c, const Scope& scope)
+// What the payments that stand have paid toward each charge. Charges are numbered densely, so a
+// whole estate's sums sit in a plain array by charge number: a hash of a million entries costs more
+// in cache misses than the arithmetic of the amounts themselves.
+class PaidSums
 {
+public:
+    void makeDense(qint64 highestCharge) { m_dense.assign(std::size_t(highestCharge) + 1, 0); }
+    void add(qint64 charge, qint64 cents)
+    {
+        if (charge >= 0 && std::size_t(charge) < m_dense.size())
+            m_dense[std::size_t(charge)] += cents;
+        else
+            m_sparse[charge] += cents;
+    }
+    qint64 of(qint64 charge) const
+    {
+        if (charge >= 0 && std::size_t(charge) < m_dense.size())
+            return m_dense[std::size_t(charge)];
+        return m_sparse.value(charge);
+    }
+
+private:
+    std::vector<qint64> m_dense;
+    QHash<qint64, qint64> m_sparse;
+};
+
+PaidSums paidByCharge(Connection& c, const Scope& scope)
+{
+    PaidSums paid;
     QVariantList params;
     const QString members = membersOf(scope, QStringLiteral("a.MemberID"), &params);
-    QString sql
-        = QStringLiteral("SELECT l.AccountID, sum(l.Amount) FROM tblPaymentLine l JOIN tblPayment p ON "
-                         "p.ID = l.PaymentID ");
-    if (!members.isEmpty())
-        sql += QStringLiteral("JOIN tblAccount a ON a.ID = l.AccountID WHERE p.VoidedAt IS NULL AND ")
-            + members;
-    else
-        sql += QStringLiteral("WHERE p.VoidedAt IS NULL");
-    sql += QStringLiteral(" GROUP BY l.AccountID");
-    QSqlQuery q = run(c, sql, params);
-    QHash<qint64, qint64> paid;
-    while (q.next())
-        paid.insert(q.value(0).toLongLong(), q.value(1).toLongLong());
+    if (!members.isEmpty()) {
+        QSqlQuery q = run(c,
+            QStringLiteral(
+                "SELECT l.AccountID, l.Amount FROM tblPaymentLine l JOIN tblPayment p ON p.ID = "
+                "l.PaymentID JOIN tblAccount a ON a.ID = l.AccountID WHERE p.VoidedAt IS NULL AND ")
+                + members,
+            params);
+        while (q.next())
+            paid.add(q.value(0).toLongLong(), q.value(1).toLongLong());
+        q.finish();
+        return paid;
+    }
+    // Every line of the estate, read in the order it is stored; the few voided payments are set
+    // apart first instead of looked up for each line.
+    QSqlQuery size = run(c, QStringLiteral("SELECT max(ID), count(*) FROM tblAccount"), {});
+    if (size.next() && size.value(0).toLongLong() <= 4 * size.value(1).toLongLong() + 65536)
+        paid.makeDense(size.value(0).toLongLong());
+    size.finish();
+    QSet<qint64> voided;
+    QSqlQuery v = run(c, QStringLiteral("SELECT ID FROM tblPayment WHERE VoidedAt IS NOT NULL"), {});
+    while (v.next())
+        voided.insert(v.value(0).toLongLong());
+    v.finish();
+    QSqlQuery q = run(c, QStringLiteral("SELECT PaymentID, AccountID, Amount FROM tblPaymentLine"), {});
+    while (q.next()) {
+        if (voided.isEmpty() || !voided.contains(q.value(0).toLongLong()))
+            paid.add(q.value(1).toLongLong(), q.value(2).toLongLong());
+    }
     q.finish();
     return paid;
 }
@@ -118,7 +161,7 @@ bool walk(clsCurrentDb& db, const Scope& scope, const Visit& visit, const Progre
 {
     Connection& c = db.connection();
     const qint64 total = progress ? chargeCount(c, scope) : 0;
-    const QHash<qint64, qint64> paid = paidByCharge(c, scope);
+    const PaidSums paid = paidByCharge(c, scope);
     QVariantList params;
     const QString members = membersOf(scope, QStringLiteral("MemberKey"), &params);
     QString sql = QStringLiteral(
@@ -172,7 +215,7 @@ bool walk(clsCurrentDb& db, const Scope& scope, const Visit& visit, const Progre
             previous = due.reading;
         }
         due.amount = due.charge.amount ? due.charge.amount->cents() : std::nullopt;
-        due.paid = paid.value(due.chargeId);
+        due.paid = paid.of(due.chargeId);
         visit(due);
     }
     q.finish();
