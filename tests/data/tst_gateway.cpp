@@ -471,8 +471,9 @@ private slots:
         file.exec(QStringLiteral("DROP VIEW viewqry"));
         file.exec(QStringLiteral("INSERT INTO tblSubject (科目, 单价) VALUES ('卫生费', 10)"));
         file.exec(QStringLiteral("INSERT INTO tblMember (名字) VALUES ('住户甲')"));
-        file.exec(QStringLiteral("INSERT INTO tblAccount (ID, MemberID, SubjectID, isCount, isDate, 单价) VALUES "
-                                 "(7, 1, 1, -1, '2026-03-05 09:00:00', 10)"));
+        file.exec(
+            QStringLiteral("INSERT INTO tblAccount (ID, MemberID, SubjectID, isCount, isDate, 单价) VALUES "
+                           "(7, 1, 1, -1, '2026-03-05 09:00:00', 10)"));
         file.exec(QStringLiteral("PRAGMA user_version = 3"));
 
         clsCurrentDb::setLocator([&] { return file.path(); });
