@@ -1,9 +1,13 @@
 #include "ProgramWindows.h"
 
+#include <frmArrears.h>
+#include <frmBills.h>
 #include <frmCategory.h>
 #include <frmClass.h>
+#include <frmCollection.h>
 #include <frmFind.h>
 #include <frmMember.h>
+#include <frmPayment.h>
 #include <frmRoom1.h>
 #include <frmRoom2.h>
 #include <frmSubCategory.h>
@@ -23,5 +27,9 @@ WindowList programWindows()
         {FormCommand::Find, [] { return new frmFind; }},
         {FormCommand::FeeEntry, [] { return new frmRoom1; }},
         {FormCommand::FeeQuery, [] { return new frmRoom2; }},
+        {FormCommand::Payment, [] { return new frmPayment; }},
+        {FormCommand::Arrears, [] { return new frmArrears; }},
+        {FormCommand::Bills, [] { return new frmBills; }},
+        {FormCommand::Collection, [] { return new frmCollection; }},
     };
 }

@@ -224,6 +224,26 @@ RecordsetPtr Recordset::open(
     return rs;
 }
 
+RecordsetPtr Recordset::fromRows(const QStringList& fieldNames, const QVector<QVariantList>& rows)
+{
+    RecordsetPtr rs(new Recordset);
+    Data& d = *rs->m_data;
+    const int count = int(fieldNames.size());
+    for (int i = 0; i < count; ++i)
+        d.fields.push_back(Field {fieldNames[i], false, QString(), i});
+    d.store = RowStore(count);
+    QVector<QVariant> row(count);
+    for (const QVariantList& values : rows) {
+        for (int i = 0; i < count; ++i)
+            row[i] = values.value(i);
+        d.store.append(row.constData());
+    }
+    d.store.squeeze();
+    rs->m_open = true;
+    rs->m_pos = d.store.size() > 0 ? 0 : -1;
+    return rs;
+}
+
 void Recordset::Close()
 {
     const std::shared_ptr<Data> closed = m_data;

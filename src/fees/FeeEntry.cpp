@@ -2,6 +2,7 @@
 
 #include <DateText.h>
 #include <DbError.h>
+#include <DeleteRules.h>
 #include <Recordset.h>
 #include <TypedNumber.h>
 #include <clsCurrentDb.h>
@@ -211,6 +212,11 @@ Written write(const Charge& charge, const QList<qlonglong>& replacing)
         result.existing = present;
         return result;
     }
+    // A charge that money was taken for stays: the receipt refers to it.
+    QVariantList ids;
+    for (qlonglong id : present)
+        ids << id;
+    DeleteRules::requireFree(db.connection(), QStringLiteral("tblAccount"), ids);
     for (qlonglong id : present) {
         // The charge just read must be the one removed: a damaged index finding nothing to delete
         // would otherwise leave two charges in one month.

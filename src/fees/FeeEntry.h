@@ -106,8 +106,8 @@ struct Written
 // charges already recorded for the resident, item and calendar month are read; when any of them
 // is not among `replacing` (the ones the user agreed to replace), nothing is written and they are
 // handed back. Otherwise the ones agreed to are deleted and the charge is inserted with the item's
-// price of now, which it keeps. A failure rolls everything back, so a replaced charge stays as it
-// was.
+// price of now, which it keeps. A charge that a payment paid is never replaced (DbError InUse,
+// saying so). A failure rolls everything back, so a replaced charge stays as it was.
 Written write(const Charge& charge, const QList<qlonglong>& replacing = {});
 
 // Records the charge, once a month: when the month already holds a charge for that resident and

@@ -10,6 +10,7 @@
 #include <SpreadsheetExport.h>
 #include <SqlText.h>
 #include <Twips.h>
+#include <TypedCombo.h>
 #include <UsrText.h>
 #include <clsCurrentDb.h>
 #include <modFunction.h>
@@ -32,18 +33,6 @@ namespace {
 
 // The column of fields on the left, in twips as the window was designed.
 const int kPanelWidth = 3300;
-
-QComboBox* editableCombo(const char* name, QWidget* parent)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(QLatin1String(name));
-    combo->setEditable(true);
-    // A typed text is looked up as it stands: never added to the list, never completed to
-    // another entry behind the clerk's back.
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setCompleter(nullptr);
-    return combo;
-}
 
 } // namespace
 
@@ -92,15 +81,15 @@ void frmRoom1::buildControls()
         fields->addSpacing(Twips::toPixelsY(60, this));
     };
 
-    m_category = editableCombo("comCategory", panelWidget);
+    m_category = TypedCombo::make("comCategory", panelWidget);
     modFunction::SetTag(m_category, QStringLiteral("1"));
     addField(QStringLiteral("楼号"), "lblCategory", m_category);
 
-    m_room = editableCombo("comSubCategory", panelWidget);
+    m_room = TypedCombo::make("comSubCategory", panelWidget);
     modFunction::SetTag(m_room, QStringLiteral("1"));
     addField(QStringLiteral("房间号"), "lblSubCategory", m_room);
 
-    m_member = editableCombo("txtMember", panelWidget);
+    m_member = TypedCombo::make("txtMember", panelWidget);
     modFunction::SetTag(m_member->lineEdit(), QStringLiteral("1"));
     addField(QStringLiteral("住户名称"), "lblMember", m_member);
 
@@ -112,7 +101,7 @@ void frmRoom1::buildControls()
     m_date->setDate(Seams::clock().now().date());
     addField(QStringLiteral("收取费用的日期:注意每月只可以收取一次"), "lblDate", m_date);
 
-    m_subject = editableCombo("comSubject", panelWidget);
+    m_subject = TypedCombo::make("comSubject", panelWidget);
     addField(QStringLiteral("收取的类型"), "lblSubject", m_subject);
 
     m_byCount = new QCheckBox(QStringLiteral("按读表或面积计费"), panelWidget);

@@ -11,4 +11,8 @@ enum class FormCommand {
     Find, // owner search
     FeeEntry, // recording monthly charges
     FeeQuery, // listing recorded charges
+    Payment, // taking payments, with their receipts
+    Arrears, // who owes what
+    Bills, // a month's printed bills
+    Collection, // the month's overview of charged and collected
 };

@@ -575,6 +575,43 @@ private slots:
         QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 
+    // A file of the third layout gets the tables of payments and receipts, with the ways to pay and
+    // the estate's name, and its charges keep every row; the bill query names each charge for the
+    // payments, a column no record set shows.
+    void paymentsComeWithTheFourthLayout()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        for (const QString& table : Schema::addedTableNames())
+            file.exec(QStringLiteral("DROP TABLE ") + table);
+        file.exec(QStringLiteral("DROP VIEW viewqry"));
+        file.exec(QStringLiteral("INSERT INTO tblSubject (科目, 单价) VALUES ('卫生费', 10)"));
+        file.exec(QStringLiteral("INSERT INTO tblMember (名字) VALUES ('住户甲')"));
+        file.exec(
+            QStringLiteral("INSERT INTO tblAccount (ID, MemberID, SubjectID, isCount, isDate, 单价) VALUES "
+                           "(7, 1, 1, -1, '2026-03-05 09:00:00', 10)"));
+        file.exec(QStringLiteral("PRAGMA user_version = 3"));
+
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        clsCurrentDb& db = clsCurrentDb::shared();
+        QCOMPARE(db.State(), int(clsCurrentDb::adStateOpen));
+        QCOMPARE(file.exec(QStringLiteral("PRAGMA user_version")).toInt(), Schema::kVersion);
+        QCOMPARE(file.exec(QStringLiteral("SELECT group_concat(Name, '/') FROM tblPayMethod")).toString(),
+            QStringLiteral("现金/银行转账/微信/支付宝"));
+        QCOMPARE(file.exec(QStringLiteral("SELECT Value FROM tblSetting WHERE Name = '小区名称'")).toString(),
+            QStringLiteral("翠湖苑小区"));
+        QCOMPARE(file.exec(QStringLiteral("SELECT ChargeKey FROM viewqry")).toInt(), 7);
+        RecordsetPtr rs = db.OpenRecordset(QStringLiteral("SELECT * FROM viewqry"));
+        QCOMPARE(rs->fieldIndex(QStringLiteral("ChargeKey")), -1);
+        QCOMPARE(rs->internalValueAt(0, rs->internalColumn(QStringLiteral("ChargeKey"))).toInt(), 7);
+        // A receipt number is given once.
+        file.exec(QStringLiteral("INSERT INTO tblPayment (ReceiptNo, MemberID, PaidOn, Amount) VALUES "
+                                 "('2026-000001', 1, '2026-05-20 00:00:00', 1000)"));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+            db.ExeSql(QStringLiteral("INSERT INTO tblPayment (ReceiptNo, MemberID, PaidOn, Amount) VALUES "
+                                     "('2026-000001', 1, '2026-05-21 00:00:00', 500)")));
+        clsCurrentDb::releaseShared();
+    }
+
     // A file of the second layout: its charges get the price in force when it is upgraded, and a
     // price changed afterwards leaves them as they are.
     void chargesGetTheirPriceWhenUpgraded()

@@ -8,6 +8,7 @@
 #include <LoginState.h>
 #include <SqlConnection.h>
 #include <UsrText.h>
+#include <Workstations.h>
 #include <clsCurrentDb.h>
 #include <frmRoom1.h>
 
@@ -685,25 +686,15 @@ void tst_FeeEntry::twoWorkstationsOneMonth()
 
     const int months = 120;
     const QString go = QDir(m_temp->path()).filePath(QStringLiteral("go"));
-    QProcess a;
-    QProcess b;
-    a.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    b.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QStringList args {db.path(), QString::number(months), answer};
-    a.start(QStringLiteral(FEE_WRITER_PATH), args + QStringList {QStringLiteral("甲站"), go});
-    b.start(QStringLiteral(FEE_WRITER_PATH), args + QStringList {QStringLiteral("乙站"), go});
-    QVERIFY(a.waitForStarted());
-    QVERIFY(b.waitForStarted());
-    QTest::qWait(300);
-    QFile start(go);
-    QVERIFY(start.open(QIODevice::WriteOnly));
-    start.close();
-    QVERIFY(a.waitForFinished(120000));
-    QVERIFY(b.waitForFinished(120000));
-    QCOMPARE(a.exitCode(), 0);
-    QCOMPARE(b.exitCode(), 0);
-    const QStringList outA = QString::fromUtf8(a.readAllStandardOutput()).split(QLatin1Char(' '));
-    const QStringList outB = QString::fromUtf8(b.readAllStandardOutput()).split(QLatin1Char(' '));
+    const QList<WorkstationRun> runs = runTogether(QStringLiteral(FEE_WRITER_PATH),
+        {args + QStringList {QStringLiteral("甲站"), go}, args + QStringList {QStringLiteral("乙站"), go}},
+        go);
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs[0].exitCode, 0);
+    QCOMPARE(runs[1].exitCode, 0);
+    const QStringList outA = runs[0].out.split(QLatin1Char(' '));
+    const QStringList outB = runs[1].out.split(QLatin1Char(' '));
     QCOMPARE(outA.size(), 2);
     QCOMPARE(outB.size(), 2);
     const int recorded = outA[0].toInt() + outB[0].toInt();

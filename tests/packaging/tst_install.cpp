@@ -201,7 +201,8 @@ private slots:
         const QString usage = exitCode == 0 ? r.out : r.err;
         QCOMPARE((exitCode == 0 ? r.err : r.out), QString());
         for (const QString& command :
-            {QStringLiteral("create"), QStringLiteral("import"), QStringLiteral("--help")})
+            {QStringLiteral("create"), QStringLiteral("import"), QStringLiteral("statements"),
+                QStringLiteral("arrears"), QStringLiteral("receipts"), QStringLiteral("--help")})
             QVERIFY2(usage.contains(QStringLiteral("用法: estate-office-db ") + command), qPrintable(usage));
     }
 

@@ -102,7 +102,8 @@ private:
 
 const FormCommand kCommands[] = {FormCommand::UserSetting, FormCommand::Category, FormCommand::SubCategory,
     FormCommand::Class, FormCommand::Subject, FormCommand::Member, FormCommand::Find, FormCommand::FeeEntry,
-    FormCommand::FeeQuery};
+    FormCommand::FeeQuery, FormCommand::Payment, FormCommand::Arrears, FormCommand::Bills,
+    FormCommand::Collection};
 
 // Sets PATH for the lifetime of the guard.
 class PathGuard
@@ -247,6 +248,10 @@ void tst_MainWindow::menus()
             QStringLiteral("mnubrowse/mnu_AddSound|业主信息查找(&E)|Ctrl+H"),
             QStringLiteral("mnuFy/mnuKcRoom|费用数据录入"),
             QStringLiteral("mnuFy/mnuFkcRoom|费用数据查询"),
+            QStringLiteral("mnuFy/mnuPayment|收费登记"),
+            QStringLiteral("mnuFy/mnuArrears|欠费查询"),
+            QStringLiteral("mnuFy/mnuBills|缴费通知单"),
+            QStringLiteral("mnuFy/mnuCollection|收费统计"),
         }));
 
     QCOMPARE(m_window->windowTitle(), QStringLiteral("主窗体"));
@@ -286,6 +291,10 @@ void tst_MainWindow::accessByLevel_data()
         {"mnu_AddSound", FormCommand::Find, {true, true, true}},
         {"mnuKcRoom", FormCommand::FeeEntry, {true, true, false}},
         {"mnuFkcRoom", FormCommand::FeeQuery, {true, true, true}},
+        {"mnuPayment", FormCommand::Payment, {true, true, true}},
+        {"mnuArrears", FormCommand::Arrears, {true, true, true}},
+        {"mnuBills", FormCommand::Bills, {true, true, true}},
+        {"mnuCollection", FormCommand::Collection, {true, true, true}},
     };
     for (const Row& row : rows) {
         for (int level = 1; level <= 3; ++level) {
@@ -391,6 +400,11 @@ void tst_MainWindow::windowsRefuseOrdinaryUsersWhateverTheRoad_data()
     QTest::newRow("fee entry") << int(FormCommand::FeeEntry) << true;
     QTest::newRow("owner search") << int(FormCommand::Find) << false;
     QTest::newRow("fee query") << int(FormCommand::FeeQuery) << false;
+    // The money windows open for an ordinary user, who only looks in them.
+    QTest::newRow("payment entry") << int(FormCommand::Payment) << false;
+    QTest::newRow("arrears") << int(FormCommand::Arrears) << false;
+    QTest::newRow("printed bills") << int(FormCommand::Bills) << false;
+    QTest::newRow("month's overview") << int(FormCommand::Collection) << false;
     QTest::newRow("users: the menu alone guards it") << int(FormCommand::UserSetting) << false;
 }
 

@@ -91,8 +91,8 @@ private slots:
         QStringList shown = QString::fromUtf8(sqlite.readAllStandardOutput())
                                 .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         shown.sort();
-        QStringList expected = Schema::tableNames() + Schema::viewNames();
-        QCOMPARE(expected.size(), 9);
+        QStringList expected = Schema::tableNames() + Schema::addedTableNames() + Schema::viewNames();
+        QCOMPARE(expected.size(), 14);
         expected.sort();
         QCOMPARE(shown, expected);
         QCOMPARE(
