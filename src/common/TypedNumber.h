@@ -20,12 +20,34 @@ QString normalized(const QString& text);
 // Whether a typed character is a digit or the point, once normalised.
 bool isDigitOrPoint(QChar c);
 
+// Why a typed number is not taken.
+enum class Refusal {
+    None,
+    NotANumber, // no plain decimal: a letter, an exponent, a thousands separator
+    NotWhole, // a point where only a whole number will do ("12.", "1.5")
+    Signed, // a sign where the number has none (an age)
+    TooManyDigits, // more than a double holds to the last digit (15 significant digits)
+    TooLarge, // beyond any number a double holds
+    RoundsToZero, // not zero, but kept it would be zero
+};
+
+struct Reading
+{
+    std::optional<double> value;
+    Refusal refusal = Refusal::None;
+};
+
 // A plain decimal number as typed ("120", "85.5", "-3", "+0.25", ".5", "１２０"), blanks around
-// it allowed; nothing for anything else (an exponent, a thousands separator, text, a number beyond
-// what a double holds).
+// it allowed, kept to its last written digit; a sign only where `signAllowed`.
+Reading readDecimal(const QString& typed, bool signAllowed = true);
+// A whole number as typed ("35", "３５"), blanks around it allowed; a sign only where `signAllowed`.
+Reading readWhole(const QString& typed, bool signAllowed = false);
+// The refusal as the window says it, naming the field: "“年龄”必须是整数,例如 35,请重新输入!".
+QString refusalText(const QString& field, Refusal why, const QString& example);
+
+// The number of a plain decimal as typed, or nothing (see readDecimal).
 std::optional<double> decimal(const QString& typed);
-// A whole number as typed ("35", "３５", "-2"), blanks around it allowed; nothing for anything
-// else.
+// The number of a whole number as typed, a sign allowed, or nothing (see readWhole).
 std::optional<qlonglong> whole(const QString& typed);
 
 } // namespace TypedNumber

@@ -7,6 +7,7 @@
 #include <DateText.h>
 #include <DbError.h>
 #include <DbFile.h>
+#include <DecimalText.h>
 #include <clsCurrentDb.h>
 
 #include <QApplication>
@@ -263,7 +264,7 @@ QString ValueText(const QVariant& value)
     if (value.typeId() == QMetaType::QDateTime)
         return DateText::toText(value.toDateTime());
     if (value.typeId() == QMetaType::Double)
-        return QString::number(value.toDouble(), 'g', 15);
+        return DecimalText::of(value.toDouble());
     return value.toString();
 }
 

@@ -100,9 +100,17 @@ std::optional<MasterDataForm::Columns> frmSubject::columnsToSave()
         comClass->setFocus(Qt::OtherFocusReason);
         return std::nullopt;
     }
-    // A price typed in full-width digits is the number it shows.
-    return Columns {{QStringLiteral("科目"), txtClassName->text()},
-        {QStringLiteral("单价"), TypedNumber::normalized(txtPrice->text())},
+    // A price typed in full-width digits is the number it shows; one a double cannot keep to its
+    // last digit is refused, naming the field, rather than stored changed.
+    const TypedNumber::Reading price = TypedNumber::readDecimal(txtPrice->text());
+    if (price.refusal != TypedNumber::Refusal::None) {
+        modFunction::ShowMessage(
+            TypedNumber::refusalText(QStringLiteral("单价"), price.refusal, QStringLiteral("2.5")), 64, this);
+        txtPrice->setFocus(Qt::OtherFocusReason);
+        txtPrice->selectAll();
+        return std::nullopt;
+    }
+    return Columns {{QStringLiteral("科目"), txtClassName->text()}, {QStringLiteral("单价"), *price.value},
         {QStringLiteral("ClassID"), classId}};
 }
 

@@ -126,12 +126,24 @@ Checked check(const Form& form)
             result.problem = Problem::CountEmpty;
             return result;
         }
-        const std::optional<double> parsed = parseCount(form.countText);
-        if (!parsed) {
+        const TypedNumber::Reading parsed = TypedNumber::readDecimal(form.countText);
+        switch (parsed.refusal) {
+        case TypedNumber::Refusal::None:
+            break;
+        case TypedNumber::Refusal::TooManyDigits:
+            result.problem = Problem::CountTooManyDigits;
+            return result;
+        case TypedNumber::Refusal::RoundsToZero:
+            result.problem = Problem::CountRoundsToZero;
+            return result;
+        case TypedNumber::Refusal::TooLarge:
+            result.problem = Problem::CountTooLarge;
+            return result;
+        default:
             result.problem = Problem::CountNotANumber;
             return result;
         }
-        count = *parsed;
+        count = *parsed.value;
         if (count < 0) {
             // -1 is the stored mark of "no count": a negative reading would be billed as a fixed fee.
             result.problem = Problem::CountNegative;
@@ -161,6 +173,12 @@ QString message(Problem problem)
         return QStringLiteral("您输入的收费科目不存在,请先添加收费");
     case Problem::CountEmpty:
         return QStringLiteral("按读表或面积计费时,数量/读数不允许为空!");
+    case Problem::CountTooManyDigits:
+        return TypedNumber::refusalText(QStringLiteral("数量/读数"), TypedNumber::Refusal::TooManyDigits, {});
+    case Problem::CountRoundsToZero:
+        return TypedNumber::refusalText(QStringLiteral("数量/读数"), TypedNumber::Refusal::RoundsToZero, {});
+    case Problem::CountTooLarge:
+        return TypedNumber::refusalText(QStringLiteral("数量/读数"), TypedNumber::Refusal::TooLarge, {});
     case Problem::CountNotANumber:
         return QStringLiteral("数量/读数必须是数字,例如 120 或 85.5,请重新输入!");
     case Problem::CountNegative:

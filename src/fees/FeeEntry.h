@@ -46,6 +46,9 @@ enum class Problem {
     NoItem, // no charge item of that name
     CountEmpty, // "按读表或面积计费" ticked and the count box empty
     CountNotANumber, // ticked and the count box holds no plain decimal number
+    CountTooManyDigits, // more digits than the count is kept to (15 significant)
+    CountRoundsToZero, // a count so small it would be kept as zero
+    CountTooLarge, // beyond any number
     CountNegative, // ticked and the count is below zero: a reading or an area never is
 };
 

@@ -253,6 +253,9 @@ void frmRoom1::recordEntry()
             modFunction::ShowMessage(FeeEntry::message(checked.problem), 64, this);
             if (checked.problem == FeeEntry::Problem::CountEmpty
                 || checked.problem == FeeEntry::Problem::CountNotANumber
+                || checked.problem == FeeEntry::Problem::CountTooManyDigits
+                || checked.problem == FeeEntry::Problem::CountRoundsToZero
+                || checked.problem == FeeEntry::Problem::CountTooLarge
                 || checked.problem == FeeEntry::Problem::CountNegative) {
                 m_count->setFocus(Qt::OtherFocusReason);
                 m_count->selectAll();

@@ -626,9 +626,9 @@ private slots:
                                     << "1.2.3" << none << none;
         QTest::newRow("empty") << ""
                                << "" << none << none;
-        QTest::newRow("beyond a whole number")
-            << "９２２３３７２０３６８５４７７５８０８"
-            << "9223372036854775808" << QVariant(9223372036854775808.0) << none;
+        // Nineteen significant digits are more than a number is kept to: neither reading takes it.
+        QTest::newRow("beyond what a number keeps") << "９２２３３７２０３６８５４７７５８０８"
+                                                    << "9223372036854775808" << none << none;
     }
 
     void typedNumber()

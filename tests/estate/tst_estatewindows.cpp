@@ -390,7 +390,7 @@ void tst_EstateWindows::priceThatIsNoNumberIsRefused()
     QVERIFY(EstateHarness::type(form, "txtPrice", QStringLiteral("两块五")));
     QVERIFY(EstateHarness::click(form, "IsBSave"));
     QCOMPARE(h->dialogs().messages().size(), 1);
-    QCOMPARE(h->dialogs().messages().first(), QStringLiteral("保存失败:单价必须是数字。"));
+    QCOMPARE(h->dialogs().messages().first(), QStringLiteral("“单价”必须是数字,例如 2.5,请重新输入!"));
     QCOMPARE(EstateHarness::toolbar(form)->CurrentSate(), state);
     QCOMPARE(EstateHarness::text(form, "txtPrice"), QStringLiteral("两块五"));
     QCOMPARE(h->db().count(QStringLiteral("tblSubject")), 1);

@@ -348,7 +348,10 @@ void tst_FeeEntry::countThatIsNoNumberWritesNothing_data()
     QTest::newRow("two points") << "1.2.3" << notANumber;
     QTest::newRow("thousands separator") << "1,200" << notANumber;
     QTest::newRow("exponent") << "1e5" << notANumber;
-    QTest::newRow("beyond any number") << "1" + QString(400, QLatin1Char('0')) << notANumber;
+    QTest::newRow("beyond any number")
+        << "1" + QString(400, QLatin1Char('0')) << FeeEntry::message(FeeEntry::Problem::CountTooLarge);
+    QTest::newRow("more digits than are kept")
+        << "12345678901234567.5" << FeeEntry::message(FeeEntry::Problem::CountTooManyDigits);
     QTest::newRow("not a number") << "nan" << notANumber;
     QTest::newRow("infinity") << "inf" << notANumber;
     QTest::newRow("sign alone") << "-" << notANumber;

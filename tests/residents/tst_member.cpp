@@ -442,11 +442,13 @@ void tst_Member::refusedSaveWritesNothingAndTheNextEditUpdates()
     ResidentsDesk::click(r.bar, "IsBSave");
     const QStringList shown = m_desk->takeMessages();
     QCOMPARE(shown.size(), 1);
-    // One message in the window's words: what failed, and why.
-    QVERIFY2(shown.first().startsWith(QStringLiteral("保存住户信息失败:")), qPrintable(shown.first()));
-    QVERIFY2(shown.first().contains(
-                 locked ? QStringLiteral("正被其他工作站占用") : QStringLiteral("输入的数据不符合要求")),
-        qPrintable(shown.first()));
+    // One message in the window's words: what failed and why, or which field to correct.
+    if (locked) {
+        QVERIFY2(shown.first().startsWith(QStringLiteral("保存住户信息失败:")), qPrintable(shown.first()));
+        QVERIFY2(shown.first().contains(QStringLiteral("正被其他工作站占用")), qPrintable(shown.first()));
+    } else {
+        QCOMPARE(shown.first(), QStringLiteral("“年龄”必须是整数,不能有小数点,例如 35,请重新输入!"));
+    }
     if (locked)
         otherWorkstation.exec(QStringLiteral("ROLLBACK"));
     // Nothing written; the toolbar still adding or editing, so the user can correct and save.
