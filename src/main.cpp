@@ -6,6 +6,7 @@
 #include <LockWaitDialog.h>
 #include <ProgramWindows.h>
 #include <Seams.h>
+#include <WholeTexts.h>
 #include <frmLogin.h>
 #include <modFunction.h>
 
@@ -59,6 +60,8 @@ int main(int argc, char** argv)
     // machine's language, and Enter on a focused button pressing it in every window.
     ChineseTexts::install();
     EnterPressesButtons::install();
+    // Every field holds the whole of what is typed or pasted into it, never a silently cut text.
+    WholeTexts::install();
     // The name boxes without a title of their own show; window captions carry their own suffix.
     QApplication::setApplicationName(QStringLiteral("翠湖苑小区物业管理系统"));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));

@@ -2,9 +2,12 @@
 #include <DatePicker.h>
 #include <EnterMovesOn.h>
 #include <EnterPressesButtons.h>
+#include <UsrText.h>
+#include <WholeTexts.h>
 
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
@@ -46,6 +49,30 @@ private slots:
         QVERIFY(ChineseTexts::install());
         EnterPressesButtons::install();
         EnterPressesButtons::install(); // a second install changes nothing: one press, one click
+        WholeTexts::install();
+    }
+
+    // A text far longer than a line edit keeps by itself, pasted into the program's own field and
+    // into an editable combo box: held whole, never cut without a word.
+    void pastedTextIsHeldWhole()
+    {
+        m_window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(m_window.get());
+        auto* field = new UsrText(m_window.get());
+        auto* combo = new QComboBox(m_window.get());
+        combo->setEditable(true);
+        layout->addWidget(field);
+        layout->addWidget(combo);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const QString remark(100000, QChar(0x5907));
+        QGuiApplication::clipboard()->setText(remark);
+        for (QLineEdit* edit : {field->txtText1(), combo->lineEdit()}) {
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(edit->text().size(), remark.size());
+        }
+        QCOMPARE(field->text(), remark);
     }
 
     void cleanup() { m_window.reset(); }
