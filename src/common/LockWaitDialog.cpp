@@ -22,6 +22,8 @@ public:
         setWindowModality(Qt::ApplicationModal);
         setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
         auto* layout = new QVBoxLayout(this);
+        // As large as its text, whatever the text says after a while.
+        layout->setSizeConstraint(QLayout::SetFixedSize);
         m_text = new QLabel(this);
         m_text->setObjectName(QStringLiteral("lblWaiting"));
         layout->addWidget(m_text);
