@@ -2,6 +2,7 @@
 #include <LockWait.h>
 #include <PasswordHash.h>
 #include <Schema.h>
+#include <SqlConnection.h>
 #include <SqlText.h>
 #include <TestDatabase.h>
 #include <clsCurrentDb.h>
@@ -15,8 +16,11 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <limits>
+#include <thread>
 
 // The gateway's life and its failures: files that are not databases, a file another workstation
 // holds locked, several workstations writing at once.
@@ -642,6 +646,61 @@ private slots:
         QCOMPARE(
             file.exec(QStringLiteral("SELECT group_concat(printf('%g', 单价), '/') FROM viewqry")).toString(),
             QStringLiteral("2.5/3/0.56"));
+        QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    // Two workstations starting a new version of the program at once: both wait for the file,
+    // one brings it up to date, and the other, reading the version again under the lock, does
+    // not run the same steps a second time (which would fail and keep it from opening the file).
+    void twoWorkstationsUpgradingAtOnce()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        file.exec(QStringLiteral("DROP VIEW viewqry"));
+        file.exec(QStringLiteral("ALTER TABLE tblAccount DROP COLUMN 单价"));
+        file.exec(QStringLiteral("PRAGMA user_version = 2"));
+        // The file's own change counter (bytes 24 to 27 of its header) counts the transactions
+        // that wrote to it.
+        const auto writes = [&] {
+            QFile f(file.path());
+            f.open(QIODevice::ReadOnly);
+            const QByteArray head = f.read(28);
+            return (quint32(quint8(head[24])) << 24) | (quint32(quint8(head[25])) << 16)
+                | (quint32(quint8(head[26])) << 8) | quint32(quint8(head[27]));
+        };
+        const quint32 before = writes();
+        SqlConnection holder(file.path());
+        holder.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        std::atomic<int> opened {0};
+        std::atomic<int> started {0};
+        const auto workstation = [&](const QString& name) {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(file.path());
+                db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
+                db.open();
+                ++started;
+                Schema::Problem problem;
+                if (Schema::checkAndUpgrade(db, &problem))
+                    ++opened;
+                else
+                    qWarning("%s: %s", qPrintable(name), qPrintable(problem.text));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        };
+        std::thread first(workstation, QStringLiteral("first"));
+        std::thread second(workstation, QStringLiteral("second"));
+        while (started < 2)
+            QThread::msleep(10);
+        // Both have read the old version and wait for the lock.
+        QThread::msleep(300);
+        holder.exec(QStringLiteral("ROLLBACK"));
+        first.join();
+        second.join();
+        QCOMPARE(opened.load(), 2);
+        QCOMPARE(file.exec(QStringLiteral("PRAGMA user_version")).toInt(), Schema::kVersion);
+        // One transaction per step, by one of the two.
+        QCOMPARE(writes() - before, quint32(Schema::kVersion - 2));
         QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 
