@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class Cursor;
 class FileCheck;
 class LockWait;
 class QSqlQuery;
@@ -25,7 +26,7 @@ class Connection
 {
 public:
     Connection(const QString& connectionName, const QString& location);
-    ~Connection();
+    virtual ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -54,6 +55,12 @@ public:
     QSqlDatabase database() const;
     bool isOpen() const { return m_open; }
     void markClosed();
+
+    // The rows of a statement, read straight from the engine; a DbError when it refuses it.
+    virtual std::unique_ptr<Cursor> openCursor(const QString& statement, const QVariantList& params) = 0;
+    // The engine's name for a row's identity in a plain table, asked for before the table's own
+    // columns so that a set can write a row back ("rowid" for SQLite).
+    virtual QString rowIdentity() const = 0;
 
     // A statement prepared on this connection; a DbError when the engine refuses it.
     QSqlQuery prepare(const QString& statement) const;

@@ -43,9 +43,16 @@ DbError::DbError(Kind kind, const QString& engineText, const QString& statement,
 
 DbError DbError::fromSql(const QSqlError& error, const QString& statement, const QString& path)
 {
-    const QString text = error.text().trimmed();
     bool numeric = false;
-    const int extended = error.nativeErrorCode().toInt(&numeric);
+    const int code = error.nativeErrorCode().toInt(&numeric);
+    return fromEngine(numeric ? code : -1, error.text(), statement, path);
+}
+
+DbError DbError::fromEngine(
+    int extended, const QString& engineText, const QString& statement, const QString& path)
+{
+    const QString text = engineText.trimmed();
+    const bool numeric = extended >= 0;
     // SQLite's primary result code sits in the low byte of the extended one.
     const int code = extended & 0xff;
     Kind kind = Unknown;

@@ -44,6 +44,10 @@ public:
     // Classifies an engine error; with the database file's path, a refused write is told apart as a
     // read-only file, a read-only folder or a missing file.
     static DbError fromSql(const QSqlError& error, const QString& statement, const QString& path = {});
+    // The same from the engine's own result code (an extended one, where the engine has them) and
+    // words.
+    static DbError fromEngine(
+        int code, const QString& engineText, const QString& statement, const QString& path = {});
 
     Kind kind() const { return m_kind; }
     QString engineText() const { return m_engineText; }

@@ -1,6 +1,7 @@
 #include "Recordset.h"
 
 #include "Bind.h"
+#include "Cursor.h"
 #include "DateText.h"
 #include "DbError.h"
 #include "DeleteRules.h"
@@ -13,68 +14,57 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
-#include <sqlite3.h>
 
 namespace {
-
-sqlite3_stmt* statementOf(const QSqlQuery& q)
-{
-    const QVariant handle = q.result() ? q.result()->handle() : QVariant();
-    if (qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3_stmt* const*>(handle.constData());
-}
-
-// Where each result column comes from, as the engine reports it for the prepared statement: the
-// table and the column of that table, or nothing for a computed column.
-struct Column
-{
-    QString table;
-    QString origin;
-    bool isDate = false; // declared as a date: the value is our date text
-};
-
-QVector<Column> describe(const QSqlQuery& q)
-{
-    sqlite3_stmt* stmt = statementOf(q);
-    if (!stmt)
-        return {};
-    const int count = sqlite3_column_count(stmt);
-    QVector<Column> columns(count);
-    for (int i = 0; i < count; ++i) {
-        if (const char* table = sqlite3_column_table_name(stmt, i))
-            columns[i].table = QString::fromUtf8(table);
-        if (const char* origin = sqlite3_column_origin_name(stmt, i))
-            columns[i].origin = QString::fromUtf8(origin);
-        const char* decl = sqlite3_column_decltype(stmt, i);
-        columns[i].isDate = decl && QByteArray(decl).toUpper().contains("DATE");
-    }
-    return columns;
-}
 
 // The statement with the row identity asked for before its own columns, or an empty text for a
 // statement that is no plain SELECT. Whether the result can be written back is then decided from
 // what the engine reports of each column, not from the statement's text.
-QString withRowIdentity(const QString& statement)
+QString withRowIdentity(const QString& statement, const QString& identity)
 {
     static const QRegularExpression select(
         QStringLiteral("^\\s*select\\s+(?!(distinct|all)\\b)"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = select.match(statement);
     if (!m.hasMatch())
         return {};
-    return statement.left(m.capturedEnd()) + QStringLiteral("rowid, ") + statement.mid(m.capturedEnd());
+    return statement.left(m.capturedEnd()) + identity + QStringLiteral(", ") + statement.mid(m.capturedEnd());
 }
 
-// Every column of the result a plain column of one and the same table, the first one its rowid.
-QString writableTable(const QVector<Column>& columns)
+// Every column of the result a plain column of one and the same table, the first one its row
+// identity.
+QString writableTable(const QVector<Cursor::Origin>& columns)
 {
     if (columns.isEmpty() || columns[0].table.isEmpty())
         return {};
-    for (const Column& c : columns) {
-        if (c.origin.isEmpty() || c.table.compare(columns[0].table, Qt::CaseInsensitive) != 0)
+    for (const Cursor::Origin& c : columns) {
+        if (c.column.isEmpty() || c.table.compare(columns[0].table, Qt::CaseInsensitive) != 0)
             return {};
     }
     return columns[0].table;
+}
+
+QVector<Cursor::Origin> originsOf(const Cursor& cursor)
+{
+    QVector<Cursor::Origin> origins(cursor.columnCount());
+    for (int i = 0; i < origins.size(); ++i)
+        origins[i] = cursor.origin(i);
+    return origins;
+}
+
+// A failure that trying the statement without the identity would only meet again.
+bool failsEitherWay(const DbError& e)
+{
+    switch (e.kind()) {
+    case DbError::Locked:
+    case DbError::Cancelled:
+    case DbError::Damaged:
+    case DbError::NotOpen:
+    case DbError::DiskFull:
+    case DbError::Interrupted:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isNumber(const QVariant& v)
@@ -168,55 +158,53 @@ void Recordset::notify(Change change) const
 RecordsetPtr Recordset::open(
     const ConnectionPtr& connection, const QString& statement, const QVariantList& params)
 {
-    connection->requireIdle();
-    QSqlDatabase db = connection->database();
-
     RecordsetPtr rs(new Recordset);
     Data& d = *rs->m_data;
     d.connectionName = connection->name();
+    d.identity = connection->rowIdentity();
 
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    QVector<Column> columns;
     // First with the row identity in front: a statement over one table can be written back.
-    const QString identified = withRowIdentity(statement);
-    if (!identified.isEmpty() && q.prepare(identified)) {
-        columns = describe(q);
-        d.table = writableTable(columns);
+    std::unique_ptr<Cursor> cursor;
+    QVector<Cursor::Origin> columns;
+    const QString identified = withRowIdentity(statement, connection->rowIdentity());
+    if (!identified.isEmpty()) {
+        try {
+            cursor = connection->openCursor(identified, params);
+        } catch (const DbError& e) {
+            if (failsEitherWay(e))
+                throw;
+        }
+        if (cursor) {
+            columns = originsOf(*cursor);
+            d.table = writableTable(columns);
+            if (d.table.isEmpty())
+                cursor.reset();
+        }
     }
-    if (d.table.isEmpty()) {
-        if (!q.prepare(statement))
-            throw DbError::fromSql(q.lastError(), statement, db.databaseName());
-        columns = describe(q);
-    } else {
+    if (cursor) {
         d.hidden = 1;
+    } else {
+        cursor = connection->openCursor(statement, params);
+        columns = originsOf(*cursor);
     }
-    connection->run(q, params, statement);
 
-    const QSqlRecord record = q.record();
-    const int count = record.count();
-    columns.resize(count);
+    const int count = cursor->columnCount();
     for (int i = d.hidden; i < count; ++i) {
-        d.origins << columns[i].origin;
+        d.origins << columns[i].column;
+        const QString name = cursor->columnName(i);
         // The program's own keys are used, never shown.
-        if (Schema::isInternalColumn(columns[i].table, columns[i].origin, record.fieldName(i))) {
-            d.internal.insert(record.fieldName(i).toLower(), i);
+        if (Schema::isInternalColumn(columns[i].table, columns[i].column, name)) {
+            d.internal.insert(name.toLower(), i);
             continue;
         }
-        d.fields.push_back(Field {record.fieldName(i), columns[i].isDate, columns[i].origin, i});
+        d.fields.push_back(Field {name, columns[i].isDate, columns[i].column, i});
     }
 
     d.store = RowStore(count);
-    QVector<QVariant> row(count);
-    while (q.next()) {
-        for (int i = 0; i < count; ++i)
-            row[i] = q.value(i);
-        d.store.append(row.constData());
-    }
-    if (q.lastError().isValid())
-        throw DbError::fromSql(q.lastError(), statement, db.databaseName());
+    while (cursor->next())
+        d.store.append(*cursor);
     // A statement left unfinished would hold its read lock and keep other workstations waiting.
-    q.finish();
+    cursor.reset();
     d.store.squeeze();
 
     rs->m_open = true;
@@ -284,7 +272,7 @@ ConnectionPtr Recordset::connection() const
 
 QString Recordset::storedColumns() const
 {
-    QStringList columns {QStringLiteral("rowid")};
+    QStringList columns {m_data->identity};
     for (const QString& origin : m_data->origins)
         columns << SqlText::quotedIdentifier(origin);
     return columns.join(QLatin1String(", "));
@@ -292,8 +280,8 @@ QString Recordset::storedColumns() const
 
 bool Recordset::rowExists(Connection& c, const QVariant& identity) const
 {
-    const QString sql
-        = QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(SqlText::quotedIdentifier(m_data->table));
+    const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
+                            .arg(SqlText::quotedIdentifier(m_data->table), m_data->identity);
     QSqlQuery q = c.prepare(sql);
     c.run(q, {identity}, sql);
     const bool found = q.next();
@@ -556,8 +544,8 @@ void Recordset::Update()
                 columns << OptimisticUpdate::Column {
                     d.fields[i].column, d.store.value(hint, d.fields[i].storeColumn), m_edit->values[i]};
         }
-        const OptimisticUpdate::Statement update = OptimisticUpdate::build(
-            d.table, QStringLiteral("rowid"), d.store.value(hint, 0), columns, returning);
+        const OptimisticUpdate::Statement update
+            = OptimisticUpdate::build(d.table, d.identity, d.store.value(hint, 0), columns, returning);
         if (update.sql.isEmpty()) {
             // Every value is the one read: there is nothing to write.
             m_edit.reset();
@@ -662,8 +650,8 @@ void Recordset::Delete()
         throw DbError(DbError::NoCurrentRecord, QStringLiteral("no current record"));
     const std::size_t row = storeRow(m_pos);
     const QVariant identity = m_data->store.value(row, 0);
-    const QString sql
-        = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(SqlText::quotedIdentifier(m_data->table));
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                            .arg(SqlText::quotedIdentifier(m_data->table), m_data->identity);
     const ConnectionPtr held = connection();
     Connection& c = *held;
     Connection::Transaction transaction(c);
@@ -691,8 +679,8 @@ bool Recordset::Resync()
         throw DbError(DbError::NoCurrentRecord, QStringLiteral("no current record"));
     const std::size_t row = storeRow(m_pos);
     const QVariant identity = m_data->store.value(row, 0);
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                            .arg(storedColumns(), SqlText::quotedIdentifier(m_data->table));
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                            .arg(storedColumns(), SqlText::quotedIdentifier(m_data->table), m_data->identity);
     const ConnectionPtr held = connection();
     Connection& c = *held;
     QSqlQuery q = c.prepare(sql);

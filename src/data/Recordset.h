@@ -146,6 +146,7 @@ private:
         QVector<Field> fields;
         QString connectionName;
         QString table; // empty for a read-only set
+        QString identity; // the engine's name for the row identity, the store's first column
         QStringList origins; // the table's column behind each stored column after the identity
         QHash<QString, int> internal; // store column of each internal column, by lower-case name
         int hidden = 0; // 1 when the store's first column is the row identity

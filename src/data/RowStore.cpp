@@ -1,5 +1,7 @@
 #include "RowStore.h"
 
+#include "Cursor.h"
+
 #include <QByteArray>
 #include <algorithm>
 #include <cstring>
@@ -153,6 +155,40 @@ std::uint64_t RowStore::place(const char* bytes, std::size_t size)
     m_blockUsed += size;
     m_live += size;
     return offset;
+}
+
+void RowStore::append(const Cursor& row)
+{
+    std::vector<char>& bytes = m_scratch;
+    bytes.clear();
+    for (int c = 0; c < m_columns; ++c) {
+        switch (row.type(c)) {
+        case Cursor::Type::Null:
+            bytes.push_back(static_cast<char>(TagNull));
+            break;
+        case Cursor::Type::Integer:
+            bytes.push_back(static_cast<char>(TagInt));
+            putVarint(bytes, zigzag(row.integer(c)));
+            break;
+        case Cursor::Type::Real: {
+            bytes.push_back(static_cast<char>(TagReal));
+            const double d = row.real(c);
+            const char* raw = reinterpret_cast<const char*>(&d);
+            bytes.insert(bytes.end(), raw, raw + sizeof d);
+            break;
+        }
+        case Cursor::Type::Text:
+        case Cursor::Type::Blob: {
+            const bool text = row.type(c) == Cursor::Type::Text;
+            const QByteArrayView b = row.bytes(c);
+            bytes.push_back(static_cast<char>(text ? TagText : TagBlob));
+            putVarint(bytes, static_cast<std::uint64_t>(b.size()));
+            bytes.insert(bytes.end(), b.data(), b.data() + b.size());
+            break;
+        }
+        }
+    }
+    m_offsets.push_back(place(bytes.data(), bytes.size()));
 }
 
 void RowStore::append(const QVariant* values)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QVariant>
+
+class Cursor;
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,6 +20,8 @@ public:
     std::size_t size() const { return m_offsets.size(); }
 
     void append(const QVariant* values);
+    // The row a cursor stands on, straight from the engine's values.
+    void append(const Cursor& row);
     // A changed row is packed again in its old place when it fits there, else at the end; the
     // bytes rows leave behind are reclaimed once they outweigh the rows in use, so that memory
     // stays bounded however often a loaded set is edited.

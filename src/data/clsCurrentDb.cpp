@@ -6,6 +6,7 @@
 #include "FileCheck.h"
 #include "LockWait.h"
 #include "Schema.h"
+#include "SqliteConnection.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -164,9 +165,10 @@ void clsCurrentDb::open(bool waitForLocks)
             m_openProblem = DbError::fromSql(db.lastError(), {}, m_path);
         } else {
             m_open = true;
-            m_connection = std::make_shared<Connection>(kConnection, m_path);
+            sqlite3* sqlite = engineHandle(db);
+            m_connection = std::make_shared<SqliteConnection>(kConnection, m_path, sqlite);
             Connection::makeCurrent(m_connection);
-            if (sqlite3* sqlite = engineHandle(db)) {
+            if (sqlite) {
                 refuseQuotedStrings(sqlite);
                 // From here on every wait for another workstation, the checks of the file
                 // included, is the program's own: once per step, shown, and open to 取消.

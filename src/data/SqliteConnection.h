@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Connection.h"
+
+struct sqlite3;
+
+// A connection to a database file through SQLite: the rows are read with the engine's own calls
+// on the connection Qt's driver opened, so that they share its transaction and its locks.
+class SqliteConnection : public Connection
+{
+public:
+    SqliteConnection(const QString& connectionName, const QString& path, sqlite3* handle);
+
+    std::unique_ptr<Cursor> openCursor(const QString& statement, const QVariantList& params) override;
+    QString rowIdentity() const override { return QStringLiteral("rowid"); }
+
+    sqlite3* handle() const { return m_handle; }
+
+private:
+    sqlite3* m_handle;
+};
