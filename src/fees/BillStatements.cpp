@@ -2,6 +2,7 @@
 
 #include "ChargeAmount.h"
 
+#include <Cursor.h>
 #include <DateText.h>
 #include <DbError.h>
 #include <Recordset.h>
@@ -111,39 +112,47 @@ bool yearMonth(const QVariant& value, int* year, int* month)
 void readRows(clsCurrentDb& db, const FilterCondition& filter, BillStatementBuilder& builder,
     const BillProgress& progress, bool* stopped)
 {
+    // The rows are read once, straight from the engine, and each cell is converted only for the
+    // statement: nothing holds a second copy of them. The charges table's count is a cheap upper
+    // bound of the rows to come, enough to show how far the work has got.
+    const qint64 total = progress
+        ? qMax<qint64>(0, db.firstValue(QStringLiteral("SELECT COUNT(*) FROM tblAccount")).toLongLong())
+        : 0;
     const QString statement = filter.statement();
-    RecordsetPtr rs = db.OpenRecordset(statement, filter.parameters());
+    std::unique_ptr<Cursor> rows = db.connection().openCursor(statement, filter.parameters());
     const QString names[] = {QStringLiteral("名字"), QStringLiteral("科目"), QStringLiteral("收费类型"),
         QStringLiteral("数量或面积"), QStringLiteral("收费日期"), QStringLiteral("单价")};
     int column[6];
     for (int i = 0; i < 6; ++i) {
-        column[i] = rs->fieldIndex(names[i]);
+        column[i] = rows->columnIndex(names[i]);
         if (column[i] < 0)
             throw DbError(
                 DbError::NoSuchField, QStringLiteral("查询 viewqry 中没有字段 %1").arg(names[i]), statement);
     }
-    const int memberColumn = rs->internalColumn(QStringLiteral("MemberKey"));
-    const int total = rs->RecordCount();
+    const int memberColumn = rows->columnIndex(QStringLiteral("MemberKey"));
     // A charge takes one or two lines of some forty characters; reserving them spares copying a
     // large statement over and over as it grows.
-    if (!builder.hasSink())
-        builder.reserve(qint64(total) * 48);
+    if (!builder.hasSink() && total > 0)
+        builder.reserve(total * 48);
     BillRow row;
-    for (int r = 0; r < total; ++r) {
-        if (progress && r % 8192 == 0 && !progress(r, total)) {
+    qint64 done = 0;
+    while (rows->next()) {
+        if (progress && done % 8192 == 0 && !progress(qMin(done, total), total)) {
             *stopped = true;
             return;
         }
-        row.name = rs->storedValueAt(r, column[0]);
-        row.item = rs->storedValueAt(r, column[1]);
-        row.chargeType = rs->storedValueAt(r, column[2]);
-        row.quantity = rs->storedValueAt(r, column[3]);
-        row.date = rs->storedValueAt(r, column[4]);
-        row.unitPrice = rs->storedValueAt(r, column[5]);
-        row.member = rs->internalValueAt(r, memberColumn);
+        ++done;
+        row.name = rows->value(column[0]);
+        row.item = rows->value(column[1]);
+        row.chargeType = rows->value(column[2]);
+        row.quantity = rows->value(column[3]);
+        row.date = rows->value(column[4]);
+        row.unitPrice = rows->value(column[5]);
+        row.member = memberColumn >= 0 ? rows->value(memberColumn) : QVariant();
         builder.addRow(row);
     }
-    rs.reset();
+    // Lets go of the file before the last of the text is handed on.
+    rows.reset();
     builder.finish();
     if (progress)
         progress(total, total);
