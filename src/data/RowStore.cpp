@@ -3,12 +3,30 @@
 #include "Cursor.h"
 
 #include <QByteArray>
+#include <QHashFunctions>
 #include <algorithm>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
-enum Tag : std::uint8_t { TagNull = 0, TagInt = 1, TagReal = 2, TagText = 3, TagBlob = 4 };
+enum Tag : std::uint8_t {
+    TagNull = 0,
+    TagInt = 1,
+    TagReal = 2,
+    TagText = 3,
+    TagBlob = 4,
+    TagWord = 5, // a text of the column's dictionary, by its number
+    TagDateTime = 6, // "yyyy-MM-dd hh:mm:ss" as one number
+    TagDay = 7, // "yyyy-MM-dd" as one number
+};
+
+// Texts longer than this are rarely repeated word for word; and a dictionary stops taking new
+// texts at this many, so that a column of texts that differ costs a bounded amount.
+constexpr int kWordBytes = 48;
+constexpr std::uint32_t kWords = 1 << 14;
 
 constexpr std::size_t kBlockSize = 1 << 20;
 constexpr int kPositionBits = 24; // kBlockSize fits; a larger row starts its own block at 0
@@ -58,12 +76,181 @@ const char* skipCell(const char* p)
         const std::uint64_t n = getVarint(p);
         return p + n;
     }
+    case TagWord:
+    case TagDateTime:
+    case TagDay:
+        getVarint(p);
+        return p;
     default:
         return p;
     }
 }
 
-QVariant readCell(const char* p)
+int digits(const char* p, int count)
+{
+    int v = 0;
+    for (int i = 0; i < count; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+// A date in the stored form, as one number that gives back exactly the same text; false for
+// any other text (another form, a year before 1000, a field out of its range).
+bool packDate(QByteArrayView text, std::uint64_t* packed, bool* withTime)
+{
+    const char* p = text.data();
+    if ((text.size() != 10 && text.size() != 19) || p[4] != '-' || p[7] != '-')
+        return false;
+    const int y = digits(p, 4), mo = digits(p + 5, 2), d = digits(p + 8, 2);
+    if (y < 1000 || mo < 1 || mo > 12 || d < 1 || d > 31)
+        return false;
+    std::uint64_t v = (std::uint64_t(y - 1000) * 12 + std::uint64_t(mo - 1)) * 31 + std::uint64_t(d - 1);
+    *withTime = text.size() == 19;
+    if (*withTime) {
+        if (p[10] != ' ' || p[13] != ':' || p[16] != ':')
+            return false;
+        const int h = digits(p + 11, 2), mi = digits(p + 14, 2), sec = digits(p + 17, 2);
+        if (h < 0 || h > 23 || mi < 0 || mi > 59 || sec < 0 || sec > 59)
+            return false;
+        v = ((v * 24 + std::uint64_t(h)) * 60 + std::uint64_t(mi)) * 60 + std::uint64_t(sec);
+    }
+    *packed = v;
+    return true;
+}
+
+QString unpackDate(std::uint64_t v, bool withTime)
+{
+    char text[20];
+    auto put = [&text](int at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            text[at + i] = char('0' + value % 10);
+            value /= 10;
+        }
+    };
+    int length = 10;
+    if (withTime) {
+        put(17, int(v % 60), 2);
+        v /= 60;
+        put(14, int(v % 60), 2);
+        v /= 60;
+        put(11, int(v % 24), 2);
+        v /= 24;
+        text[10] = ' ';
+        text[13] = text[16] = ':';
+        length = 19;
+    }
+    put(8, int(v % 31) + 1, 2);
+    v /= 31;
+    put(5, int(v % 12) + 1, 2);
+    v /= 12;
+    put(0, int(v) + 1000, 4);
+    text[4] = text[7] = '-';
+    return QString::fromLatin1(text, length);
+}
+
+} // namespace
+
+RowStore::RowStore(int columnCount)
+    : m_columns(columnCount)
+    , m_dictionaries(std::size_t(std::max(0, columnCount)))
+{
+}
+
+RowStore::RowStore(RowStore&&) noexcept = default;
+RowStore& RowStore::operator=(RowStore&&) noexcept = default;
+
+RowStore::~RowStore()
+{
+    const bool large = m_blocks.size() > 8;
+    m_blocks.clear();
+    m_offsets = {};
+    m_dictionaries.clear();
+#if defined(__GLIBC__)
+    // A large set gone: what it held goes back to the system, not to the process's free lists.
+    if (large)
+        malloc_trim(0);
+#endif
+}
+
+int RowStore::Dictionary::lookup(QByteArrayView text, std::size_t hash, std::size_t* slot) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const std::int32_t index = m_slots[i];
+        if (index < 0) {
+            *slot = i;
+            return -1;
+        }
+        const std::uint32_t start = m_starts[std::size_t(index)];
+        const std::uint32_t length = m_starts[std::size_t(index) + 1] - start;
+        if (length == std::uint32_t(text.size())
+            && std::memcmp(m_bytes.data() + start, text.data(), length) == 0)
+            return index;
+    }
+}
+
+int RowStore::Dictionary::find(QByteArrayView text)
+{
+    if (m_slots.empty()) {
+        m_slots.assign(64, -1);
+        m_starts.push_back(0);
+    }
+    const std::size_t hash = qHashBits(text.data(), std::size_t(text.size()));
+    std::size_t slot = 0;
+    const int found = lookup(text, hash, &slot);
+    if (found >= 0 || m_full)
+        return found;
+    if (m_texts.size() >= kWords) {
+        m_full = true;
+        return -1;
+    }
+    const auto index = std::int32_t(m_texts.size());
+    m_bytes.append(text.data(), std::size_t(text.size()));
+    m_starts.push_back(std::uint32_t(m_bytes.size()));
+    m_texts.push_back(QString::fromUtf8(text.data(), text.size()));
+    m_slots[slot] = index;
+    // Kept at most half full, so that a search ends soon.
+    if (m_texts.size() * 2 > m_slots.size()) {
+        std::vector<std::int32_t> grown(m_slots.size() * 2, -1);
+        m_slots.swap(grown);
+        for (std::size_t i = 0; i < m_texts.size(); ++i) {
+            const std::uint32_t start = m_starts[i];
+            const QByteArrayView t(m_bytes.data() + start, m_starts[i + 1] - start);
+            std::size_t free = 0;
+            lookup(t, qHashBits(t.data(), std::size_t(t.size())), &free);
+            m_slots[free] = std::int32_t(i);
+        }
+    }
+    return index;
+}
+
+void RowStore::putText(int column, QByteArrayView text)
+{
+    std::vector<char>& bytes = m_scratch;
+    std::uint64_t packed = 0;
+    bool withTime = false;
+    if (packDate(text, &packed, &withTime)) {
+        bytes.push_back(static_cast<char>(withTime ? TagDateTime : TagDay));
+        putVarint(bytes, packed);
+        return;
+    }
+    if (text.size() <= kWordBytes) {
+        const int word = m_dictionaries[std::size_t(column)].find(text);
+        if (word >= 0) {
+            bytes.push_back(static_cast<char>(TagWord));
+            putVarint(bytes, std::uint64_t(word));
+            return;
+        }
+    }
+    bytes.push_back(static_cast<char>(TagText));
+    putVarint(bytes, static_cast<std::uint64_t>(text.size()));
+    bytes.insert(bytes.end(), text.data(), text.data() + text.size());
+}
+
+QVariant RowStore::readCell(const char* p, int column) const
 {
     switch (static_cast<std::uint8_t>(*p++)) {
     case TagInt:
@@ -81,16 +268,15 @@ QVariant readCell(const char* p)
         const auto n = static_cast<qsizetype>(getVarint(p));
         return QVariant(QByteArray(p, n));
     }
+    case TagWord:
+        return QVariant(m_dictionaries[std::size_t(column)].at(std::uint32_t(getVarint(p))));
+    case TagDateTime:
+        return QVariant(unpackDate(getVarint(p), true));
+    case TagDay:
+        return QVariant(unpackDate(getVarint(p), false));
     default:
         return QVariant();
     }
-}
-
-} // namespace
-
-RowStore::RowStore(int columnCount)
-    : m_columns(columnCount)
-{
 }
 
 void RowStore::encode(const QVariant* values)
@@ -129,13 +315,9 @@ void RowStore::encode(const QVariant* values)
             bytes.insert(bytes.end(), b.constData(), b.constData() + b.size());
             break;
         }
-        default: {
-            const QByteArray t = v.toString().toUtf8();
-            bytes.push_back(static_cast<char>(TagText));
-            putVarint(bytes, static_cast<std::uint64_t>(t.size()));
-            bytes.insert(bytes.end(), t.constData(), t.constData() + t.size());
+        default:
+            putText(c, v.toString().toUtf8());
             break;
-        }
         }
     }
 }
@@ -178,10 +360,11 @@ void RowStore::append(const Cursor& row)
             break;
         }
         case Cursor::Type::Text:
+            putText(c, row.bytes(c));
+            break;
         case Cursor::Type::Blob: {
-            const bool text = row.type(c) == Cursor::Type::Text;
             const QByteArrayView b = row.bytes(c);
-            bytes.push_back(static_cast<char>(text ? TagText : TagBlob));
+            bytes.push_back(static_cast<char>(TagBlob));
             putVarint(bytes, static_cast<std::uint64_t>(b.size()));
             bytes.insert(bytes.end(), b.data(), b.data() + b.size());
             break;
@@ -283,14 +466,14 @@ QVariant RowStore::value(std::size_t row, int column) const
 {
     if (column < 0 || column >= m_columns)
         return QVariant();
-    return readCell(cell(row, column));
+    return readCell(cell(row, column), column);
 }
 
 void RowStore::readRow(std::size_t row, QVariant* out) const
 {
     const char* p = rowStart(row);
     for (int c = 0; c < m_columns; ++c) {
-        out[c] = readCell(p);
+        out[c] = readCell(p, c);
         p = skipCell(p);
     }
 }

@@ -485,6 +485,41 @@ private slots:
         QCOMPARE(store.value(0, 0).toInt(), 199500);
     }
 
+    // Dates kept as one number and texts kept once in the column's dictionary read back as the
+    // very text put in, whether it comes from the engine or from an edit; texts that only look
+    // like a stored date stay as they are.
+    void textsReadBackExactly()
+    {
+        const QStringList texts = {QStringLiteral("2020-01-05 09:30:00"), QStringLiteral("2007-03-01"),
+            QStringLiteral("1000-01-01 00:00:00"), QStringLiteral("9999-12-31 23:59:59"),
+            QStringLiteral("2020-02-31"), QStringLiteral("0999-01-01"), QStringLiteral("2020-13-01"),
+            QStringLiteral("2020-01-05T09:30:00"), QStringLiteral("2020-01-05 24:00:00"),
+            QStringLiteral("2020-1-5"), QStringLiteral("２０２０-01-05"), QStringLiteral("住户1"), QString(),
+            QStringLiteral("x").repeated(200)};
+        m_db->exec(QStringLiteral("CREATE TABLE t (a TEXT)"));
+        for (int round = 0; round < 3; ++round)
+            for (const QString& text : texts)
+                m_db->exec(QStringLiteral("INSERT INTO t VALUES (?)"), {text});
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT a FROM t ORDER BY rowid"));
+        QCOMPARE(rs->RecordCount(), int(texts.size()) * 3);
+        for (int r = 0; r < rs->RecordCount(); ++r)
+            QCOMPARE(rs->valueAt(r, 0).toString(), texts[r % texts.size()]);
+
+        RowStore store(2);
+        for (int round = 0; round < 3; ++round)
+            for (const QString& text : texts) {
+                const QVariant row[2] = {text.isNull() ? QVariant() : QVariant(text),
+                    text.isNull() ? QVariant() : QVariant(text + u'!')};
+                store.append(row);
+            }
+        for (std::size_t r = 0; r < store.size(); ++r) {
+            const QString text = texts[qsizetype(r) % texts.size()];
+            QCOMPARE(store.value(r, 0).toString(), text);
+            QCOMPARE(store.value(r, 0).isNull(), text.isNull());
+            QCOMPARE(store.value(r, 1).toString(), text.isNull() ? QString() : text + u'!');
+        }
+    }
+
     // Whether a set writes back, and to which column, comes from what the engine reports of each
     // column, not from the statement's text.
     void writeBackDecidedByTheEngine_data()
