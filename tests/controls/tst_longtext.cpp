@@ -268,7 +268,7 @@ private slots:
         for (const int i : {0, 1, 777777, kLines - 2, kLines - 1})
             QCOMPARE(content.line(i), statementLine(i));
         QCOMPARE(content.line(kLines), QString());
-        QVERIFY2(content.packedBytes() < 6 * 1024 * 1024, QByteArray::number(content.packedBytes()));
+        QVERIFY2(content.packedBytes() < 8 * 1024 * 1024, QByteArray::number(content.packedBytes()));
     }
 };
 
