@@ -193,6 +193,14 @@ private slots:
         press(area, QEvent::MouseButtonRelease, at(view, further), Qt::NoButton, Qt::ShiftModifier);
         QCOMPARE(view.selectedText(), text.mid(from, further - from));
 
+        // A double click takes the word under the mouse.
+        const qint64 word = text.indexOf(QStringLiteral("数量为"));
+        press(area, QEvent::MouseButtonPress, at(view, word + 1), Qt::LeftButton);
+        press(area, QEvent::MouseButtonRelease, at(view, word + 1), Qt::NoButton);
+        press(area, QEvent::MouseButtonDblClick, at(view, word + 1), Qt::LeftButton);
+        press(area, QEvent::MouseButtonRelease, at(view, word + 1), Qt::NoButton);
+        QCOMPARE(view.selectedText(), QStringLiteral("数量为"));
+
         // A click alone leaves nothing selected; the menu's copy waits for a selection.
         press(area, QEvent::MouseButtonPress, at(view, 2), Qt::LeftButton);
         press(area, QEvent::MouseButtonRelease, at(view, 2), Qt::NoButton);
