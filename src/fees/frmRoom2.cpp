@@ -4,6 +4,7 @@
 
 #include <ErrorReport.h>
 #include <GridBinding.h>
+#include <LongTextView.h>
 #include <RecordsetModel.h>
 #include <SpreadsheetExport.h>
 #include <Twips.h>
@@ -18,7 +19,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -92,11 +92,10 @@ void frmRoom2::buildControls()
 
     m_bill = new QPushButton(QStringLiteral("生成账单"), this);
     m_bill->setObjectName(QStringLiteral("IsBBill"));
-    m_text = new QPlainTextEdit(this);
+    m_text = new LongTextView(this);
     m_text->setObjectName(QStringLiteral("Text1"));
     m_text->setAccessibleName(QStringLiteral("账单"));
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(m_member, 1);
@@ -222,9 +221,10 @@ void frmRoom2::buildStatements()
         progress.setAutoReset(false);
 
         // Read afresh under the filter the list was last loaded with, whatever the boxes hold now.
-        QString text;
+        // The statement is packed as it comes, beside the one shown.
+        LongText text(m_text->font());
         const bool finished = WriteBillStatements(
-            modFunction::Db(), m_filter, [&text](const QString& piece) { text += piece; },
+            modFunction::Db(), m_filter, [&text](const QString& piece) { text.append(piece); },
             [&progress](qint64 done, qint64 total) {
                 progress.setValue(total > 0 ? int(done * 100 / total) : 100);
                 return !progress.wasCanceled();
@@ -232,6 +232,6 @@ void frmRoom2::buildStatements()
         progress.reset();
         // A cancelled statement leaves the text box as it was.
         if (finished)
-            m_text->setPlainText(text);
+            m_text->setContent(std::move(text));
     });
 }

@@ -5,11 +5,11 @@
 #include <ChildForm.h>
 #include <Recordset.h>
 
+class LongTextView;
 class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QTableView;
@@ -40,7 +40,7 @@ public:
     QPushButton* printButton() const { return m_print; }
     QPushButton* billButton() const { return m_bill; }
     QTableView* dg() const { return m_grid; }
-    QPlainTextEdit* Text1() const { return m_text; }
+    LongTextView* Text1() const { return m_text; }
     RecordsetPtr recordset() const { return m_rs; }
     const FilterCondition& filterCondition() const { return m_filter; }
 
@@ -63,7 +63,7 @@ private:
     QPushButton* m_bill;
     QSplitter* m_splitter;
     QTableView* m_grid;
-    QPlainTextEdit* m_text;
+    LongTextView* m_text;
     RecordsetModel* m_model;
     RecordsetPtr m_rs;
     FilterCondition m_filter;

@@ -3,6 +3,7 @@
 #include <SqlConnection.h>
 
 #include <BillStatements.h>
+#include <LongTextView.h>
 #include <clsCurrentDb.h>
 #include <frmRoom2.h>
 
@@ -12,7 +13,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
