@@ -169,13 +169,34 @@ void frmRoom2::loadDate()
     loadDate(m_filter);
 }
 
+// A list of this many rows is let go before a reload reads the next.
+constexpr int kLargeList = 100000;
+
 // The filter counts as applied only once the grid shows its rows: a reload that fails leaves the
 // grid and the filter the statement follows as they were.
 void frmRoom2::loadDate(const FilterCondition& current)
 {
     const FilterCondition filter = FilterCondition::afterReload(
         current, m_subject->currentText(), m_byResident->isChecked(), m_member->text());
-    RecordsetPtr rs = modFunction::Db().OpenRecordset(filter.statement(), filter.parameters());
+    RecordsetPtr rs;
+    if (m_rs && m_rs->RecordCount() >= kLargeList) {
+        // A large list goes before the new one is read, so that it is never held twice; should
+        // the reload fail, the rows of the filter applied before are read again.
+        GridBinding::bind(m_grid, m_model, nullptr);
+        m_rs.reset();
+        try {
+            rs = modFunction::Db().OpenRecordset(filter.statement(), filter.parameters());
+        } catch (...) {
+            try {
+                m_rs = modFunction::Db().OpenRecordset(m_filter.statement(), m_filter.parameters());
+                GridBinding::bind(m_grid, m_model, m_rs);
+            } catch (...) {
+            }
+            throw;
+        }
+    } else {
+        rs = modFunction::Db().OpenRecordset(filter.statement(), filter.parameters());
+    }
     m_filter = filter;
     m_rs = rs;
     GridBinding::bind(m_grid, m_model, m_rs);
