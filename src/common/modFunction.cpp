@@ -4,9 +4,9 @@
 #include "Seams.h"
 #include "modIni.h"
 
-#include <DateText.h>
 #include <DbError.h>
 #include <DbFile.h>
+#include <Lookup.h>
 #include <clsCurrentDb.h>
 
 #include <QApplication>
@@ -17,7 +17,6 @@
 #include <QSignalBlocker>
 #include <QTextEdit>
 #include <QWidget>
-#include <SqlText.h>
 
 namespace {
 
@@ -245,25 +244,13 @@ bool CheckRequiredFields(QWidget* form, const QList<QWidget*>& controls)
 
 QString ValueText(const QVariant& value)
 {
-    if (value.isNull())
-        return {};
-    if (value.typeId() == QMetaType::QDateTime)
-        return DateText::toText(value.toDateTime());
-    if (value.typeId() == QMetaType::Double)
-        return QString::number(value.toDouble(), 'g', 15);
-    return value.toString();
+    return Lookup::text(value);
 }
 
 QString LookupValue(
     const QString& table, const QString& column, const QString& condition, const QVariantList& params)
 {
-    // The column is named with its table: the engine takes a lone quoted name that matches no
-    // column for a text constant, so a misspelt column would hand back its own name as the value.
-    QString sql = QStringLiteral("SELECT %1.%2 FROM %1")
-                      .arg(SqlText::quotedIdentifier(table), SqlText::quotedIdentifier(column));
-    if (!condition.trimmed().isEmpty())
-        sql += QStringLiteral(" WHERE ") + condition;
-    return ValueText(Db().firstValue(sql, params));
+    return Lookup::value(Db(), table, column, condition, params);
 }
 
 void FillClassCombo(QComboBox* combo)

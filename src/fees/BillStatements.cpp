@@ -123,6 +123,7 @@ void readRows(clsCurrentDb& db, const FilterCondition& filter, BillStatementBuil
                 DbError::NoSuchField, QStringLiteral("查询 viewqry 中没有字段 %1").arg(names[i]), statement);
     }
     const int memberColumn = rs->internalColumn(QStringLiteral("MemberKey"));
+    const int newMeterColumn = rs->internalColumn(QStringLiteral("NewMeter"));
     const int total = rs->RecordCount();
     // A charge takes one or two lines of some forty characters; reserving them spares copying a
     // large statement over and over as it grows.
@@ -141,6 +142,7 @@ void readRows(clsCurrentDb& db, const FilterCondition& filter, BillStatementBuil
         row.date = rs->storedValueAt(r, column[4]);
         row.unitPrice = rs->storedValueAt(r, column[5]);
         row.member = rs->internalValueAt(r, memberColumn);
+        row.newMeter = rs->internalValueAt(r, newMeterColumn);
         builder.addRow(row);
     }
     rs.reset();
@@ -228,7 +230,10 @@ void BillStatementBuilder::addRow(const BillRow& row)
     }
 
     const Period& period = periodOf(row.date);
-    const Charge charge = m_chain.add(row.quantity, row.chargeType, row.unitPrice);
+    const bool newMeter = isNewMeter(row.newMeter);
+    const Charge charge = m_chain.add(row.quantity, row.chargeType, row.unitPrice, newMeter);
+    if (newMeter && charge.kind == Kind::Metered)
+        m_previousPeriod.clear();
 
     switch (charge.kind) {
     case Kind::FixedAmount:

@@ -493,6 +493,34 @@ private slots:
         QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 
+    // A file of the third layout: its charges are no new meter's first readings, the views give
+    // the mark, and a new meter's reading can be recorded.
+    void chargesGetTheNewMeterMarkWhenUpgraded()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        file.exec(QStringLiteral("DROP VIEW viewqry"));
+        file.exec(QStringLiteral("ALTER TABLE tblAccount DROP COLUMN NewMeter"));
+        file.exec(QStringLiteral("INSERT INTO tblSubject (科目, 单价) VALUES ('水费', 2.5)"));
+        file.exec(QStringLiteral("INSERT INTO tblMember (名字) VALUES ('住户甲')"));
+        file.exec(QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, 单价) VALUES "
+                                 "(1, 1, 120, '2007-03-05 09:00:00', 2.5)"));
+        file.exec(QStringLiteral("PRAGMA user_version = 3"));
+
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        clsCurrentDb& db = clsCurrentDb::shared();
+        QCOMPARE(db.State(), int(clsCurrentDb::adStateOpen));
+        QCOMPARE(file.exec(QStringLiteral("PRAGMA user_version")).toInt(), Schema::kVersion);
+        QCOMPARE(file.exec(QStringLiteral("SELECT NewMeter FROM viewqry")).toInt(), 0);
+        db.ExeSql(
+            QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, NewMeter) VALUES "
+                           "(1, 1, 5, '2007-04-05 09:00:00', 1)"));
+        QCOMPARE(file.exec(QStringLiteral("SELECT group_concat(NewMeter) FROM viewqry")).toString(),
+            QStringLiteral("0,1"));
+        QVERIFY_THROWS_EXCEPTION(DbError, db.ExeSql(QStringLiteral("UPDATE tblAccount SET NewMeter = 2")));
+        QVERIFY_THROWS_EXCEPTION(DbError, db.ExeSql(QStringLiteral("UPDATE tblAccount SET NewMeter = NULL")));
+        QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
     void viewsDeliverWhatBillsNeed()
     {
         TestDatabase file(QStringLiteral("estate.db"));
