@@ -1,10 +1,12 @@
 // The database tool: makes a new database file for the estate office program, makes one from
-// an old installation's database, or prints the bill statements of a database without the
-// desktop program.
+// an old installation's database, prints the bill statements of a database without the desktop
+// program, or records a meter reader's sheet of readings.
 //
 //   estate-office-db create FILE --admin NAME [--demo]
 //   estate-office-db import OLD.mdb NEW.mdb [--skip-bad-rows]
 //   estate-office-db statements FILE [--item 科目] [--name 名字]
+//   estate-office-db readings FILE SHEET --item 科目 --date yyyy-MM-dd [--collector NAME] [--dry-run]
+//                    [--overwrite] [--accept-warnings] [--skip-refused]
 //   estate-office-db --help
 //
 // For create, the first super administrator's password is typed twice at the terminal (not
@@ -14,6 +16,7 @@
 
 #include "DatabaseCreator.h"
 #include "LegacyImport.h"
+#include "ReadingsCommand.h"
 
 #include <BillStatements.h>
 #include <DbError.h>
@@ -48,8 +51,10 @@ int usage(FILE* out = stderr)
                "  --skip-bad-rows 跳过新数据库不能接受的行(在报告中列出),否则遇到这样的行就停止。\n"
                "用法: estate-office-db statements 文件 [--item 收费项目] [--name 业主名字]\n"
                "  把账单(与\"费用数据查询\"中\"生成账单\"相同)输出到标准输出;\n"
-               "  --item 只列该收费项目,--name 只列该业主。数据库文件只读打开,不作任何修改。\n"
-               "用法: estate-office-db --help\n"
+               "  --item 只列该收费项目,--name 只列该业主。数据库文件只读打开,不作任何修改。\n",
+        out);
+    std::fputs(ReadingsCommand::usage(), out);
+    std::fputs("用法: estate-office-db --help\n"
                "  显示本说明。\n",
         out);
     return out == stdout ? 0 : 2;
@@ -265,5 +270,7 @@ int main(int argc, char** argv)
         return importOldDatabase(args);
     if (command == QLatin1String("statements"))
         return statements(args);
+    if (command == QLatin1String("readings"))
+        return ReadingsCommand::run(args);
     return usage();
 }
