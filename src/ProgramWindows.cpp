@@ -4,6 +4,9 @@
 #include <frmClass.h>
 #include <frmFind.h>
 #include <frmMember.h>
+#include <frmMemberImport.h>
+#include <frmReadingImport.h>
+#include <frmReadings.h>
 #include <frmRoom1.h>
 #include <frmRoom2.h>
 #include <frmSubCategory.h>
@@ -23,5 +26,8 @@ WindowList programWindows()
         {FormCommand::Find, [] { return new frmFind; }},
         {FormCommand::FeeEntry, [] { return new frmRoom1; }},
         {FormCommand::FeeQuery, [] { return new frmRoom2; }},
+        {FormCommand::Readings, [] { return new frmReadings; }},
+        {FormCommand::ReadingImport, [] { return new frmReadingImport; }},
+        {FormCommand::MemberImport, [] { return new frmMemberImport; }},
     };
 }

@@ -1,5 +1,6 @@
 #include "modFunction.h"
 
+#include "BusyCursor.h"
 #include "RequiredTextField.h"
 #include "Seams.h"
 #include "modIni.h"
@@ -76,9 +77,11 @@ bool offerNewDatabase(const QString& answer)
     if (!askNewAdministrator(parent, path, &admin))
         return false;
     QString error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool made = make(path, admin.name, admin.password, &error);
-    QApplication::restoreOverrideCursor();
+    bool made = false;
+    {
+        const BusyCursor busy;
+        made = make(path, admin.name, admin.password, &error);
+    }
     if (made)
         return true;
     // Back to the prompt, which offers the same path again.

@@ -2,6 +2,7 @@
 
 #include "GridTyping.h"
 #include "ResidentPlace.h"
+#include "ResidentRules.h"
 
 #include <DatePicker.h>
 #include <ErrorReport.h>
@@ -390,14 +391,8 @@ frmMember::SaveCheck frmMember::writeRecord(int state)
     const QString number = UsrText1->text();
     clsCurrentDb& db = modFunction::Db();
     clsCurrentDb::Transaction transaction(db);
-    if (adding || number != m_rememberedNumber) {
-        RecordsetPtr same
-            = db.OpenRecordset(QStringLiteral("Select * From tblMember Where 编号 = ?"), {number});
-        const bool taken = same->RecordCount() > 0;
-        same->Close();
-        if (taken)
-            return SaveCheck::NumberTaken;
-    }
+    if ((adding || number != m_rememberedNumber) && ResidentRules::numberTaken(number))
+        return SaveCheck::NumberTaken;
 
     const QVariant room = ResidentPlace::roomId(ComCategory->currentText(), comSubCategory->currentText());
     if (adding)

@@ -102,7 +102,7 @@ private:
 
 const FormCommand kCommands[] = {FormCommand::UserSetting, FormCommand::Category, FormCommand::SubCategory,
     FormCommand::Class, FormCommand::Subject, FormCommand::Member, FormCommand::Find, FormCommand::FeeEntry,
-    FormCommand::FeeQuery};
+    FormCommand::FeeQuery, FormCommand::Readings, FormCommand::ReadingImport, FormCommand::MemberImport};
 
 // Sets PATH for the lifetime of the guard.
 class PathGuard
@@ -243,7 +243,10 @@ void tst_MainWindow::menus()
             QStringLiteral("mnuAdd/mnuSubject|项目信息"),
             QStringLiteral("mnubrowse/mnu_AddFolder|业主信息录入(&M)..."),
             QStringLiteral("mnubrowse/mnu_AddSound|业主信息查找(&E)|Ctrl+H"),
+            QStringLiteral("mnubrowse/mnuMemberImport|导入住户..."),
             QStringLiteral("mnuFy/mnuKcRoom|费用数据录入"),
+            QStringLiteral("mnuFy/mnuReadings|抄表录入"),
+            QStringLiteral("mnuFy/mnuReadingImport|导入读数..."),
             QStringLiteral("mnuFy/mnuFkcRoom|费用数据查询"),
         }));
 
@@ -284,6 +287,9 @@ void tst_MainWindow::accessByLevel_data()
         {"mnu_AddSound", FormCommand::Find, {true, true, true}},
         {"mnuKcRoom", FormCommand::FeeEntry, {true, true, false}},
         {"mnuFkcRoom", FormCommand::FeeQuery, {true, true, true}},
+        {"mnuReadings", FormCommand::Readings, {true, true, false}},
+        {"mnuReadingImport", FormCommand::ReadingImport, {true, true, false}},
+        {"mnuMemberImport", FormCommand::MemberImport, {true, true, false}},
     };
     for (const Row& row : rows) {
         for (int level = 1; level <= 3; ++level) {
@@ -387,6 +393,9 @@ void tst_MainWindow::windowsRefuseOrdinaryUsersWhateverTheRoad_data()
     QTest::newRow("charge items") << int(FormCommand::Subject) << true;
     QTest::newRow("resident register") << int(FormCommand::Member) << true;
     QTest::newRow("fee entry") << int(FormCommand::FeeEntry) << true;
+    QTest::newRow("readings") << int(FormCommand::Readings) << true;
+    QTest::newRow("import of readings") << int(FormCommand::ReadingImport) << true;
+    QTest::newRow("import of residents") << int(FormCommand::MemberImport) << true;
     QTest::newRow("owner search") << int(FormCommand::Find) << false;
     QTest::newRow("fee query") << int(FormCommand::FeeQuery) << false;
     QTest::newRow("users: the menu alone guards it") << int(FormCommand::UserSetting) << false;
