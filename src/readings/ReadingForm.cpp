@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -28,13 +29,35 @@ const int kListedReasons = 12;
 
 } // namespace
 
+void ReadingForm::restoreText(QComboBox* combo, const QString& text)
+{
+    // The list's entry too, so that picking the other one again is a change again.
+    const QSignalBlocker quiet(combo);
+    combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly));
+    combo->setEditText(text);
+}
+
 ReadingForm::ReadingForm(QWidget* parent)
     : ChildForm(parent)
 {
     m_fields = new QGridLayout;
     m_fields->setHorizontalSpacing(Twips::toPixelsX(90, this));
     m_fields->setVerticalSpacing(Twips::toPixelsY(60, this));
+}
 
+void ReadingForm::addField(int row, int column, const QString& caption, const char* labelName, QWidget* field)
+{
+    auto* label = new QLabel(caption, this);
+    label->setObjectName(QLatin1String(labelName));
+    label->setBuddy(field);
+    m_fields->addWidget(label, row, column * 2, Qt::AlignRight);
+    m_fields->addWidget(field, row, column * 2 + 1);
+}
+
+// Made after the window's own fields, in the order Tab walks them: the item, the date, the
+// collector (Enter in its field moves on as Tab does), the grid, the save.
+void ReadingForm::buildShared(int firstRow)
+{
     m_subject = new QComboBox(this);
     m_subject->setObjectName(QStringLiteral("comSubject"));
     m_subject->setEditable(true);
@@ -49,6 +72,11 @@ ReadingForm::ReadingForm(QWidget* parent)
     m_collector->setObjectName(QStringLiteral("UsrText1"));
     m_collector->setText(QString());
     modFunction::SetTag(m_collector, QStringLiteral("1"));
+    addField(firstRow, 0, QStringLiteral("收费项目"), "lblSubject", m_subject);
+    addField(firstRow, 1, QStringLiteral("收费日期"), "lblDate", m_date);
+    addField(firstRow, 2, QStringLiteral("收费人员"), "lblCollector", m_collector);
+    for (int c = 1; c < m_fields->columnCount(); c += 2)
+        m_fields->setColumnStretch(c, 1);
 
     m_grid = new ReadingTable(this);
     m_grid->setObjectName(QStringLiteral("dg"));
@@ -80,24 +108,6 @@ ReadingForm::ReadingForm(QWidget* parent)
     connect(m_save, &QPushButton::clicked, this, &ReadingForm::save);
 }
 
-void ReadingForm::addField(int row, int column, const QString& caption, const char* labelName, QWidget* field)
-{
-    auto* label = new QLabel(caption, this);
-    label->setObjectName(QLatin1String(labelName));
-    label->setBuddy(field);
-    m_fields->addWidget(label, row, column * 2, Qt::AlignRight);
-    m_fields->addWidget(field, row, column * 2 + 1);
-}
-
-void ReadingForm::placeSharedFields(int firstRow)
-{
-    addField(firstRow, 0, QStringLiteral("收费项目"), "lblSubject", m_subject);
-    addField(firstRow, 1, QStringLiteral("收费日期"), "lblDate", m_date);
-    addField(firstRow, 2, QStringLiteral("收费人员"), "lblCollector", m_collector);
-    for (int c = 1; c < m_fields->columnCount(); c += 2)
-        m_fields->setColumnStretch(c, 1);
-}
-
 bool ReadingForm::Form_Load()
 {
     return ErrorReport::guard(this, QStringLiteral("打开") + windowTitle(), [this] {
@@ -117,7 +127,7 @@ void ReadingForm::sourceChanged()
         // The rows on screen stay, and so does what names them.
         const QSignalBlocker quietItem(m_subject);
         const QSignalBlocker quietDate(m_date);
-        m_subject->setEditText(m_shownItem);
+        restoreText(m_subject, m_shownItem);
         m_date->setDate(m_shownDate);
         restoreSourceKey(m_shownKey);
         return;
@@ -177,7 +187,7 @@ void ReadingForm::reload(bool keepEntries)
         }
         m_model->setSheet(*sheet, showsLines(), keptAny);
         m_grid->setEntryColumn(m_model->column(ReadingModel::Column::Entry));
-        m_grid->resizeColumnsToContents();
+        m_grid->fitColumns();
         m_grid->goToFirstEntry();
         m_save->setText(item->kind == ReadingItem::Kind::Fixed ? QStringLiteral("全部收取本月费用")
                                                                : QStringLiteral("保存"));

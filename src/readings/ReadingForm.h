@@ -38,11 +38,12 @@ public:
 protected:
     explicit ReadingForm(QWidget* parent = nullptr);
 
-    // The grid of labelled fields at the top; rows from `firstSharedRow` on hold the shared ones.
+    // The grid of labelled fields at the top.
     QGridLayout* fields() const { return m_fields; }
     void addField(int row, int column, const QString& caption, const char* labelName, QWidget* field);
-    // Puts the item, date and collector fields from this row of the grid on.
-    void placeSharedFields(int firstRow);
+    // Makes the shared controls, the item, date and collector fields in this row of the grid.
+    // Called once the window's own fields are made, so that Tab walks them first.
+    void buildShared(int firstRow);
 
     // The rows for the item and date; nothing with the reason in *why when there are none to show.
     virtual std::optional<ReadingSheet> readRows(const ReadingItem& item, const QDate& date, QString* why)
@@ -57,6 +58,8 @@ protected:
     void clearRows(const QString& why);
     // Whether what was typed may be given up for other rows: asked when anything was typed.
     bool mayDiscard();
+    // Puts a combo box's text back as it was, quietly.
+    static void restoreText(QComboBox* combo, const QString& text);
     // What else names the rows shown (the building), and putting it back when the clerk keeps them.
     virtual QString sourceKey() const { return {}; }
     virtual void restoreSourceKey(const QString&) { }
@@ -69,13 +72,13 @@ private:
     void showCounts();
 
     QGridLayout* m_fields;
-    QComboBox* m_subject;
-    QDateEdit* m_date;
-    UsrText* m_collector;
-    ReadingTable* m_grid;
-    ReadingModel* m_model;
-    QLabel* m_counts;
-    QPushButton* m_save;
+    QComboBox* m_subject = nullptr;
+    QDateEdit* m_date = nullptr;
+    UsrText* m_collector = nullptr;
+    ReadingTable* m_grid = nullptr;
+    ReadingModel* m_model = nullptr;
+    QLabel* m_counts = nullptr;
+    QPushButton* m_save = nullptr;
     QHash<qlonglong, QPair<QString, bool>> m_keep;
     QString m_shownItem;
     QDate m_shownDate;

@@ -29,6 +29,21 @@ void ReadingTable::goToFirstEntry()
         setCurrentIndex(model()->index(0, m_entryColumn));
 }
 
+void ReadingTable::fitColumns()
+{
+    if (!model())
+        return;
+    // Another item has other columns: none keeps the stretch of the last one before.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    resizeColumnsToContents();
+    const int typed = fontMetrics().horizontalAdvance(QStringLiteral("0000000.00")) + 16;
+    for (int c = 0; c < model()->columnCount() - 1; ++c)
+        setColumnWidth(
+            c, qMax(columnWidth(c), c == m_entryColumn ? typed : fontMetrics().horizontalAdvance(u'0') * 6));
+    if (model()->columnCount() > 0)
+        horizontalHeader()->setSectionResizeMode(model()->columnCount() - 1, QHeaderView::Stretch);
+}
+
 void ReadingTable::moveDown(int column)
 {
     const QModelIndex current = currentIndex();

@@ -15,6 +15,9 @@ public:
     void setEntryColumn(int column) { m_entryColumn = column; }
     // Puts the cursor on the first room whose entry can be typed.
     void goToFirstEntry();
+    // Columns as wide as their contents, the entry column wide enough for a reading still to be
+    // typed, the last column taking the rest.
+    void fitColumns();
 
 protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;

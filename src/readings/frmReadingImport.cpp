@@ -4,9 +4,11 @@
 #include "ReadingTable.h"
 #include "SheetSource.h"
 
+#include <UsrText.h>
 #include <modFunction.h>
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,11 +37,11 @@ frmReadingImport::frmReadingImport(QWidget* parent)
             QStringLiteral("comNumberColumn"), QStringLiteral("comReadingColumn")},
         4, this);
     fields()->addWidget(m_source, 0, 0, 1, 6);
-    placeSharedFields(1);
     m_check = new QPushButton(QStringLiteral("按这些列检查"), this);
     m_check->setObjectName(QStringLiteral("IsBCheck"));
     m_check->setEnabled(false);
-    fields()->addWidget(m_check, 2, 5, Qt::AlignRight);
+    fields()->addWidget(m_check, 1, 0, 1, 6, Qt::AlignRight);
+    buildShared(2);
 
     m_source->setMayReplace([this] { return mayDiscard(); });
     connect(m_source, &SheetSource::sheetChanged, this, &frmReadingImport::sheetChanged);
@@ -49,9 +51,6 @@ frmReadingImport::frmReadingImport(QWidget* parent)
     });
     connect(m_check, &QPushButton::clicked, this, &frmReadingImport::confirmColumns);
     clearRows(QStringLiteral("请选择抄表员的表格文件(.xlsx 或 .csv),按“读取”。"));
-
-    setTabOrder(m_source->txtFile(), m_source->browseButton());
-    setTabOrder(m_source->browseButton(), m_source->readButton());
 }
 
 void frmReadingImport::sheetChanged()

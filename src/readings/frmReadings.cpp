@@ -1,5 +1,7 @@
 #include "frmReadings.h"
 
+#include "ReadingTable.h"
+
 #include <ErrorReport.h>
 #include <UsrText.h>
 #include <modFunction.h>
@@ -8,6 +10,7 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 
 frmReadings::frmReadings(QWidget* parent)
@@ -22,12 +25,8 @@ frmReadings::frmReadings(QWidget* parent)
     m_building->setInsertPolicy(QComboBox::NoInsert);
     m_building->setCompleter(nullptr);
     addField(0, 0, QStringLiteral("楼号"), "lblCategory", m_building);
-    placeSharedFields(1);
+    buildShared(1);
     connect(m_building, &QComboBox::currentTextChanged, this, &frmReadings::sourceChanged);
-
-    setTabOrder(m_building, comSubject());
-    setTabOrder(comSubject(), DTPicker1());
-    setTabOrder(DTPicker1(), UsrText1()->txtText1());
 }
 
 bool frmReadings::Form_Load()
@@ -52,8 +51,7 @@ QString frmReadings::sourceKey() const
 
 void frmReadings::restoreSourceKey(const QString& building)
 {
-    const QSignalBlocker quiet(m_building);
-    m_building->setEditText(building);
+    restoreText(m_building, building);
 }
 
 std::optional<ReadingSheet> frmReadings::readRows(const ReadingItem& item, const QDate& date, QString* why)
