@@ -176,14 +176,16 @@ void ReadingForm::reload(bool keepEntries)
             clearRows(why);
             return;
         }
+        // After a save: what was recorded is not offered again (a sheet's lines would bring their
+        // readings back), what was not keeps what the clerk typed or confirmed.
         bool keptAny = false;
-        for (int i = 0; i < sheet->size(); ++i) {
+        for (int i = 0; keepEntries && i < sheet->size(); ++i) {
             const auto kept = m_keep.constFind(rowKey(sheet->row(i)));
-            if (kept != m_keep.constEnd() && sheet->row(i).place == ReadingPlace::Found) {
-                sheet->setEntry(i, kept->first);
-                sheet->setConfirmed(i, kept->second);
-                keptAny = keptAny || !kept->first.isEmpty();
-            }
+            const bool keep = kept != m_keep.constEnd();
+            const bool household = sheet->row(i).place == ReadingPlace::Found;
+            sheet->setEntry(i, keep ? kept->first : QString());
+            sheet->setConfirmed(i, keep && household && kept->second);
+            keptAny = keptAny || (keep && household && !kept->first.isEmpty());
         }
         m_model->setSheet(*sheet, showsLines(), keptAny);
         m_grid->setEntryColumn(m_model->column(ReadingModel::Column::Entry));

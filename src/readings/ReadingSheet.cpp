@@ -382,7 +382,7 @@ ReadingCheck ReadingSheet::check(int index) const
         const QString what
             = m_item.kind == ReadingItem::Kind::Area ? QStringLiteral("面积") : QStringLiteral("读数");
         c.reason = row.place == ReadingPlace::Vacant ? placeText(row)
-            : c.charged ? QStringLiteral("本月已收费,没有输入新的") + what
+            : c.charged ? QStringLiteral("本月已收费(%1),没有输入新的").arg(row.monthQuantity) + what
                         : QStringLiteral("没有输入") + what;
         return c;
     }
@@ -442,7 +442,7 @@ QString ReadingSheet::note(int index) const
         parts << QStringLiteral("按换新表录入,从新表读数起算");
     if (c.state == ReadingCheck::State::Ready && c.outlier)
         parts << QStringLiteral("用量异常,已确认");
-    if (c.charged) {
+    if (c.charged && c.state != ReadingCheck::State::Skipped) {
         parts << QStringLiteral("本月已收费(%1)").arg(row.monthQuantity)
                 + (c.state == ReadingCheck::State::Ready ? QStringLiteral(",保存时询问是否覆盖") : QString());
     }

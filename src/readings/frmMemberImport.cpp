@@ -38,6 +38,8 @@ frmMemberImport::frmMemberImport(QWidget* parent)
     m_grid->setAccessibleName(QStringLiteral("表中的住户"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab leaves the list for the import button, as everywhere in the window.
+    m_grid->setTabKeyNavigation(false);
     m_grid->verticalHeader()->setVisible(false);
     m_grid->verticalHeader()->setDefaultSectionSize(Twips::toPixelsY(300, this));
     m_grid->horizontalHeader()->setStretchLastSection(true);

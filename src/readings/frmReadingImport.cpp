@@ -75,7 +75,11 @@ void frmReadingImport::confirmColumns()
         return;
     m_columns = chosen;
     reload();
-    dg()->setFocus(Qt::OtherFocusReason);
+    // On to the lines, or to the item when none is chosen yet.
+    if (model()->isEmpty())
+        comSubject()->setFocus(Qt::OtherFocusReason);
+    else
+        dg()->setFocus(Qt::OtherFocusReason);
 }
 
 std::optional<ReadingSheet> frmReadingImport::readRows(

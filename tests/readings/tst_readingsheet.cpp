@@ -183,7 +183,7 @@ private slots:
                                                 << "  " << false << "skipped"
                                                 << "c"
                                                 << ""
-                                                << "本月已收费,没有输入新的读数";
+                                                << "本月已收费(158),没有输入新的读数";
         QTest::newRow("an empty room") << "105"
                                        << "" << false << "skipped"
                                        << ""

@@ -280,6 +280,9 @@ private slots:
                 "已录入 2 户,覆盖 1 户,跳过 1 户。\n没有保存的:\n第 3 行 9号楼 101:找不到9号楼的101房间"));
         QCOMPARE(m_desk->estate->charges(1, ReadingEstate::month()),
             (QStringList {"张一/165.0/0/小王", "赵四/420.0/0/小王", "钱七/960.0/0/小王"}));
+        // The lines recorded are not offered again; the refused one still shows what the sheet said.
+        QCOMPARE(column(form, ReadingModel::Column::Entry), (QStringList {"", "5", "", ""}));
+        QCOMPARE(form->model()->sheet().counts().ready, 0);
     }
 
     // Columns that do not do are said before any line is shown.
