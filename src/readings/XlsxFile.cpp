@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <functional>
 #include <unzip.h>
 
 namespace SheetFile {
@@ -514,29 +515,27 @@ bool readXlsx(const QString& path, Sheet* sheet, QString* error)
     if (!readWorkbook(zip, &book, error))
         return false;
 
+    // A workbook of numbers alone has no shared strings, one written plainly no styles.
+    const auto optionalPart = [&](const QString& name, const std::function<bool(const QByteArray&)>& parse) {
+        QByteArray part;
+        switch (zip.read(name, &part, error)) {
+        case Archive::Entry::Read:
+            return parse(part);
+        case Archive::Entry::Missing:
+            return true;
+        case Archive::Entry::Failed:
+            break;
+        }
+        return false;
+    };
     QStringList strings;
-    QByteArray bytes;
-    switch (zip.read(QStringLiteral("xl/sharedStrings.xml"), &bytes, error)) {
-    case Archive::Entry::Read:
-        if (!readSharedStrings(bytes, &strings, error))
-            return false;
-        break;
-    case Archive::Entry::Missing:
-        break;
-    case Archive::Entry::Failed:
-        return false;
-    }
     QVector<bool> dateStyles;
-    switch (zip.read(QStringLiteral("xl/styles.xml"), &bytes, error)) {
-    case Archive::Entry::Read:
-        if (!readStyles(bytes, &dateStyles, error))
-            return false;
-        break;
-    case Archive::Entry::Missing:
-        break;
-    case Archive::Entry::Failed:
+    if (!optionalPart(QStringLiteral("xl/sharedStrings.xml"),
+            [&](const QByteArray& part) { return readSharedStrings(part, &strings, error); })
+        || !optionalPart(QStringLiteral("xl/styles.xml"),
+            [&](const QByteArray& part) { return readStyles(part, &dateStyles, error); }))
         return false;
-    }
+    QByteArray bytes;
     switch (zip.read(book.sheetPath, &bytes, error)) {
     case Archive::Entry::Read:
         break;

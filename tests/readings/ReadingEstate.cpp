@@ -67,3 +67,18 @@ QStringList ReadingEstate::charges(int item, const QDate& month) const
               .toString();
     return rows.isEmpty() ? out : rows.split(u';');
 }
+
+QString ReadingEstate::stateName(ReadingCheck::State state)
+{
+    switch (state) {
+    case ReadingCheck::State::Ready:
+        return QStringLiteral("ready");
+    case ReadingCheck::State::Skipped:
+        return QStringLiteral("skipped");
+    case ReadingCheck::State::Refused:
+        return QStringLiteral("refused");
+    case ReadingCheck::State::Unconfirmed:
+        return QStringLiteral("unconfirmed");
+    }
+    return {};
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ReadingSheet.h>
 #include <TestDatabase.h>
 
 #include <QDate>
@@ -26,4 +27,7 @@ struct ReadingEstate
 
     // Every charge of the item in a month as "name/count/newMeter/collector", by resident.
     QStringList charges(int item, const QDate& month) const;
+
+    // A row's state as the tests' tables write it: ready, skipped, refused, unconfirmed.
+    static QString stateName(ReadingCheck::State state);
 };

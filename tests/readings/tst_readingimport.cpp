@@ -13,21 +13,6 @@ Q_DECLARE_METATYPE(ReadingImport::Columns)
 
 namespace {
 
-QString stateName(ReadingCheck::State state)
-{
-    switch (state) {
-    case ReadingCheck::State::Ready:
-        return QStringLiteral("ready");
-    case ReadingCheck::State::Skipped:
-        return QStringLiteral("skipped");
-    case ReadingCheck::State::Refused:
-        return QStringLiteral("refused");
-    case ReadingCheck::State::Unconfirmed:
-        return QStringLiteral("unconfirmed");
-    }
-    return {};
-}
-
 // A sheet of readings read as the import reads it, its rows checked against the estate.
 ReadingSheet imported(const QByteArray& csv)
 {
@@ -127,7 +112,9 @@ private slots:
         QStringList lines;
         for (int i = 0; i < sheet.size(); ++i) {
             const ReadingCheck c = sheet.check(i);
-            lines << QStringLiteral("%1 %2 %3").arg(sheet.row(i).line).arg(stateName(c.state), c.reason);
+            lines << QStringLiteral("%1 %2 %3")
+                         .arg(sheet.row(i).line)
+                         .arg(ReadingEstate::stateName(c.state), c.reason);
         }
         QCOMPARE(lines,
             (QStringList {"2 ready ", "3 refused 找不到9号楼的101房间", "4 refused 找不到1号楼的999房间",
@@ -163,7 +150,7 @@ private slots:
         QFETCH(QString, reason);
         const ReadingSheet sheet
             = imported(TestSheets::utf8Lines({"楼号,房间号,读数", "1号楼,104," + reading}));
-        QCOMPARE(stateName(sheet.check(0).state), QStringLiteral("refused"));
+        QCOMPARE(ReadingEstate::stateName(sheet.check(0).state), QStringLiteral("refused"));
         QCOMPARE(sheet.check(0).reason, reason);
     }
 
@@ -172,7 +159,7 @@ private slots:
     {
         const ReadingSheet sheet
             = imported(TestSheets::utf8Lines({"楼号,房间号,读数", "1号楼,１０４,４２０．５"}));
-        QCOMPARE(stateName(sheet.check(0).state), QStringLiteral("ready"));
+        QCOMPARE(ReadingEstate::stateName(sheet.check(0).state), QStringLiteral("ready"));
         QCOMPARE(sheet.check(0).charge->amount->text(), QStringLiteral("51.25"));
     }
 

@@ -38,21 +38,6 @@ int rowOf(const ReadingSheet& sheet, const QString& room)
     return -1;
 }
 
-QString stateName(ReadingCheck::State state)
-{
-    switch (state) {
-    case ReadingCheck::State::Ready:
-        return QStringLiteral("ready");
-    case ReadingCheck::State::Skipped:
-        return QStringLiteral("skipped");
-    case ReadingCheck::State::Refused:
-        return QStringLiteral("refused");
-    case ReadingCheck::State::Unconfirmed:
-        return QStringLiteral("unconfirmed");
-    }
-    return {};
-}
-
 // The month's entries of the tests that save: a reading for every kind of row.
 void enterTheMonth(ReadingSheet& sheet)
 {
@@ -226,7 +211,7 @@ private slots:
         sheet.setEntry(row, entry);
         sheet.setConfirmed(row, confirmed);
         const ReadingCheck c = sheet.check(row);
-        QCOMPARE(stateName(c.state), state);
+        QCOMPARE(ReadingEstate::stateName(c.state), state);
         QString seen;
         if (c.lower)
             seen += u'l';
@@ -245,7 +230,7 @@ private slots:
         QCOMPARE(worked, billed);
         QVERIFY2(reason.isEmpty() ? c.reason.isEmpty() : c.reason.contains(reason), qPrintable(c.reason));
         // Whatever one row says, the others' stay as they were.
-        QCOMPARE(stateName(sheet.check(rowOf(sheet, QStringLiteral("106"))).state),
+        QCOMPARE(ReadingEstate::stateName(sheet.check(rowOf(sheet, QStringLiteral("106"))).state),
             room == QLatin1String("106") ? state : QStringLiteral("skipped"));
     }
 
@@ -394,7 +379,7 @@ private slots:
     {
         ReadingSheet sheet = building("物业费");
         QCOMPARE(sheet.check(0).charge->amount->text(), QStringLiteral("118.2"));
-        QCOMPARE(stateName(sheet.check(2).state), QStringLiteral("skipped"));
+        QCOMPARE(ReadingEstate::stateName(sheet.check(2).state), QStringLiteral("skipped"));
         QCOMPARE(sheet.check(2).reason, QStringLiteral("没有输入面积"));
         sheet.setEntry(2, QStringLiteral("90"));
         ReadingSheet::SaveOptions options;
