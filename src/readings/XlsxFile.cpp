@@ -91,6 +91,21 @@ public:
         return Entry::Read;
     }
 
+    // A part the workbook cannot be without: its absence is said as given.
+    bool readRequired(const QString& name, QByteArray* out, QString* error, const QString& whenMissing)
+    {
+        switch (read(name, out, error)) {
+        case Entry::Read:
+            return true;
+        case Entry::Missing:
+            *error = whenMissing;
+            break;
+        case Entry::Failed:
+            break;
+        }
+        return false;
+    }
+
 private:
     unzFile m_zip;
 };
@@ -262,15 +277,9 @@ bool truthy(QStringView value)
 bool readWorkbook(Archive& zip, Workbook* book, QString* error)
 {
     QByteArray bytes;
-    switch (zip.read(QStringLiteral("xl/workbook.xml"), &bytes, error)) {
-    case Archive::Entry::Read:
-        break;
-    case Archive::Entry::Missing:
-        *error = QStringLiteral("这个文件不是 .xlsx 表格(压缩包中没有工作簿)");
+    if (!zip.readRequired(QStringLiteral("xl/workbook.xml"), &bytes, error,
+            QStringLiteral("这个文件不是 .xlsx 表格(压缩包中没有工作簿)")))
         return false;
-    case Archive::Entry::Failed:
-        return false;
-    }
     QString firstId;
     QString visibleId;
     QXmlStreamReader xml(bytes);
@@ -536,15 +545,9 @@ bool readXlsx(const QString& path, Sheet* sheet, QString* error)
             [&](const QByteArray& part) { return readStyles(part, &dateStyles, error); }))
         return false;
     QByteArray bytes;
-    switch (zip.read(book.sheetPath, &bytes, error)) {
-    case Archive::Entry::Read:
-        break;
-    case Archive::Entry::Missing:
-        *error = damaged(QStringLiteral("找不到工作表 %1").arg(book.sheetPath));
+    if (!zip.readRequired(
+            book.sheetPath, &bytes, error, damaged(QStringLiteral("找不到工作表 %1").arg(book.sheetPath))))
         return false;
-    case Archive::Entry::Failed:
-        return false;
-    }
     if (!readWorksheet(bytes, book.sheetPath, strings, dateStyles, book.date1904, sheet, error)) {
         *sheet = Sheet();
         return false;
