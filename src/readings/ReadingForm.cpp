@@ -263,21 +263,35 @@ void ReadingForm::save()
     // What was not recorded stays in the grid as typed; the rows are read again, so that the
     // months now charged show as such.
     QStringList listed;
+    int unlisted = 0;
+    QStringList unread; // households whose cell was left empty, the month not charged yet
     for (int i = 0; i < sheet.size(); ++i) {
         const ReadingSheet::RowResult r = saved.rows[i];
         if (r == ReadingSheet::RowResult::Recorded || r == ReadingSheet::RowResult::Overwritten)
             continue;
-        m_keep.insert(rowKey(sheet.row(i)), {sheet.row(i).entry, sheet.row(i).confirmed});
-        const bool quiet = r == ReadingSheet::RowResult::Skipped && sheet.row(i).entry.trimmed().isEmpty();
-        if (!quiet && listed.size() < kListedReasons) {
-            const ReadingRow& row = sheet.row(i);
-            listed << (row.line ? QStringLiteral("第 %1 行 ").arg(row.line) : QString()) + row.building + u' '
-                    + row.room + QStringLiteral(":") + saved.reasons[i];
+        const ReadingRow& row = sheet.row(i);
+        m_keep.insert(rowKey(row), {row.entry, row.confirmed});
+        const QString where = (row.line ? QStringLiteral("第 %1 行 ").arg(row.line) : QString())
+            + row.building + u' ' + row.room;
+        if (r == ReadingSheet::RowResult::Skipped && row.entry.trimmed().isEmpty()) {
+            if (row.place == ReadingPlace::Found && row.monthCharges.isEmpty())
+                unread << where;
+        } else if (listed.size() < kListedReasons) {
+            listed << where + QStringLiteral(":") + saved.reasons[i];
+        } else {
+            ++unlisted;
         }
     }
     QString message = saved.summary() + QStringLiteral("。");
     if (!listed.isEmpty())
         message += QStringLiteral("\n没有保存的:\n") + listed.join(u'\n');
+    if (unlisted > 0)
+        message += QStringLiteral("\n另有 %1 户没有保存,原因见表中的检查结果。").arg(unlisted);
+    if (!unread.isEmpty()) {
+        message += QStringLiteral("\n没有输入读数的 %1 户:").arg(unread.size())
+            + QStringList(unread.mid(0, kListedReasons)).join(QStringLiteral("、"))
+            + (unread.size() > kListedReasons ? QStringLiteral(" 等") : QString());
+    }
     reload(true);
     modFunction::ShowMessage(message, 64, this);
 }

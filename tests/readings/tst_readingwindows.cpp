@@ -176,6 +176,9 @@ private slots:
         QVERIFY2(messages[2].contains(QStringLiteral("\n1号楼 103:用量超过近六个月平均用量的三倍")),
             qPrintable(messages[2]));
         QCOMPARE(messages[2].contains(QStringLiteral("\n1号楼 101:本月已收费,保留原有的收费")), !replace);
+        // The household whose cell was left empty is named; the empty room is not.
+        QVERIFY2(
+            messages[2].endsWith(QStringLiteral("\n没有输入读数的 1 户:1号楼 104")), qPrintable(messages[2]));
         QCOMPARE(m_desk->estate->charges(1, ReadingEstate::month()), december);
 
         // The rows read again: the month shows as charged, what was not saved is still there.
