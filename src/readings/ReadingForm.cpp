@@ -224,7 +224,10 @@ void ReadingForm::save()
     const ReadingSheet& sheet = m_model->sheet();
     const ReadingSheet::Counts counts = sheet.counts();
     if (counts.ready == 0) {
-        modFunction::ShowMessage(QStringLiteral("没有可以保存的读数。"), 64, this);
+        modFunction::ShowMessage(sheet.item().kind == ReadingItem::Kind::Fixed
+                ? QStringLiteral("这些住户本月都已收费,没有需要收取的。")
+                : QStringLiteral("没有可以保存的读数。"),
+            64, this);
         return;
     }
     if (counts.unconfirmed > 0

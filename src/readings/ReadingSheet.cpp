@@ -395,6 +395,12 @@ ReadingCheck ReadingSheet::check(int index) const
     ChargeAmount::Chain chain = row.chain;
     if (fixed) {
         c.charge = chain.add(QStringLiteral("固定值"), m_item.chargeType, m_item.price);
+        // A household charged its fixed amount this month already is not charged again: another
+        // press charges only those still to charge, a new resident's say.
+        if (c.charged) {
+            c.state = ReadingCheck::State::Skipped;
+            c.reason = QStringLiteral("本月已收费(%1)").arg(row.monthQuantity);
+        }
         return c;
     }
     double count = 0;

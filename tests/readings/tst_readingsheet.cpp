@@ -372,6 +372,11 @@ private slots:
         QCOMPARE(m_estate->charges(3, ReadingEstate::month()),
             (QStringList {"张一/-1.0/0/小王", "李二/-1.0/0/小王", "王三/-1.0/0/小王", "赵四/-1.0/0/小王",
                 "周六/-1.0/0/小王"}));
+        // Pressed again, nobody is charged twice: only a household still to charge would be.
+        const ReadingSheet again = building("卫生费");
+        QCOMPARE(again.check(0).reason, QStringLiteral("本月已收费(固定值)"));
+        QCOMPARE(again.save(options).summary(), QStringLiteral("已录入 0 户,覆盖 0 户,跳过 6 户"));
+        QCOMPARE(m_estate->charges(3, ReadingEstate::month()).size(), 5);
     }
 
     // An area item is billed by the area as the rooms record it; a room without one is listed.
