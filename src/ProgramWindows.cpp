@@ -1,12 +1,16 @@
 #include "ProgramWindows.h"
 
+#include <frmArrears.h>
+#include <frmBills.h>
 #include <frmCategory.h>
 #include <frmClass.h>
+#include <frmCollection.h>
 #include <frmFind.h>
 #include <frmMember.h>
 #include <frmMemberImport.h>
 #include <frmReadingImport.h>
 #include <frmReadings.h>
+#include <frmPayment.h>
 #include <frmRoom1.h>
 #include <frmRoom2.h>
 #include <frmSubCategory.h>
@@ -29,5 +33,9 @@ WindowList programWindows()
         {FormCommand::Readings, [] { return new frmReadings; }},
         {FormCommand::ReadingImport, [] { return new frmReadingImport; }},
         {FormCommand::MemberImport, [] { return new frmMemberImport; }},
+        {FormCommand::Payment, [] { return new frmPayment; }},
+        {FormCommand::Arrears, [] { return new frmArrears; }},
+        {FormCommand::Bills, [] { return new frmBills; }},
+        {FormCommand::Collection, [] { return new frmCollection; }},
     };
 }

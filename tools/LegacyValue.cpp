@@ -1,5 +1,7 @@
 #include "LegacyValue.h"
 
+#include <DecimalText.h>
+
 #include <QDate>
 #include <QRegularExpression>
 #include <QTime>
@@ -115,12 +117,22 @@ Converted toNumber(const JetValue& v)
     case JetValue::Text: {
         if (v.kind == JetValue::Text && v.text.trimmed().isEmpty())
             return accepted(QVariant());
-        const QString digits = normalisedDecimal(v.text);
-        bool ok = false;
-        const double n = digits.toDouble(&ok);
-        if (!ok || !std::isfinite(n))
-            return refused(quoted(v.text) + QStringLiteral("不是数字"));
-        return accepted(n);
+        // Currency and decimal columns hold more digits than a double keeps; nothing is rounded
+        // without a word, so such a value is a row the new database cannot hold.
+        double n = 0;
+        switch (DecimalText::read(normalisedDecimal(v.text), &n)) {
+        case DecimalText::Problem::None:
+            return accepted(n);
+        case DecimalText::Problem::TooManyDigits:
+        case DecimalText::Problem::OutOfRange:
+            return refused(
+                quoted(v.text) + QStringLiteral("超过 %1 位有效数字,无法原样保存").arg(DecimalText::kDigits));
+        case DecimalText::Problem::RoundsToZero:
+            return refused(quoted(v.text) + QStringLiteral("太小,保存后会变成 0"));
+        case DecimalText::Problem::NotPlain:
+            break;
+        }
+        return refused(quoted(v.text) + QStringLiteral("不是数字"));
     }
     case JetValue::DateTime:
         return refused(QStringLiteral("日期不能作为数字"));

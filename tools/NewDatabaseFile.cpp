@@ -1,8 +1,11 @@
 #include "NewDatabaseFile.h"
 
+#include <DbFile.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QUuid>
 #include <cerrno>
@@ -30,6 +33,9 @@ bool build(const QString& path, const Fill& fill, QString* error)
         return false;
     }
     const QFileInfo target(path);
+    // What earlier new files and imports left in this folder when they were stopped half-way.
+    DbFile::removeLeftovers(
+        target.absolutePath(), QRegularExpression(QStringLiteral("^\\..+\\.[0-9a-f]{32}\\.tmp(-journal)?$")));
     const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
         + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
     const QString connection = QStringLiteral("estate-new-") + QUuid::createUuid().toString(QUuid::Id128);

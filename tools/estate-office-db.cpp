@@ -1,27 +1,38 @@
 // The database tool: makes a new database file for the estate office program, makes one from
-// an old installation's database, prints the bill statements of a database without the desktop
-// program, or records a meter reader's sheet of readings.
+// an old installation's database, sets a user's password, prints the bill statements, the arrears
+// or the receipts of a database without the desktop program, or records a meter reader's sheet of
+// readings.
 //
 //   estate-office-db create FILE --admin NAME [--demo]
 //   estate-office-db import OLD.mdb NEW.mdb [--skip-bad-rows]
 //   estate-office-db statements FILE [--item 科目] [--name 名字]
+//   estate-office-db passwd FILE NAME
+//   estate-office-db arrears FILE [--building 楼号] [--months N]
+//   estate-office-db receipts FILE --from yyyy-MM-dd --to yyyy-MM-dd
 //   estate-office-db readings FILE SHEET --item 科目 --date yyyy-MM-dd [--collector NAME] [--dry-run]
 //                    [--overwrite] [--accept-warnings] [--skip-refused]
 //   estate-office-db --help
 //
-// For create, the first super administrator's password is typed twice at the terminal (not
-// shown), or read as two lines from standard input when that is not a terminal. statements
+// For create, the first super administrator's password, and for passwd the user's new one, is
+// typed twice at the terminal (not shown), or read as two lines from standard input when that is
+// not a terminal. statements
 // writes the same text as the fee query's "生成账单" for the same filter, in UTF-8 with CR LF
-// line ends, to standard output; it opens the file for reading only.
+// line ends, to standard output; it opens the file for reading only. arrears and receipts write the
+// households that owe and the receipts of a period the same way, one tab-separated line each and a
+// last line with the total, for office automation.
 
 #include "DatabaseCreator.h"
 #include "LegacyImport.h"
+#include "PasswordReset.h"
 #include "ReadingsCommand.h"
 
+#include <Arrears.h>
 #include <BillStatements.h>
 #include <DbError.h>
 #include <DbFile.h>
 #include <FeeFilter.h>
+#include <MoneyText.h>
+#include <Payments.h>
 #include <clsCurrentDb.h>
 
 #include <QCoreApplication>
@@ -51,7 +62,17 @@ int usage(FILE* out = stderr)
                "  --skip-bad-rows 跳过新数据库不能接受的行(在报告中列出),否则遇到这样的行就停止。\n"
                "用法: estate-office-db statements 文件 [--item 收费项目] [--name 业主名字]\n"
                "  把账单(与\"费用数据查询\"中\"生成账单\"相同)输出到标准输出;\n"
-               "  --item 只列该收费项目,--name 只列该业主。数据库文件只读打开,不作任何修改。\n",
+               "  --item 只列该收费项目,--name 只列该业主。数据库文件只读打开,不作任何修改。\n"
+               "用法: estate-office-db passwd 文件 用户名\n"
+               "  为该用户设定新密码(例如唯一的超级管理员忘了密码时)。\n"
+               "  新密码在终端输入两次(不显示),或从标准输入读取两行;只以散列形式保存。\n"
+               "用法: estate-office-db arrears 文件 [--building 楼号] [--months N]\n"
+               "  列出欠费的住户,每户一行:楼号、房间号、编号、名字、欠费金额、最早欠费月份(yyyy-MM),\n"
+               "  以制表符分隔,最后一行为合计;--months 只列最早欠费超过 N 个月的住户。\n"
+               "用法: estate-office-db receipts 文件 --from 开始日期 --to 结束日期\n"
+               "  列出收款日期在两个日期之间(含)的收据,日期写作 yyyy-MM-dd,每张一行:收据号、收款日期、\n"
+               "  楼号、房间号、编号、名字、金额、付款方式、收款人、状态,最后一行为合计(不含作废的收据)。\n"
+               "  这两个命令都只读打开数据库文件,输出为 UTF-8 文本,行尾为 CR LF。\n",
         out);
     std::fputs(ReadingsCommand::usage(), out);
     std::fputs("用法: estate-office-db --help\n"
@@ -79,6 +100,28 @@ bool readLine(bool terminal, const char* prompt, std::string* line)
     if (!line->empty() && line->back() == '\r')
         line->pop_back();
     return ok;
+}
+
+// The password typed twice; false when it was refused, which has been said on standard error.
+bool readPasswordTwice(const char* prompt, QString* password)
+{
+    const bool terminal = isatty(STDIN_FILENO);
+    std::string first;
+    std::string second;
+    if (!readLine(terminal, prompt, &first) || !readLine(terminal, "再输入一次: ", &second)) {
+        std::fputs("错误: 需要输入两次密码\n", stderr);
+        return false;
+    }
+    if (first != second) {
+        std::fputs("错误: 两次输入的密码不一致\n", stderr);
+        return false;
+    }
+    if (first.empty()) {
+        std::fputs("错误: 密码不能为空\n", stderr);
+        return false;
+    }
+    *password = QString::fromStdString(first);
+    return true;
 }
 
 std::atomic<bool> g_interrupted {false};
@@ -150,6 +193,8 @@ int importOldDatabase(QStringList args)
     return 0;
 }
 
+bool openForReport(const QString& path);
+
 int statements(QStringList args)
 {
     if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
@@ -171,15 +216,8 @@ int statements(QStringList args)
         ? (name ? FilterCondition::byItemAndName(*item, *name) : FilterCondition::byItem(*item))
         : (name ? FilterCondition::byName(*name) : FilterCondition::none());
 
-    // Told apart before the engine sees the file: opening a missing file would create it.
-    const DbFile::Kind kind = DbFile::probe(path);
-    if (kind != DbFile::Kind::SQLite) {
-        std::fprintf(stderr, "错误: %s\n", DbFile::problem(kind, path).userMessage().toUtf8().constData());
+    if (!openForReport(path))
         return 1;
-    }
-
-    clsCurrentDb::setReadOnly(true);
-    clsCurrentDb::setLocator([path] { return path; });
     bool written = true;
     try {
         WriteBillStatements(
@@ -202,6 +240,127 @@ int statements(QStringList args)
         return 1;
     }
     return 0;
+}
+
+// Opens the database for reading only, as the report commands do; false after saying why.
+bool openForReport(const QString& path)
+{
+    // Told apart before the engine sees the file: opening a missing file would create it.
+    const DbFile::Kind kind = DbFile::probe(path);
+    if (kind != DbFile::Kind::SQLite) {
+        std::fprintf(stderr, "错误: %s\n", DbFile::problem(kind, path).userMessage().toUtf8().constData());
+        return false;
+    }
+    clsCurrentDb::setReadOnly(true);
+    clsCurrentDb::setLocator([path] { return path; });
+    return true;
+}
+
+// Writes the lines in UTF-8 with CR LF line ends; false when standard output took not all of them.
+bool writeLines(const QStringList& lines)
+{
+    bool written = true;
+    for (const QString& line : lines) {
+        const QByteArray bytes = (line + QStringLiteral("\r\n")).toUtf8();
+        written
+            = written && std::fwrite(bytes.constData(), 1, bytes.size(), stdout) == std::size_t(bytes.size());
+    }
+    if (std::fflush(stdout) != 0 || !written) {
+        std::fputs("错误: 列表没有完整写出(输出无法写入)\n", stderr);
+        return false;
+    }
+    return true;
+}
+
+int arrears(QStringList args)
+{
+    if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
+        return usage();
+    const QString path = args.takeFirst();
+    Arrears::Filter filter;
+    bool building = false;
+    bool months = false;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--building") && !args.isEmpty() && !building) {
+            filter.building = args.takeFirst();
+            building = true;
+        } else if (a == QLatin1String("--months") && !args.isEmpty() && !months) {
+            bool number = false;
+            filter.olderThanMonths = args.takeFirst().toInt(&number);
+            if (!number || filter.olderThanMonths < 0)
+                return usage();
+            months = true;
+        } else {
+            return usage();
+        }
+    }
+    if (!openForReport(path))
+        return 1;
+    QStringList lines;
+    try {
+        const std::optional<Arrears::List> list
+            = Arrears::compute(clsCurrentDb::shared(), filter, QDate::currentDate());
+        for (const Arrears::Household& h : list->households) {
+            lines << QStringList {h.building, h.room, h.number, h.name, MoneyText::figures(h.owed),
+                ChargeLedger::monthKey(h.oldest())}
+                         .join(QLatin1Char('\t'));
+        }
+        lines << QStringLiteral("合计\t") + MoneyText::figures(list->total);
+    } catch (const DbError& e) {
+        clsCurrentDb::releaseShared();
+        std::fprintf(stderr, "错误: %s\n", e.userMessage(QStringLiteral("欠费查询")).toUtf8().constData());
+        return 1;
+    }
+    clsCurrentDb::releaseShared();
+    return writeLines(lines) ? 0 : 1;
+}
+
+int receipts(QStringList args)
+{
+    if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
+        return usage();
+    const QString path = args.takeFirst();
+    QDate from;
+    QDate to;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if ((a == QLatin1String("--from") || a == QLatin1String("--to")) && !args.isEmpty()) {
+            QDate& day = a == QLatin1String("--from") ? from : to;
+            if (day.isValid())
+                return usage();
+            day = QDate::fromString(args.takeFirst(), QStringLiteral("yyyy-MM-dd"));
+            if (!day.isValid()) {
+                std::fputs("错误: 日期应写作 yyyy-MM-dd,例如 2026-12-01\n", stderr);
+                return 2;
+            }
+        } else {
+            return usage();
+        }
+    }
+    if (!from.isValid() || !to.isValid())
+        return usage();
+    if (!openForReport(path))
+        return 1;
+    QStringList lines;
+    try {
+        qint64 total = 0;
+        for (const Payments::Receipt& r : Payments::between(clsCurrentDb::shared(), from, to)) {
+            lines << QStringList {r.number, r.paidOn.toString(QStringLiteral("yyyy-MM-dd")), r.building,
+                r.room, r.ownerNo, r.ownerName, MoneyText::figures(r.amount), r.method, r.collector,
+                r.voided ? QStringLiteral("已作废") : QString()}
+                         .join(QLatin1Char('\t'));
+            if (!r.voided)
+                total += r.amount;
+        }
+        lines << QStringLiteral("合计\t") + MoneyText::figures(total);
+    } catch (const DbError& e) {
+        clsCurrentDb::releaseShared();
+        std::fprintf(stderr, "错误: %s\n", e.userMessage(QStringLiteral("收据查询")).toUtf8().constData());
+        return 1;
+    }
+    clsCurrentDb::releaseShared();
+    return writeLines(lines) ? 0 : 1;
 }
 
 int createDatabase(QStringList args)
@@ -229,22 +388,8 @@ int createDatabase(QStringList args)
         return 1;
     }
 
-    const bool terminal = isatty(STDIN_FILENO);
-    std::string first;
-    std::string second;
-    if (!readLine(terminal, "密码: ", &first) || !readLine(terminal, "再输入一次: ", &second)) {
-        std::fputs("错误: 需要输入两次密码\n", stderr);
+    if (!readPasswordTwice("密码: ", &options.adminPassword))
         return 1;
-    }
-    if (first != second) {
-        std::fputs("错误: 两次输入的密码不一致\n", stderr);
-        return 1;
-    }
-    if (first.empty()) {
-        std::fputs("错误: 密码不能为空\n", stderr);
-        return 1;
-    }
-    options.adminPassword = QString::fromStdString(first);
 
     QString error;
     if (!DatabaseCreator::create(options, &error)) {
@@ -252,6 +397,31 @@ int createDatabase(QStringList args)
         return 1;
     }
     std::fprintf(stdout, "已创建数据库 %s\n", options.path.toUtf8().constData());
+    return 0;
+}
+
+int setPassword(const QStringList& args)
+{
+    if (args.size() != 2 || args[0].startsWith(QLatin1String("--"))
+        || args[1].startsWith(QLatin1String("--")))
+        return usage();
+    const QString& path = args[0];
+    const QString& userName = args[1];
+    // A file that is no database is refused before the password is asked for.
+    const DbFile::Kind kind = DbFile::probe(path);
+    if (kind != DbFile::Kind::SQLite) {
+        std::fprintf(stderr, "错误: %s\n", DbFile::problem(kind, path).userMessage().toUtf8().constData());
+        return 1;
+    }
+    QString password;
+    if (!readPasswordTwice("新密码: ", &password))
+        return 1;
+    QString error;
+    if (!PasswordReset::run(path, userName, password, &error)) {
+        std::fprintf(stderr, "错误: %s\n", error.toUtf8().constData());
+        return 1;
+    }
+    std::fprintf(stdout, "已修改用户 %s 的密码\n", userName.toUtf8().constData());
     return 0;
 }
 
@@ -270,6 +440,12 @@ int main(int argc, char** argv)
         return importOldDatabase(args);
     if (command == QLatin1String("statements"))
         return statements(args);
+    if (command == QLatin1String("passwd"))
+        return setPassword(args);
+    if (command == QLatin1String("arrears"))
+        return arrears(args);
+    if (command == QLatin1String("receipts"))
+        return receipts(args);
     if (command == QLatin1String("readings"))
         return ReadingsCommand::run(args);
     return usage();

@@ -1,5 +1,6 @@
 #include "UserGridDelegate.h"
 
+#include <PasswordBox.h>
 #include <RecordsetModel.h>
 
 #include <QLineEdit>
@@ -27,8 +28,7 @@ QWidget* UserGridDelegate::createEditor(
     auto* editor = new QLineEdit(parent);
     editor->setObjectName(QStringLiteral("txtNewPassword"));
     editor->setAccessibleName(QStringLiteral("新密码"));
-    editor->setEchoMode(QLineEdit::Password);
-    editor->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    PasswordBox::mask(editor);
     editor->setPlaceholderText(QStringLiteral("输入新密码"));
     editor->setFrame(false);
     return editor;

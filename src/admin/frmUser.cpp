@@ -7,6 +7,7 @@
 #include <GridBinding.h>
 #include <LoginState.h>
 #include <MenuCommands.h>
+#include <PasswordBox.h>
 #include <PasswordHash.h>
 #include <RecordsetModel.h>
 #include <Twips.h>
@@ -120,8 +121,7 @@ void frmUser::buildControls()
     for (int i = 0; i < 2; ++i) {
         QLineEdit* box = new QLineEdit(m_frame);
         box->setObjectName(QStringLiteral("txtPws1_%1").arg(i));
-        box->setEchoMode(QLineEdit::Password);
-        box->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+        PasswordBox::mask(box);
         modFunction::SetTag(box, QStringLiteral("1"));
         box->installEventFilter(this);
         m_passwords[i] = box;
@@ -131,7 +131,8 @@ void frmUser::buildControls()
     m_level->setEditable(true);
     // A typed level is checked, never added to the list.
     m_level->setInsertPolicy(QComboBox::NoInsert);
-    m_level->addItems({QStringLiteral("普通用户"), QStringLiteral("超级管理员")});
+    // All three levels are offered; the old list left 管理员 to be typed.
+    m_level->addItems({QStringLiteral("普通用户"), QStringLiteral("管理员"), QStringLiteral("超级管理员")});
     m_level->setCurrentIndex(0);
     m_level->installEventFilter(this);
 
@@ -155,13 +156,17 @@ void frmUser::buildControls()
     m_explanation->setObjectName(QStringLiteral("lblLabel1"));
     m_explanation->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_explanation->setFrameShape(QFrame::StyledPanel);
-    m_explanation->setMargin(tw(60));
+    // Clear of the frame on every side, and never narrower than its longest line: the lines are
+    // the explanation's own and are not broken anywhere else.
+    m_explanation->setContentsMargins(tw(120), tw(90), tw(120), tw(90));
+    m_explanation->setWordWrap(false);
     // A font whose Chinese characters are two blanks wide keeps the colons of the three levels
     // in one column.
     QFont fixed(QStringLiteral("WenQuanYi Micro Hei Mono"));
     fixed.setStyleHint(QFont::Monospace);
     fixed.setPointSizeF(font().pointSizeF());
     m_explanation->setFont(fixed);
+    m_explanation->setMinimumSize(m_explanation->sizeHint());
 
     m_grid = new QTableView(m_frame);
     m_grid->setObjectName(QStringLiteral("dgUser"));
@@ -459,6 +464,7 @@ void frmUser::setTypedPassword(int row, const QString& password)
         m_rs->setPosition(row);
         m_rs->setValue(QLatin1String(kPassWord), stored);
         m_rs->Update();
+        tellLater(QStringLiteral("密码已修改"));
     } catch (const DbError& e) {
         // Another workstation's change since the list was read stays, and the list shows it.
         qWarning("修改密码: %s", qUtf8Printable(e.details()));

@@ -1,5 +1,6 @@
 #include "NewAdministratorDialog.h"
 
+#include "PasswordBox.h"
 #include "modFunction.h"
 
 #include <QDialogButtonBox>
@@ -28,10 +29,10 @@ NewAdministratorDialog::NewAdministratorDialog(const QString& databasePath, QWid
     m_name->setObjectName(QStringLiteral("txtAdminName"));
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("txtAdminPassword"));
-    m_password->setEchoMode(QLineEdit::Password);
+    PasswordBox::mask(m_password);
     m_repeated = new QLineEdit(this);
     m_repeated->setObjectName(QStringLiteral("txtAdminPassword2"));
-    m_repeated->setEchoMode(QLineEdit::Password);
+    PasswordBox::mask(m_repeated);
     for (QLineEdit* field : {m_name, m_password, m_repeated})
         field->setMinimumWidth(220);
 

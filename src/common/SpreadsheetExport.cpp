@@ -152,6 +152,9 @@ Result writeRecordset(Recordset& rs, const QString& path, const Progress& progre
                 // A date in another form (a bare date) goes the long way, through a date and time.
                 value = date.isEmpty() ? rs.value(f) : QVariant(date);
             }
+            if (value.typeId() == QMetaType::QString
+                && value.toString().size() > XlsxSheetWriter::MaxTextLength)
+                result.shortened << QStringLiteral("第 %1 行“%2”").arg(n + 1).arg(rs.fieldName(f));
             if (!sheet.writeValue(n, f, value)) {
                 result.errorText = sheet.errorText();
                 rs.setPosition(rs.RecordCount());
@@ -249,6 +252,17 @@ bool ExportRecordsetToExcel(const RecordsetPtr& recordset, QWidget* parent, cons
             return;
         }
         opened = true;
+        if (!result.shortened.isEmpty()) {
+            // Never cut without a word: the clerk learns which cells hold less than the register.
+            QStringList named = result.shortened.mid(0, 10);
+            if (result.shortened.size() > named.size())
+                named << QStringLiteral("等共 %1 处").arg(result.shortened.size());
+            ShowMessage(
+                QStringLiteral("以下单元格的内容超过电子表格一格最多能放的 %1 个字,表格中只有前 %1 个字:%2")
+                    .arg(XlsxSheetWriter::MaxTextLength)
+                    .arg(named.join(QStringLiteral("、"))),
+                64, parent);
+        }
     });
     return opened;
 }

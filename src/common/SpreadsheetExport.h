@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -26,6 +27,8 @@ namespace modFunction {
 // - A file that cannot be written, or written but not opened, is one message that names the
 //   file (false); the record set and the window stay as they were otherwise.
 // - More rows than one sheet holds (1,048,575 records) is one message; nothing is written.
+// - A text longer than a sheet cell holds (32,767 characters) is written as far as it holds, and
+//   one message at the end names every cell so shortened.
 //
 // The set is left after its last record, as after walking it to the end: a grid bound to it has
 // no current row afterwards.
@@ -43,6 +46,9 @@ struct Result
 {
     Outcome outcome = Outcome::Failed;
     QString errorText; // for Failed, in the program's language
+    // The cells whose text was longer than a sheet cell holds and was written only as far as it
+    // holds, as "第 3 行“备注”" (the sheet's row numbers).
+    QStringList shortened;
 };
 
 // Told now and then how many records are written; returning false stops the export.

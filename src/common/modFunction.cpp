@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -157,6 +158,16 @@ QString LocateDatabaseFile()
     if (!path.isEmpty())
         return path;
 
+    // A folder under the database's name is no database; the prompt alone would not say why the
+    // program does not take it.
+    const auto sayFolder = [](const QString& folder) {
+        ShowMessage(
+            QStringLiteral("%1 是一个文件夹,不是数据库文件。请把它改名或移走,或者输入数据库文件的位置。")
+                .arg(QDir::toNativeSeparators(folder)),
+            64, QApplication::activeWindow());
+    };
+    if (QFileInfo(beside).isDir())
+        sayFolder(beside);
     while (!fileExists(path)) {
         if (path.isEmpty())
             path = DefaultNetworkPath();
@@ -168,7 +179,9 @@ QString LocateDatabaseFile()
             Seams::program().endNow(0);
             return {};
         }
-        if (!fileExists(path) && offerNewDatabase(path))
+        if (QFileInfo(path).isDir())
+            sayFolder(path);
+        else if (!fileExists(path) && offerNewDatabase(path))
             break;
     }
     // Kept whole and absolute, so that a later start from another folder finds the same file.

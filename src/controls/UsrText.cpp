@@ -2,6 +2,7 @@
 
 #include <Seams.h>
 #include <Twips.h>
+#include <TypedNumber.h>
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QValidator>
 
 namespace {
 
@@ -95,6 +97,29 @@ bool isTabKey(const QKeyEvent* event)
 {
     return event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
 }
+
+// A key held with Ctrl, Alt or the logo key is an editing or menu shortcut (select all, copy,
+// paste, undo): it types nothing the box keeps, so the digits check is not for it. Ctrl with Alt
+// together is AltGr on some keyboards, which does type characters.
+bool isShortcut(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers held
+        = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    return held != Qt::NoModifier && held != (Qt::ControlModifier | Qt::AltModifier);
+}
+
+// In digits-only mode the box keeps full-width digits and points as the ASCII ones they are,
+// however they came in: typed, pasted or put there by the window.
+class DigitsAsTyped : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        input = TypedNumber::normalized(input);
+        return Acceptable;
+    }
+};
 
 // The key code the windows' handlers test against (the keyboard's virtual-key numbers).
 short keyCode(const QKeyEvent* event)
@@ -228,8 +253,8 @@ short keyCode(const QKeyEvent* event)
 }
 
 // The character a key press types, or -1 when it types none. Ctrl with a letter types a control
-// character (Ctrl+V is 22) whatever text the platform attaches to it, so that clipboard shortcuts
-// are examined like any other typed character. Tab moves the focus and Delete and Escape type
+// character (Ctrl+V is 22) whatever text the platform attaches to it, so that the host sees
+// clipboard shortcuts as the codes it knows. Tab moves the focus and Delete and Escape type
 // nothing.
 int typedCharacter(const QKeyEvent* event)
 {
@@ -330,6 +355,10 @@ void UsrText::setIsNumber(bool on)
     // Text committed by an input method arrives as no key press and could not be examined; in
     // digits-only mode every character has to come as a key.
     m_edit->setAttribute(Qt::WA_InputMethodEnabled, !on);
+    if (on && !m_edit->validator())
+        m_edit->setValidator(new DigitsAsTyped(m_edit));
+    else if (!on && m_edit->validator())
+        delete m_edit->validator();
 }
 
 void UsrText::setBackColor(quint32 color)
@@ -612,9 +641,12 @@ bool UsrText::keyPressed(QKeyEvent* event)
     if (!self)
         return consumed();
 
-    const int typed = typedCharacter(event);
-    if (typed < 0)
+    const int asTyped = typedCharacter(event);
+    if (asTyped < 0)
         return false;
+    // A full-width digit from a Chinese input method is, to a digits-only field and its host, the
+    // digit it shows.
+    const int typed = m_isNumber ? TypedNumber::normalized(QChar(char16_t(asTyped))).unicode() : asTyped;
 
     const bool enter = typed == 13;
     const bool moveOn = enter && (m_isStyle == 0 || m_isStyle == 2);
@@ -631,9 +663,9 @@ bool UsrText::keyPressed(QKeyEvent* event)
         return consumed();
 
     // A host that set the code to 0 typed nothing; there is nothing to examine.
-    if (m_isNumber && character != 0 && character != 13 && character != 8) {
+    if (m_isNumber && character != 0 && character != 13 && character != 8 && !isShortcut(event)) {
         const char16_t c = static_cast<char16_t>(static_cast<quint16>(character));
-        if (!QStringLiteral("0123456789.").contains(QChar {c})) {
+        if (!TypedNumber::isDigitOrPoint(QChar {c})) {
             Seams::dialogs().plainMessage(this, QString::fromUtf8(kDigitsOnlyRefusal));
             if (!self)
                 return consumed();
@@ -643,7 +675,7 @@ bool UsrText::keyPressed(QKeyEvent* event)
 
     if (character == 0)
         return consumed();
-    if (character == static_cast<short>(typed)) {
+    if (character == static_cast<short>(asTyped)) {
         if (!moveOn)
             return false; // the box takes the key as it came
         // The Enter that moved the focus on is the field's own: it does not go on to the

@@ -2,10 +2,13 @@
 
 #include "Bind.h"
 #include "DbError.h"
+#include "FileCheck.h"
+#include "LockWait.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -39,6 +42,46 @@ Connection::Connection(const QString& connectionName, const QString& location)
 
 Connection::~Connection() = default;
 
+void Connection::setLockWait(std::unique_ptr<LockWait> wait)
+{
+    m_wait = std::move(wait);
+}
+
+void Connection::requireIdle() const
+{
+    if (m_wait && m_wait->waiting())
+        throw DbError(DbError::Locked, QStringLiteral("the connection is waiting for another workstation"),
+            {}, m_location);
+    if (m_check && m_check->state() == FileCheck::State::Damaged)
+        throw DbError(DbError::Damaged, m_check->findings(), {}, m_location);
+}
+
+void Connection::setFileCheck(std::shared_ptr<FileCheck> check)
+{
+    m_check = std::move(check);
+}
+
+void Connection::requireSound()
+{
+    if (!m_check)
+        return;
+    const bool waited = LockWait::waitWhile(
+        LockWait::Reason::FileCheck, [this] { return m_check->state() == FileCheck::State::Running; });
+    if (!waited)
+        throw DbError(
+            DbError::Cancelled, QStringLiteral("gave up waiting for the file check"), {}, m_location);
+    if (m_check->state() == FileCheck::State::Damaged) {
+        qWarning("damaged database %s: %s", qUtf8Printable(m_location), qUtf8Printable(m_check->findings()));
+        throw DbError(DbError::Damaged, m_check->findings(), {}, m_location);
+    }
+}
+
+void Connection::statementDone() const
+{
+    if (m_wait)
+        m_wait->statementDone();
+}
+
 QSqlDatabase Connection::database() const
 {
     QSqlDatabase db = m_open ? QSqlDatabase::database(m_name, false) : QSqlDatabase();
@@ -55,6 +98,7 @@ void Connection::markClosed()
 
 QSqlQuery Connection::prepare(const QString& statement) const
 {
+    requireIdle();
     QSqlQuery q(database());
     q.setForwardOnly(true);
     // A lock met while preparing would otherwise surface later as a parameter-count mismatch.
@@ -66,8 +110,13 @@ QSqlQuery Connection::prepare(const QString& statement) const
 void Connection::run(QSqlQuery& query, const QVariantList& params, const QString& statement) const
 {
     Bind::values(query, params, statement);
-    if (!query.exec())
+    const bool ran = query.exec();
+    statementDone();
+    if (!ran) {
+        if (m_wait && m_wait->takeCancelled())
+            throw DbError(DbError::Cancelled, query.lastError().text(), statement, m_location);
         throw DbError::fromSql(query.lastError(), statement, m_location);
+    }
 }
 
 void Connection::execute(const QString& statement)
@@ -79,9 +128,19 @@ void Connection::execute(const QString& statement)
 
 void Connection::begin()
 {
-    if (m_levels.empty())
-        execute(QStringLiteral("BEGIN IMMEDIATE"));
-    else
+    if (m_levels.empty()) {
+        requireSound();
+        // The whole step, its BEGIN included, waits once for other workstations.
+        if (m_wait)
+            m_wait->beginStep();
+        try {
+            execute(QStringLiteral("BEGIN IMMEDIATE"));
+        } catch (const DbError&) {
+            if (m_wait)
+                m_wait->endStep();
+            throw;
+        }
+    } else
         execute(QStringLiteral("SAVEPOINT level%1").arg(m_levels.size()));
     m_levels.emplace_back();
 }
@@ -104,6 +163,8 @@ void Connection::commit()
     execute(QStringLiteral("COMMIT"));
     std::vector<std::function<void()>> actions = std::move(m_levels.back());
     m_levels.clear();
+    if (m_wait)
+        m_wait->endStep();
     for (auto& action : actions)
         action();
 }
@@ -126,6 +187,8 @@ void Connection::rollback()
         // and no level of it stands any more.
         m_levels.clear();
     }
+    if (m_levels.empty() && m_wait)
+        m_wait->endStep();
 }
 
 void Connection::afterCommit(std::function<void()> action)

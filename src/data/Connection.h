@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+class FileCheck;
+class LockWait;
 class QSqlQuery;
 
 // One open connection to the database and the transaction it is in. The gateway owns it and makes
@@ -32,6 +34,19 @@ public:
     static void makeCurrent(const std::shared_ptr<Connection>& connection);
 
     QString name() const { return m_name; }
+    // How this connection waits for other workstations' locks; the connection owns it.
+    void setLockWait(std::unique_ptr<LockWait> wait);
+    LockWait* lockWait() const { return m_wait.get(); }
+    // A DbError when the connection may not be used now: it is waiting for another workstation's
+    // lock and the window handles events meanwhile, or the file was found damaged.
+    void requireIdle() const;
+    // The check of the file the connection opened; nothing is written before it has passed.
+    void setFileCheck(std::shared_ptr<FileCheck> check);
+    // Waits, shown, until the file check has ended; a DbError when the file is damaged or the user
+    // gave up waiting.
+    void requireSound();
+    // The end of a statement's run, for the waiting.
+    void statementDone() const;
     // The database file, for messages.
     QString location() const { return m_location; }
 
@@ -75,6 +90,8 @@ private:
     QString m_name;
     QString m_location;
     bool m_open = true;
+    std::unique_ptr<LockWait> m_wait;
+    std::shared_ptr<FileCheck> m_check;
     // One entry per open level, outermost first: the actions waiting for that level's commit.
     std::vector<std::vector<std::function<void()>>> m_levels;
 };

@@ -1,5 +1,7 @@
 #include "DbError.h"
 
+#include "DbFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
@@ -43,10 +45,14 @@ DbError DbError::fromSql(const QSqlError& error, const QString& statement, const
 {
     const QString text = error.text().trimmed();
     bool numeric = false;
+    const int extended = error.nativeErrorCode().toInt(&numeric);
     // SQLite's primary result code sits in the low byte of the extended one.
-    const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
+    const int code = extended & 0xff;
     Kind kind = Unknown;
-    if (numeric) {
+    if (numeric && extended == 776) {
+        // SQLITE_READONLY_ROLLBACK: a hot journal that a read-only connection cannot roll back.
+        kind = Interrupted;
+    } else if (numeric) {
         switch (code) {
         case 5: // SQLITE_BUSY
         case 6: // SQLITE_LOCKED
@@ -117,6 +123,21 @@ QString DbError::userMessage() const
     case NotADatabase:
         return named ? QStringLiteral("文件 %1 不是本系统的数据库,或已经损坏。").arg(file)
                      : QStringLiteral("数据库文件不是本系统的数据库,或已经损坏。");
+    case Damaged: {
+        const QStringList backups = DbFile::backupsBeside(m_path);
+        QString text = QStringLiteral("数据库文件 %1 已经损坏。为了不写错数据,本程序不再使用它。").arg(file);
+        if (backups.isEmpty())
+            return text + QStringLiteral("它所在的文件夹里没有本程序做的备份,请与管理员联系。");
+        text += QStringLiteral("它旁边有这些备份(最新的在前):");
+        for (const QString& backup : backups.mid(0, 3))
+            text += QLatin1Char('\n') + QFileInfo(backup).fileName();
+        return text + QStringLiteral("\n请让管理员用最近的一份备份恢复数据库。");
+    }
+    case Interrupted:
+        return QStringLiteral(
+            "上次有工作站在写入数据库文件 %1 时中断(死机或断电),留下了没有完成的修改,"
+            "需要先恢复。请在能够修改这个文件的工作站上用本程序打开它一次,程序会自动恢复,然后再试。")
+            .arg(file);
     case NewerVersion:
         return QStringLiteral("数据库文件 %1 由较新版本的程序创建,请升级本程序。").arg(file);
     case NeedsUpgrade:
@@ -127,6 +148,8 @@ QString DbError::userMessage() const
     case Locked:
         return named ? QStringLiteral("数据库文件 %1 正被其他工作站占用,请稍后再试。").arg(file)
                      : QStringLiteral("数据库正被其他工作站占用,请稍后再试。");
+    case Cancelled:
+        return QStringLiteral("您放弃了等待,这次操作没有保存任何内容。");
     case ReadOnlyFile:
         return QStringLiteral("数据库文件 %1 是只读的,无法保存修改。").arg(file);
     case ReadOnlyFolder:

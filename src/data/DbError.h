@@ -19,10 +19,13 @@ public:
         Folder, // the database path names a folder
         NoPermission, // the file cannot be read by this user
         NotADatabase, // the file is not a database of this program, or is damaged
+        Damaged, // the check of the file found it damaged: nothing is written to it
+        Interrupted, // a write was cut off (a workstation crashed) and a read-only opening cannot undo it
         NewerVersion, // made by a newer version of the program
         NeedsUpgrade, // made by an older version, and opened read-only so it cannot be brought up to date
         OldFormat, // an old-format (Jet) file that must be converted first
         Locked, // another workstation held the file longer than we waited
+        Cancelled, // the user gave up waiting for another workstation
         ReadOnlyFile, // the file itself cannot be written
         ReadOnlyFolder, // the file's folder takes no new files (the engine's journal)
         ReadOnly, // the database cannot be written, for a reason not told

@@ -23,6 +23,10 @@ const Rule kRules[] = {
     {"tblMember", "tblAccount", "MemberID",
         "这位住户还有 %1 条收费记录。收费记录是账目的依据,不能随住户删除;住户迁出时请填写迁出日期。"},
     {"tblSubject", "tblAccount", "SubjectID", "这个收费项目还有 %1 条收费记录。"},
+    {"tblMember", "tblPayment", "MemberID",
+        "这位住户有 %1 张收据(包括已作废的)。收据是账目的依据,不能随住户删除。"},
+    {"tblAccount", "tblPaymentLine", "AccountID",
+        "这条收费记录已有 %1 笔收款(包括已作废的收据),不能删除或覆盖。收款有误请作废收据。"},
     {"tblClass", "tblSubject", "ClassID",
         "这个计数类型还有 %1 个收费项目在使用。请先把这些收费项目改为别的计数类型。"},
 };

@@ -6,7 +6,8 @@
 class Connection;
 
 // Which records may not be deleted while others still refer to them: a building with rooms, a
-// room with residents, a resident or a charge item with charges, a count type that an item uses.
+// room with residents, a resident or a charge item with charges, a count type that an item uses,
+// a resident with receipts, a charge that a payment paid (voided ones too).
 // Deleting them would leave the rows that refer to them pointing nowhere, and charges would drop
 // out of every list and statement: the money record would vanish from every screen. The check
 // belongs in the same transaction as the delete, so that nobody adds a dependent record in between.

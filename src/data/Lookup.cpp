@@ -1,6 +1,7 @@
 #include "Lookup.h"
 
 #include "DateText.h"
+#include "DecimalText.h"
 #include "SqlText.h"
 #include "clsCurrentDb.h"
 
@@ -25,7 +26,7 @@ QString text(const QVariant& value)
     if (value.typeId() == QMetaType::QDateTime)
         return DateText::toText(value.toDateTime());
     if (value.typeId() == QMetaType::Double)
-        return QString::number(value.toDouble(), 'g', 15);
+        return DecimalText::of(value.toDouble());
     return value.toString();
 }
 

@@ -16,7 +16,7 @@ QString value(clsCurrentDb& db, const QString& table, const QString& column, con
     const QVariantList& params = {});
 
 // A value as plain text: empty for a missing value, a date in its stored form, a decimal number
-// with at most 15 significant digits.
+// with at most 15 significant digits and never an exponent.
 QString text(const QVariant& value);
 
 } // namespace Lookup

@@ -168,6 +168,7 @@ void Recordset::notify(Change change) const
 RecordsetPtr Recordset::open(
     const ConnectionPtr& connection, const QString& statement, const QVariantList& params)
 {
+    connection->requireIdle();
     QSqlDatabase db = connection->database();
 
     RecordsetPtr rs(new Recordset);
@@ -190,9 +191,7 @@ RecordsetPtr Recordset::open(
     } else {
         d.hidden = 1;
     }
-    Bind::values(q, params, statement);
-    if (!q.exec())
-        throw DbError::fromSql(q.lastError(), statement, db.databaseName());
+    connection->run(q, params, statement);
 
     const QSqlRecord record = q.record();
     const int count = record.count();
@@ -220,6 +219,26 @@ RecordsetPtr Recordset::open(
     q.finish();
     d.store.squeeze();
 
+    rs->m_open = true;
+    rs->m_pos = d.store.size() > 0 ? 0 : -1;
+    return rs;
+}
+
+RecordsetPtr Recordset::fromRows(const QStringList& fieldNames, const QVector<QVariantList>& rows)
+{
+    RecordsetPtr rs(new Recordset);
+    Data& d = *rs->m_data;
+    const int count = int(fieldNames.size());
+    for (int i = 0; i < count; ++i)
+        d.fields.push_back(Field {fieldNames[i], false, QString(), i});
+    d.store = RowStore(count);
+    QVector<QVariant> row(count);
+    for (const QVariantList& values : rows) {
+        for (int i = 0; i < count; ++i)
+            row[i] = values.value(i);
+        d.store.append(row.constData());
+    }
+    d.store.squeeze();
     rs->m_open = true;
     rs->m_pos = d.store.size() > 0 ? 0 : -1;
     return rs;
@@ -520,9 +539,10 @@ void Recordset::Update()
             }
         }
         const QString table = SqlText::quotedIdentifier(d.table);
-        sql = columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES ").arg(table)
-                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ")
-                                      .arg(table, columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+        sql = columns.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES ").arg(table)
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ")
+                  .arg(table, columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
         sql += returning;
     } else {
         if (!hasCurrent()) {
@@ -561,7 +581,8 @@ void Recordset::Update()
                 throw DbError::fromSql(error, sql, c.location());
             // No row matched: another workstation changed a column this edit writes, or deleted
             // the row. Its values stay; nothing of this edit is written.
-            throw DbError(adding || !rowExists(c, d.store.value(hint, 0)) ? DbError::RowGone : DbError::Conflict,
+            throw DbError(
+                adding || !rowExists(c, d.store.value(hint, 0)) ? DbError::RowGone : DbError::Conflict,
                 QStringLiteral("no row matched the values read"), sql, c.location());
         }
         const int count = d.store.columnCount();

@@ -3,8 +3,8 @@
 #include "Connection.h"
 #include "RowStore.h"
 
-#include <QSqlDatabase>
 #include <QHash>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -43,6 +43,10 @@ public:
     // Runs the statement on the connection and reads all its rows. Used by clsCurrentDb.
     static RecordsetPtr open(
         const ConnectionPtr& connection, const QString& statement, const QVariantList& params);
+
+    // A read-only set of rows the program worked out itself (the arrears, a month's overview), for
+    // a grid and the spreadsheet export; it belongs to no table and no connection.
+    static RecordsetPtr fromRows(const QStringList& fieldNames, const QVector<QVariantList>& rows);
 
     int State() const { return m_open ? Open : Closed; }
     void Close();

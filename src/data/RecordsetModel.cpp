@@ -1,5 +1,7 @@
 #include "RecordsetModel.h"
 
+#include "DecimalText.h"
+
 #include "DbError.h"
 
 #include <QDateTime>
@@ -106,7 +108,7 @@ QString RecordsetModel::displayText(const QVariant& value)
     if (value.typeId() == QMetaType::QDateTime)
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (value.typeId() == QMetaType::Double)
-        return QString::number(value.toDouble(), 'g', 15);
+        return DecimalText::of(value.toDouble());
     return value.toString();
 }
 

@@ -85,6 +85,73 @@ const Table kTables[] = {
     "收款人" TEXT COLLATE NOCASE,
     "单价" REAL )" NUMBER_CHECK("\"单价\"") R"(,
     NewMeter INTEGER )" NEW_METER_COLUMN R"())"},
+
+    // Payments: never edited or deleted, only voided. Money in whole cents. The household and each
+    // line's item and month are kept as they stood when the receipt was written, so that a receipt
+    // printed again years later says what the first one said.
+    {"tblPayment", R"((
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    ReceiptNo TEXT COLLATE NOCASE NOT NULL UNIQUE,
+    MemberID INTEGER NOT NULL )" INTEGER_CHECK("MemberID") R"(,
+    Building TEXT COLLATE NOCASE,
+    Room TEXT COLLATE NOCASE,
+    OwnerNo TEXT COLLATE NOCASE,
+    OwnerName TEXT COLLATE NOCASE,
+    PaidOn DATETIME NOT NULL )" DATE_CHECK("PaidOn") R"(,
+    Amount INTEGER NOT NULL )" INTEGER_CHECK("Amount") R"(,
+    Method TEXT COLLATE NOCASE,
+    Collector TEXT COLLATE NOCASE,
+    Note TEXT COLLATE NOCASE,
+    RecordedAt DATETIME )" DATE_CHECK("RecordedAt") R"(,
+    VoidedAt DATETIME )" DATE_CHECK("VoidedAt") R"(,
+    VoidedBy TEXT COLLATE NOCASE,
+    VoidReason TEXT COLLATE NOCASE,
+    Printed INTEGER NOT NULL DEFAULT 0 )" INTEGER_CHECK("Printed") R"())"},
+
+    {"tblPaymentLine", R"((
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    PaymentID INTEGER NOT NULL )" INTEGER_CHECK("PaymentID") R"(,
+    AccountID INTEGER NOT NULL )" INTEGER_CHECK("AccountID") R"(,
+    ItemName TEXT COLLATE NOCASE,
+    ChargeDate DATETIME )" DATE_CHECK("ChargeDate") R"(,
+    Amount INTEGER NOT NULL )" INTEGER_CHECK("Amount") R"())"},
+
+    // The last receipt number given in each year.
+    {"tblReceiptCounter", R"((
+    Year INTEGER PRIMARY KEY )" INTEGER_CHECK("Year") R"(,
+    LastNo INTEGER NOT NULL )" INTEGER_CHECK("LastNo") R"())"},
+
+    // How residents pay; the office adds a method by typing it when it takes a payment.
+    {"tblPayMethod", R"((
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Name TEXT COLLATE NOCASE NOT NULL UNIQUE))"},
+
+    // The office's own settings, such as the estate's name on receipts and bills.
+    {"tblSetting", R"((
+    Name TEXT COLLATE NOCASE PRIMARY KEY,
+    Value TEXT COLLATE NOCASE))"},
+};
+
+// The tables that came with payments and receipts; their indexes and first rows.
+const char* const kMoneyTables[]
+    = {"tblPayment", "tblPaymentLine", "tblReceiptCounter", "tblPayMethod", "tblSetting"};
+const char* const kMoneyIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS idxPaymentMember ON tblPayment (MemberID)",
+    "CREATE INDEX IF NOT EXISTS idxPaymentPaidOn ON tblPayment (PaidOn)",
+    "CREATE INDEX IF NOT EXISTS idxPaymentLineAccount ON tblPaymentLine (AccountID)",
+    "CREATE INDEX IF NOT EXISTS idxPaymentLinePayment ON tblPaymentLine (PaymentID)",
+};
+const char* const kMoneySeeds[] = {
+    "INSERT INTO tblPayMethod (Name) SELECT '现金' WHERE NOT EXISTS (SELECT 1 FROM tblPayMethod WHERE Name = "
+    "'现金')",
+    "INSERT INTO tblPayMethod (Name) SELECT '银行转账' WHERE NOT EXISTS (SELECT 1 FROM tblPayMethod WHERE "
+    "Name = '银行转账')",
+    "INSERT INTO tblPayMethod (Name) SELECT '微信' WHERE NOT EXISTS (SELECT 1 FROM tblPayMethod WHERE Name = "
+    "'微信')",
+    "INSERT INTO tblPayMethod (Name) SELECT '支付宝' WHERE NOT EXISTS (SELECT 1 FROM tblPayMethod WHERE Name "
+    "= '支付宝')",
+    "INSERT INTO tblSetting (Name, Value) SELECT '小区名称', '翠湖苑小区' WHERE NOT EXISTS (SELECT 1 FROM "
+    "tblSetting WHERE Name = '小区名称')",
 };
 
 const char* const kIndexes[] = {
@@ -133,13 +200,15 @@ QStringList viewStatements()
             .arg(quantityText()),
         // A resident's rows together, within them an item's rows together, those in date order:
         // the bill statement chains meter readings in this order, and tells residents apart by
-        // their record (MemberKey, which no grid shows), not by their name. A charge is billed at
-        // the price it was recorded with; one written without a price takes the item's. NewMeter
-        // (not shown either) marks a new meter's first reading, where the chain starts again.
+        // their record (MemberKey, which no grid shows), not by their name. The arrears and the
+        // receipts walk the same rows and match payments to them by the charge (ChargeKey). A charge is
+        // billed at the price it was recorded with; one written without a price takes the item's.
+        // NewMeter (not shown either) marks a new meter's first reading, where the chain starts again.
         QStringLiteral(
             "CREATE VIEW viewqry AS SELECT m.\"名字\" AS \"名字\", s.\"科目\" AS \"科目\", k.Name AS "
             "\"收费类型\", %1 AS \"数量或面积\", a.isDate AS \"收费日期\", "
-            "coalesce(a.\"单价\", s.\"单价\") AS \"单价\", a.MemberID AS MemberKey, a.NewMeter AS NewMeter "
+            "coalesce(a.\"单价\", s.\"单价\") AS \"单价\", a.MemberID AS MemberKey, a.ID AS ChargeKey, "
+            "a.NewMeter AS NewMeter "
             "FROM tblAccount a JOIN tblMember m ON a.MemberID = m.ID JOIN tblSubject s ON a.SubjectID = "
             "s.ID LEFT JOIN tblClass k ON s.ClassID = k.ID ORDER BY a.MemberID, a.SubjectID, a.isDate, a.ID")
             .arg(quantityText()),
@@ -267,9 +336,38 @@ bool upgradeTo3(QSqlDatabase& db, QString* error)
         && Schema::fillAddedColumns(db, error);
 }
 
-// Version 4: a charge can be the first reading of a new meter, which starts a new chain instead of
-// being billed against the old meter's last reading. No charge recorded before is one.
+// A file that holds them already (made by hand in the current layout) keeps them and their rows.
+bool createMoneyTables(QSqlDatabase& db, QString* error)
+{
+    for (const char* name : kMoneyTables) {
+        if (!run(db,
+                QStringLiteral("CREATE TABLE IF NOT EXISTS ") + QString::fromLatin1(name) + QLatin1Char(' ')
+                    + Schema::tableDefinition(name),
+                error))
+            return false;
+    }
+    for (const char* sql : kMoneyIndexes) {
+        if (!run(db, QString::fromUtf8(sql), error))
+            return false;
+    }
+    for (const char* sql : kMoneySeeds) {
+        if (!run(db, QString::fromUtf8(sql), error))
+            return false;
+    }
+    return true;
+}
+
+// Version 4: payments with their receipts, the receipt counter of each year, the ways to pay and
+// the office's settings; the bill query names each charge, so that payments can be matched to it.
 bool upgradeTo4(QSqlDatabase& db, QString* error)
+{
+    return run(db, QStringLiteral("DROP VIEW IF EXISTS qry"), error)
+        && run(db, QStringLiteral("DROP VIEW IF EXISTS viewqry"), error) && createMoneyTables(db, error);
+}
+
+// Version 5: a charge can be the first reading of a new meter, which starts a new chain instead of
+// being billed against the old meter's last reading. No charge recorded before is one.
+bool upgradeTo5(QSqlDatabase& db, QString* error)
 {
     bool present = false;
     return hasAccountColumn(db, QStringLiteral("NewMeter"), &present, error)
@@ -285,7 +383,7 @@ bool upgradeTo4(QSqlDatabase& db, QString* error)
 // outdates; the views of the current layout are made once, after the last step, since a view of
 // the current layout names columns that a step before the last does not have yet.
 using Upgrade = bool (*)(QSqlDatabase&, QString*);
-const Upgrade kUpgrades[] = {nullptr, &upgradeTo2, &upgradeTo3, &upgradeTo4};
+const Upgrade kUpgrades[] = {nullptr, &upgradeTo2, &upgradeTo3, &upgradeTo4, &upgradeTo5};
 
 } // namespace
 
@@ -296,6 +394,14 @@ QStringList tableNames()
     return {QStringLiteral("tblUser"), QStringLiteral("tblCategory"), QStringLiteral("tblSubCategory"),
         QStringLiteral("tblClass"), QStringLiteral("tblSubject"), QStringLiteral("tblMember"),
         QStringLiteral("tblAccount")};
+}
+
+QStringList addedTableNames()
+{
+    QStringList names;
+    for (const char* name : kMoneyTables)
+        names << QString::fromLatin1(name);
+    return names;
 }
 
 QStringList viewNames()
@@ -315,6 +421,7 @@ QString tableDefinition(const char* name)
 bool isInternalColumn(const QString& table, const QString& column, const QString& resultName)
 {
     if (resultName.compare(QLatin1String("MemberKey"), Qt::CaseInsensitive) == 0
+        || resultName.compare(QLatin1String("ChargeKey"), Qt::CaseInsensitive) == 0
         || resultName.compare(QLatin1String("NewMeter"), Qt::CaseInsensitive) == 0)
         return true;
     const auto is = [](const QString& name, const char* expected) {
@@ -343,10 +450,13 @@ bool create(QSqlDatabase& db, QString* error)
     if (!run(db, QStringLiteral("BEGIN IMMEDIATE"), error))
         return false;
     bool ok = true;
-    for (const Table& t : kTables)
-        ok = ok && run(db, createTable(QString::fromUtf8(t.columns), QString::fromLatin1(t.name)), error);
+    for (const Table& t : kTables) {
+        if (!Schema::addedTableNames().contains(QLatin1String(t.name)))
+            ok = ok && run(db, createTable(QString::fromUtf8(t.columns), QString::fromLatin1(t.name)), error);
+    }
     for (const char* sql : kIndexes)
         ok = ok && run(db, QString::fromUtf8(sql), error);
+    ok = ok && createMoneyTables(db, error);
     ok = ok && createViews(db, error);
     ok = ok && run(db, QStringLiteral("PRAGMA user_version = %1").arg(kVersion), error);
     if (!ok) {

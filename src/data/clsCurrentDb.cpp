@@ -3,6 +3,8 @@
 #include "Bind.h"
 #include "DbError.h"
 #include "DbFile.h"
+#include "FileCheck.h"
+#include "LockWait.h"
 #include "Schema.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <sqlite3.h>
 
 namespace {
@@ -17,7 +20,7 @@ namespace {
 const QString kConnection = QStringLiteral("estate-office");
 clsCurrentDb* g_shared = nullptr;
 std::function<QString()> g_locator;
-int g_busyTimeout = 15000;
+int g_busyTimeout = 20000;
 bool g_readOnly = false;
 
 QString cleaned(const QString& statement)
@@ -27,17 +30,20 @@ QString cleaned(const QString& statement)
     return text;
 }
 
-// SQLite takes a double-quoted name that matches no column for a text constant, so a misspelt
-// column would quietly show its own name as data. Turned off, it is an error as it should be.
-void refuseQuotedStrings(QSqlDatabase& db)
+sqlite3* engineHandle(QSqlDatabase& db)
 {
     const QVariant handle = db.driver()->handle();
     if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return;
-    if (auto* sqlite = *static_cast<sqlite3* const*>(handle.constData())) {
-        sqlite3_db_config(sqlite, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-        sqlite3_db_config(sqlite, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    }
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// SQLite takes a double-quoted name that matches no column for a text constant, so a misspelt
+// column would quietly show its own name as data. Turned off, it is an error as it should be.
+void refuseQuotedStrings(sqlite3* sqlite)
+{
+    sqlite3_db_config(sqlite, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(sqlite, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 }
 
 // A file of an older layout is brought up to date when it is opened, which writes; a file opened
@@ -123,6 +129,11 @@ int clsCurrentDb::State() const
 
 void clsCurrentDb::Class_Initialize()
 {
+    open(false);
+}
+
+void clsCurrentDb::open(bool waitForLocks)
+{
     // Any failure from here on ends the opening silently; the reason waits for the next statement.
     Class_Terminate();
     m_openProblem.reset();
@@ -136,21 +147,33 @@ void clsCurrentDb::Class_Initialize()
         m_openProblem = DbFile::problem(kind, m_path);
         return;
     }
+    // A connection that only reads cannot undo a write another workstation left unfinished.
+    if (g_readOnly) {
+        if (std::optional<DbError> interrupted = DbFile::recoverInterruptedWrite(m_path)) {
+            m_openProblem = *interrupted;
+            return;
+        }
+    }
 
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
         db.setDatabaseName(m_path);
-        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout);
         if (g_readOnly)
-            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
-        db.setConnectOptions(options);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open()) {
             m_openProblem = DbError::fromSql(db.lastError(), {}, m_path);
         } else {
             m_open = true;
             m_connection = std::make_shared<Connection>(kConnection, m_path);
             Connection::makeCurrent(m_connection);
-            refuseQuotedStrings(db);
+            if (sqlite3* sqlite = engineHandle(db)) {
+                refuseQuotedStrings(sqlite);
+                // From here on every wait for another workstation, the checks of the file
+                // included, is the program's own: once per step, shown, and open to 取消.
+                auto wait = std::make_unique<LockWait>(waitForLocks ? g_busyTimeout : 0);
+                wait->install(sqlite);
+                m_connection->setLockWait(std::move(wait));
+            }
             // The engine opens at once; the loop only matters for an engine that connects slowly.
             while (State() == adStateConnecting)
                 QCoreApplication::processEvents();
@@ -176,6 +199,17 @@ void clsCurrentDb::Class_Initialize()
                 }
                 m_open = false;
                 db.close();
+            }
+            // Checked: from now on every step waits its full time.
+            if (m_open && m_connection->lockWait())
+                m_connection->lockWait()->setLimit(g_busyTimeout);
+            // The file's pages are checked while the user goes on; nothing is written until they
+            // passed. A small file is done in a moment, before anything is read.
+            if (m_open && !g_readOnly) {
+                auto check = std::make_shared<FileCheck>(m_path);
+                for (int i = 0; i < 30 && check->state() == FileCheck::State::Running; ++i)
+                    QThread::msleep(10);
+                m_connection->setFileCheck(check);
             }
         }
     }
@@ -210,9 +244,11 @@ void clsCurrentDb::requireOpen(const QString& statement)
     if (m_open)
         return;
     // An opening that failed is tried again: the lock of another workstation may be gone, the
-    // file back in its place. A connection closed on purpose stays closed.
+    // file back in its place. This is where a lock is waited for, once; the silent opening before
+    // it did not wait, so that a user at the login waits once, not twice. A connection closed on
+    // purpose stays closed.
     if (m_openProblem)
-        Class_Initialize();
+        open(true);
     if (m_open)
         return;
     if (!m_openProblem)
@@ -237,6 +273,7 @@ RecordsetPtr clsCurrentDb::OpenRecordset(const QString& statement, const QVarian
 int clsCurrentDb::ExeSql(const QString& statement, const QVariantList& params)
 {
     requireOpen(statement);
+    m_connection->requireSound();
     QSqlQuery q = m_connection->prepare(statement);
     m_connection->run(q, params, statement);
     const int changed = q.numRowsAffected();

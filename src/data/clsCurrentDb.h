@@ -27,7 +27,8 @@ public:
 
     // Where the database file is; installed by the common module at start-up.
     static void setLocator(std::function<QString()> locator);
-    // How long a statement waits for another workstation's lock before it fails.
+    // How long a step (a transaction, or a statement outside one) waits in all for another
+    // workstation's lock before it gives up.
     static void setBusyTimeout(int milliseconds);
     static int busyTimeout();
     // Opens the file for reading only, for tools that report on a database and must never
@@ -75,8 +76,11 @@ public:
 
 private:
     void requireOpen(const QString& statement);
+    // Opens the file; a silent opening does not wait for another workstation's lock.
+    void open(bool waitForLocks);
     bool m_open = false;
     ConnectionPtr m_connection;
+
     QString m_path;
     std::optional<DbError> m_openProblem;
 };

@@ -224,9 +224,15 @@ void MasterDataForm::deleteRecord()
                 modFunction::ShowMessage(QStringLiteral("删除失败:") + refusal, 64, this);
                 return;
             }
-            db.ExeSql(
+            // Exactly the records just found go: a damaged index finding other rows would
+            // otherwise delete the wrong ones.
+            const int deleted = db.ExeSql(
                 QStringLiteral("DELETE FROM %1 WHERE %2").arg(SqlText::quotedIdentifier(m_table), condition),
                 params);
+            if (deleted != ids.size())
+                throw DbError(DbError::Damaged,
+                    QStringLiteral("deleted %1 rows of %2 found").arg(deleted).arg(ids.size()), {},
+                    db.databasePath());
             transaction.commit();
         }
         ListViewLoadData();

@@ -5,6 +5,7 @@
 #include "ListRow.h"
 
 #include <Recordset.h>
+#include <TypedNumber.h>
 #include <modFunction.h>
 
 #include <QComboBox>
@@ -99,8 +100,18 @@ std::optional<MasterDataForm::Columns> frmSubject::columnsToSave()
         comClass->setFocus(Qt::OtherFocusReason);
         return std::nullopt;
     }
-    return Columns {{QStringLiteral("科目"), txtClassName->text()},
-        {QStringLiteral("单价"), txtPrice->text()}, {QStringLiteral("ClassID"), classId}};
+    // A price typed in full-width digits is the number it shows; one a double cannot keep to its
+    // last digit is refused, naming the field, rather than stored changed.
+    const TypedNumber::Reading price = TypedNumber::readDecimal(txtPrice->text());
+    if (price.refusal != TypedNumber::Refusal::None) {
+        modFunction::ShowMessage(
+            TypedNumber::refusalText(QStringLiteral("单价"), price.refusal, QStringLiteral("2.5")), 64, this);
+        txtPrice->setFocus(Qt::OtherFocusReason);
+        txtPrice->selectAll();
+        return std::nullopt;
+    }
+    return Columns {{QStringLiteral("科目"), txtClassName->text()}, {QStringLiteral("单价"), *price.value},
+        {QStringLiteral("ClassID"), classId}};
 }
 
 QString frmSubject::refusedValue() const

@@ -2,15 +2,15 @@
 
 #include <DateText.h>
 #include <DbError.h>
+#include <DeleteRules.h>
 #include <Lookup.h>
 #include <Recordset.h>
+#include <TypedNumber.h>
 #include <clsCurrentDb.h>
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
-#include <cmath>
 #include <stdexcept>
 
 namespace FeeEntry {
@@ -117,15 +117,7 @@ std::optional<QList<Resident>> residentsOn(const QString& building, const QStrin
 
 std::optional<double> parseCount(const QString& text)
 {
-    static const QRegularExpression plainDecimal(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
-    const QString t = text.trimmed();
-    if (!plainDecimal.match(t).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = t.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return TypedNumber::decimal(text);
 }
 
 Problem checkCount(bool byCount, const QString& countText, double* count)
@@ -135,13 +127,23 @@ Problem checkCount(bool byCount, const QString& countText, double* count)
         return Problem::None;
     if (countText.trimmed().isEmpty())
         return Problem::CountEmpty;
-    const std::optional<double> parsed = parseCount(countText);
-    if (!parsed)
+    const TypedNumber::Reading parsed = TypedNumber::readDecimal(countText);
+    switch (parsed.refusal) {
+    case TypedNumber::Refusal::None:
+        break;
+    case TypedNumber::Refusal::TooManyDigits:
+        return Problem::CountTooManyDigits;
+    case TypedNumber::Refusal::RoundsToZero:
+        return Problem::CountRoundsToZero;
+    case TypedNumber::Refusal::TooLarge:
+        return Problem::CountTooLarge;
+    default:
         return Problem::CountNotANumber;
+    }
     // -1 is the stored mark of "no count": a negative reading would be billed as a fixed fee.
-    if (*parsed < 0)
+    if (*parsed.value < 0)
         return Problem::CountNegative;
-    *count = *parsed;
+    *count = *parsed.value;
     return Problem::None;
 }
 
@@ -218,6 +220,12 @@ QString message(Problem problem)
         return QStringLiteral("您输入的收费科目不存在,请先添加收费");
     case Problem::CountEmpty:
         return QStringLiteral("按读表或面积计费时,数量/读数不允许为空!");
+    case Problem::CountTooManyDigits:
+        return TypedNumber::refusalText(QStringLiteral("数量/读数"), TypedNumber::Refusal::TooManyDigits, {});
+    case Problem::CountRoundsToZero:
+        return TypedNumber::refusalText(QStringLiteral("数量/读数"), TypedNumber::Refusal::RoundsToZero, {});
+    case Problem::CountTooLarge:
+        return TypedNumber::refusalText(QStringLiteral("数量/读数"), TypedNumber::Refusal::TooLarge, {});
     case Problem::CountNotANumber:
         return QStringLiteral("数量/读数必须是数字,例如 120 或 85.5,请重新输入!");
     case Problem::CountNegative:
@@ -300,6 +308,20 @@ BatchWritten writeAll(const QList<Charge>& charges, const QList<qlonglong>& repl
         return result;
     }
 
+    // A charge that money was taken for stays: the receipt refers to it. Checked for every charge
+    // the batch replaces before anything is written, so that the batch is refused whole.
+    QVariantList replaced;
+    for (int i = 0; i < charges.size(); ++i) {
+        bool allAgreed = true;
+        for (qlonglong id : present[i])
+            allAgreed = allAgreed && agreed.contains(id);
+        if (allAgreed) {
+            for (qlonglong id : present[i])
+                replaced << id;
+        }
+    }
+    DeleteRules::requireFree(connection, QStringLiteral("tblAccount"), replaced);
+
     Prepared remove(connection, QStringLiteral("DELETE FROM tblAccount WHERE ID = ?"));
     Prepared insert(connection,
         QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, \"收款人\", \"单价\", "
@@ -320,8 +342,8 @@ BatchWritten writeAll(const QList<Charge>& charges, const QList<qlonglong>& repl
                 // The charge just read must be the one removed: a damaged index finding nothing to
                 // delete would otherwise leave two charges in one month.
                 if (remove.run({id}).numRowsAffected() != 1)
-                    throw DbError(
-                        DbError::NotADatabase, QStringLiteral("a charge just read could not be deleted"));
+                    throw DbError(DbError::Damaged, QStringLiteral("a charge just read could not be deleted"),
+                        {}, gateway.databasePath());
             }
             row = RowOutcome::Overwritten;
         }

@@ -52,6 +52,9 @@ enum class Problem {
     NoItem, // no charge item of that name
     CountEmpty, // "按读表或面积计费" ticked and the count box empty
     CountNotANumber, // ticked and the count box holds no plain decimal number
+    CountTooManyDigits, // more digits than the count is kept to (15 significant)
+    CountRoundsToZero, // a count so small it would be kept as zero
+    CountTooLarge, // beyond any number
     CountNegative, // ticked and the count is below zero: a reading or an area never is
 };
 
@@ -76,7 +79,9 @@ private:
 };
 
 // The count's own checks, the last of an entry's: with "按读表或面积计费" ticked the text must be a
-// plain decimal number, never negative; untick, the count is -1. The count goes to *count.
+// plain decimal number as TypedNumber reads a typed one (full-width digits too, at most 15
+// significant digits, nothing that would be kept as zero), never negative; unticked, the count is
+// -1. The count goes to *count.
 Problem checkCount(bool byCount, const QString& countText, double* count);
 
 // The sentence the window shows for a problem; empty for None.
@@ -101,9 +106,9 @@ struct Resident
 // is charged, never the one who left.
 std::optional<QList<Resident>> residentsOn(const QString& building, const QString& room, const QDate& day);
 
-// A count as typed: a plain decimal number ("120", "85.5", "-3", "+0.25", ".5"), blanks around it
-// allowed; nothing for anything else (an exponent, a thousands separator, text, a number beyond
-// what the column holds).
+// A count as typed: a plain decimal number ("120", "85.5", "-3", "+0.25", ".5", "１２０"), blanks
+// around it allowed; nothing for anything else (an exponent, a thousands separator, text, more
+// digits than are kept, a number beyond what the column holds). See TypedNumber::decimal.
 std::optional<double> parseCount(const QString& text);
 
 // How a write ended.
@@ -128,8 +133,8 @@ struct Written
 // charges already recorded for the resident, item and calendar month are read; when any of them
 // is not among `replacing` (the ones the user agreed to replace), nothing is written and they are
 // handed back. Otherwise the ones agreed to are deleted and the charge is inserted with the item's
-// price of now, which it keeps. A failure rolls everything back, so a replaced charge stays as it
-// was.
+// price of now, which it keeps. A charge that a payment paid is never replaced (DbError InUse,
+// saying so). A failure rolls everything back, so a replaced charge stays as it was.
 Written write(const Charge& charge, const QList<qlonglong>& replacing = {});
 
 // Records the charge, once a month: when the month already holds a charge for that resident and
@@ -141,7 +146,9 @@ Outcome record(const Charge& charge, const std::function<bool()>& confirmOverwri
 // Many charges written in one BEGIN IMMEDIATE transaction, all or none, with the same rules as
 // write(): every resident and item is checked again, the charges already recorded for each
 // resident, item and calendar month are read, and nothing at all is written until every charge has
-// passed. A batch never holds two charges of one resident, item and month.
+// passed. A charge that a payment paid is never replaced: when the batch would replace one, nothing
+// is written (DbError InUse, saying so). A batch never holds two charges of one resident, item and
+// month.
 enum class RowOutcome {
     Recorded,
     Overwritten, // the month's charge was replaced, as agreed

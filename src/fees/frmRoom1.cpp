@@ -1,6 +1,7 @@
 #include "frmRoom1.h"
 
 #include "FeeEntry.h"
+#include "LaterMonth.h"
 
 #include <ErrorReport.h>
 #include <GridBinding.h>
@@ -9,6 +10,7 @@
 #include <SpreadsheetExport.h>
 #include <SqlText.h>
 #include <Twips.h>
+#include <TypedCombo.h>
 #include <UsrText.h>
 #include <clsCurrentDb.h>
 #include <modFunction.h>
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -30,18 +33,6 @@ namespace {
 
 // The column of fields on the left, in twips as the window was designed.
 const int kPanelWidth = 3300;
-
-QComboBox* editableCombo(const char* name, QWidget* parent)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(QLatin1String(name));
-    combo->setEditable(true);
-    // A typed text is looked up as it stands: never added to the list, never completed to
-    // another entry behind the clerk's back.
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setCompleter(nullptr);
-    return combo;
-}
 
 } // namespace
 
@@ -84,22 +75,21 @@ void frmRoom1::buildControls()
     auto addField = [&](const QString& caption, const char* labelName, QWidget* field) {
         auto* label = new QLabel(caption, panelWidget);
         label->setObjectName(QLatin1String(labelName));
-        label->setWordWrap(true);
         label->setBuddy(field);
         fields->addWidget(label);
         fields->addWidget(field);
         fields->addSpacing(Twips::toPixelsY(60, this));
     };
 
-    m_category = editableCombo("comCategory", panelWidget);
+    m_category = TypedCombo::make("comCategory", panelWidget);
     modFunction::SetTag(m_category, QStringLiteral("1"));
     addField(QStringLiteral("楼号"), "lblCategory", m_category);
 
-    m_room = editableCombo("comSubCategory", panelWidget);
+    m_room = TypedCombo::make("comSubCategory", panelWidget);
     modFunction::SetTag(m_room, QStringLiteral("1"));
     addField(QStringLiteral("房间号"), "lblSubCategory", m_room);
 
-    m_member = editableCombo("txtMember", panelWidget);
+    m_member = TypedCombo::make("txtMember", panelWidget);
     modFunction::SetTag(m_member->lineEdit(), QStringLiteral("1"));
     addField(QStringLiteral("住户名称"), "lblMember", m_member);
 
@@ -111,7 +101,7 @@ void frmRoom1::buildControls()
     m_date->setDate(Seams::clock().now().date());
     addField(QStringLiteral("收取费用的日期:注意每月只可以收取一次"), "lblDate", m_date);
 
-    m_subject = editableCombo("comSubject", panelWidget);
+    m_subject = TypedCombo::make("comSubject", panelWidget);
     addField(QStringLiteral("收取的类型"), "lblSubject", m_subject);
 
     m_byCount = new QCheckBox(QStringLiteral("按读表或面积计费"), panelWidget);
@@ -146,7 +136,10 @@ void frmRoom1::buildControls()
     m_panel->setFrameShape(QFrame::NoFrame);
     m_panel->setFocusPolicy(Qt::NoFocus);
     m_panel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_panel->setFixedWidth(Twips::toPixelsX(kPanelWidth, this));
+    // As wide as designed, or as its longest caption when that is wider: a caption on one line is
+    // never broken in the middle of a phrase, even with the scroll bar of a low window beside it.
+    m_panel->setFixedWidth(qMax(Twips::toPixelsX(kPanelWidth, this),
+        panelWidget->sizeHint().width() + m_panel->verticalScrollBar()->sizeHint().width()));
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("dg"));
@@ -260,6 +253,9 @@ void frmRoom1::recordEntry()
             modFunction::ShowMessage(FeeEntry::message(checked.problem), 64, this);
             if (checked.problem == FeeEntry::Problem::CountEmpty
                 || checked.problem == FeeEntry::Problem::CountNotANumber
+                || checked.problem == FeeEntry::Problem::CountTooManyDigits
+                || checked.problem == FeeEntry::Problem::CountRoundsToZero
+                || checked.problem == FeeEntry::Problem::CountTooLarge
                 || checked.problem == FeeEntry::Problem::CountNegative) {
                 m_count->setFocus(Qt::OtherFocusReason);
                 m_count->selectAll();
@@ -269,6 +265,11 @@ void frmRoom1::recordEntry()
             }
             return;
         }
+        // Asked once, before the month's own question; No records nothing and says no more.
+        const QDate today = Seams::clock().now().date();
+        if (LaterMonth::isLater(form.date, today)
+            && modFunction::ShowMessage(LaterMonth::question(form.date, today), 36, this) != 6)
+            return;
         const FeeEntry::Outcome outcome = FeeEntry::record(checked.charge,
             [&] { return modFunction::ShowMessage(FeeEntry::overwriteQuestion(form.date), 36, this) == 6; });
         recorded = outcome == FeeEntry::Outcome::Recorded;
@@ -295,8 +296,16 @@ void frmRoom1::showCharges(const QString& item)
 
 void frmRoom1::printDetails()
 {
-    if (!m_rs)
-        return;
-    ErrorReport::guard(this, QStringLiteral("打印明细"),
-        [this] { modFunction::ExportRecordsetToExcel(m_rs, this, QStringLiteral("费用明细")); });
+    ErrorReport::guard(this, QStringLiteral("打印明细"), [this] {
+        // The grid lists charges only after an entry: a press before then is told why nothing
+        // happens.
+        if (!m_rs || m_rs->State() == Recordset::Closed || m_rs->RecordCount() == 0) {
+            modFunction::ShowMessage(
+                QStringLiteral(
+                    "表格中还没有可以打印的明细:请先录入一笔费用,表格会列出该收费项目的全部费用。"),
+                64, this);
+            return;
+        }
+        modFunction::ExportRecordsetToExcel(m_rs, this, QStringLiteral("费用明细"));
+    });
 }

@@ -8,6 +8,7 @@
 #include <RecordsetModel.h>
 #include <SpreadsheetExport.h>
 #include <Twips.h>
+#include <TypedCombo.h>
 #include <clsCurrentDb.h>
 #include <modFunction.h>
 
@@ -62,12 +63,8 @@ void frmRoom2::buildControls()
     m_byResident = new QCheckBox(QStringLiteral("过滤用户"), this);
     m_byResident->setObjectName(QStringLiteral("Check1"));
 
-    m_subject = new QComboBox(this);
-    m_subject->setObjectName(QStringLiteral("comSubject"));
-    m_subject->setEditable(true);
-    // The typed text is the filter as it stands: never added to the list, never completed.
-    m_subject->setInsertPolicy(QComboBox::NoInsert);
-    m_subject->setCompleter(nullptr);
+    // The typed text is the filter as it stands.
+    m_subject = TypedCombo::make("comSubject", this);
     m_subject->setMinimumWidth(tw(1800));
     auto* subjectLabel = new QLabel(QStringLiteral("收取的类型"), this);
     subjectLabel->setObjectName(QStringLiteral("lblSubject"));

@@ -7,6 +7,7 @@
 #include <ErrorReport.h>
 #include <Seams.h>
 #include <Twips.h>
+#include <TypedCombo.h>
 #include <UsrText.h>
 #include <modFunction.h>
 
@@ -58,11 +59,7 @@ void ReadingForm::addField(int row, int column, const QString& caption, const ch
 // collector (Enter in its field moves on as Tab does), the grid, the save.
 void ReadingForm::buildShared(int firstRow)
 {
-    m_subject = new QComboBox(this);
-    m_subject->setObjectName(QStringLiteral("comSubject"));
-    m_subject->setEditable(true);
-    m_subject->setInsertPolicy(QComboBox::NoInsert);
-    m_subject->setCompleter(nullptr);
+    m_subject = TypedCombo::make("comSubject", this);
     m_date = new QDateEdit(this);
     m_date->setObjectName(QStringLiteral("DTPicker1"));
     m_date->setCalendarPopup(true);

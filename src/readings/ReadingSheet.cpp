@@ -3,6 +3,7 @@
 #include <DateText.h>
 #include <Lookup.h>
 #include <Recordset.h>
+#include <TypedNumber.h>
 #include <clsCurrentDb.h>
 
 #include <QHash>
@@ -410,12 +411,15 @@ ReadingCheck ReadingSheet::check(int index) const
         c.reason = FeeEntry::message(problem);
         return c;
     }
+    // The number the count check took: full-width digits typed through a Chinese input method are
+    // the digits they show.
+    const QString number = TypedNumber::normalized(entry).trimmed();
     const bool metered = m_item.kind == ReadingItem::Kind::Metered;
     qint64 value = 0;
-    const bool readable = ChargeAmount::fixedOf(entry, &value) == ChargeAmount::Quantity::Ok;
+    const bool readable = ChargeAmount::fixedOf(number, &value) == ChargeAmount::Quantity::Ok;
     c.lower = metered && readable && chain.previous() && value < *chain.previous();
     c.newMeter = c.lower && row.confirmed;
-    c.charge = chain.add(entry, m_item.chargeType, m_item.price, c.newMeter);
+    c.charge = chain.add(number, m_item.chargeType, m_item.price, c.newMeter);
     // A lower reading is judged as the new meter's it would be, so that the clerk hears of both
     // before confirming.
     const Fixed used = c.lower ? Fixed(value) : c.charge->measure;

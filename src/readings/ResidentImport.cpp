@@ -3,10 +3,12 @@
 #include <DateText.h>
 #include <ResidentPlace.h>
 #include <ResidentRules.h>
+#include <TypedNumber.h>
 #include <clsCurrentDb.h>
 
 #include <QHash>
 #include <QRegularExpression>
+#include <limits>
 
 namespace ResidentImport {
 
@@ -109,12 +111,13 @@ QList<Resident> check(const Sheet& sheet, const QVector<int>& columns)
         if (r.name.isEmpty())
             problems << QStringLiteral("没有名字");
         if (!age.isEmpty()) {
-            bool whole = false;
-            const int years = age.toInt(&whole);
-            if (!ResidentRules::digitsOnly(age) || !whole)
+            // Read as the register reads a typed age: a whole number without a sign, full-width
+            // digits as the digits they are.
+            const TypedNumber::Reading years = TypedNumber::readWhole(age);
+            if (years.refusal != TypedNumber::Refusal::None || *years.value > std::numeric_limits<int>::max())
                 problems << QStringLiteral("年龄“%1”不是整数").arg(age);
             else
-                r.age = years;
+                r.age = int(*years.value);
         }
         if (!ResidentRules::digitsOnly(r.phone))
             problems << QStringLiteral("联系电话只能是数字");

@@ -3,6 +3,7 @@
 #include "ReadingTable.h"
 
 #include <ErrorReport.h>
+#include <TypedCombo.h>
 #include <UsrText.h>
 #include <modFunction.h>
 
@@ -18,12 +19,8 @@ frmReadings::frmReadings(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmReadings"));
     setWindowTitle(QStringLiteral("抄表录入"));
-    m_building = new QComboBox(this);
-    m_building->setObjectName(QStringLiteral("comCategory"));
-    m_building->setEditable(true);
     // A typed building is looked up as it stands, never completed to another one.
-    m_building->setInsertPolicy(QComboBox::NoInsert);
-    m_building->setCompleter(nullptr);
+    m_building = TypedCombo::make("comCategory", this);
     addField(0, 0, QStringLiteral("楼号"), "lblCategory", m_building);
     buildShared(1);
     connect(m_building, &QComboBox::currentTextChanged, this, &frmReadings::sourceChanged);

@@ -1,8 +1,7 @@
 #include "OwnerSearch.h"
 
 #include <SqlText.h>
-
-#include <cmath>
+#include <TypedNumber.h>
 
 namespace OwnerSearch {
 
@@ -15,19 +14,16 @@ std::optional<Query> queryFor(Mode mode, const QString& typed)
 {
     switch (mode) {
     case ByNumber:
+        // Owner numbers are digits: "１２" typed with a Chinese input method finds 12.
         return Query {QStringLiteral("Select * From tblMember Where 编号 LIKE ? ESCAPE '\\'"),
-            {SqlText::likeContains(typed)}};
+            {SqlText::likeContains(TypedNumber::normalized(typed))}};
     case ByName:
         return Query {QStringLiteral("Select * From tblMember Where 名字 = ?"), {typed}};
     case ByAge: {
-        const QString text = typed.trimmed();
-        bool ok = false;
-        const qlonglong whole = text.toLongLong(&ok);
-        if (ok)
-            return Query {QStringLiteral("Select * From tblMember Where 年龄 = ?"), {whole}};
-        const double number = text.toDouble(&ok);
-        if (ok && std::isfinite(number))
-            return Query {QStringLiteral("Select * From tblMember Where 年龄 = ?"), {number}};
+        if (const std::optional<qlonglong> whole = TypedNumber::whole(typed))
+            return Query {QStringLiteral("Select * From tblMember Where 年龄 = ?"), {*whole}};
+        if (const std::optional<double> number = TypedNumber::decimal(typed))
+            return Query {QStringLiteral("Select * From tblMember Where 年龄 = ?"), {*number}};
         return std::nullopt;
     }
     }

@@ -2,6 +2,7 @@
 
 #include "GridTyping.h"
 #include "OwnerSearch.h"
+#include "ResidentHeadings.h"
 
 #include <ErrorReport.h>
 #include <GridBinding.h>
@@ -89,6 +90,7 @@ frmFind::frmFind(QWidget* parent)
     dg->verticalHeader()->setDefaultSectionSize(Twips::toPixelsY(330, this));
     GridTyping::discardTyping(dg);
     m_model = new RecordsetModel(this);
+    ResidentHeadings::apply(m_model);
 
     connect(cmdFind, &QPushButton::clicked, this, &frmFind::findClicked);
     connect(cmdAll, &QPushButton::clicked, this, &frmFind::allClicked);

@@ -1,10 +1,12 @@
 #include "frmMember.h"
 
 #include "GridTyping.h"
+#include "ResidentHeadings.h"
 #include "ResidentPlace.h"
 #include "ResidentRules.h"
 
 #include <DatePicker.h>
+#include <EnterMovesOn.h>
 #include <ErrorReport.h>
 #include <GridBinding.h>
 #include <LayoutRules.h>
@@ -13,6 +15,7 @@
 #include <Seams.h>
 #include <SpreadsheetExport.h>
 #include <Twips.h>
+#include <TypedNumber.h>
 #include <UsrText.h>
 #include <clsCurrentDb.h>
 #include <modFunction.h>
@@ -86,6 +89,13 @@ frmMember::frmMember(QWidget* parent)
     dg->move(Twips::toPixelsX(kBasicLeft, this), 0);
     GridTyping::discardTyping(dg);
     m_model = new RecordsetModel(this);
+    ResidentHeadings::apply(m_model);
+
+    // Enter moves on from every field to the next, as it does in the text fields, down to 备注
+    // and on to the toolbar.
+    for (QWidget* field :
+        std::initializer_list<QWidget*> {usrCombo4, ComCategory, comSubCategory, DTPicker1, DTPicker2})
+        EnterMovesOn::install(field);
 
     connect(usrBar1, &usrBar::AddNew, this, &frmMember::AddNew);
     connect(usrBar1, &usrBar::Cancel, this, &frmMember::Cancel);
@@ -317,6 +327,15 @@ void frmMember::Save()
         if (!modFunction::CheckRequiredFields(
                 this, {UsrText1, UsrText5, UsrText2, UsrText7, UsrText3, UsrText4}))
             return;
+        // The age is a whole number as typed, or the clerk is told which field to correct.
+        const TypedNumber::Reading age = TypedNumber::readWhole(UsrText2->text());
+        if (age.refusal != TypedNumber::Refusal::None) {
+            modFunction::ShowMessage(
+                TypedNumber::refusalText(QStringLiteral("年龄"), age.refusal, QStringLiteral("35")), 64,
+                this);
+            UsrText2->focusField();
+            return;
+        }
         SaveCheck outcome = SaveCheck::Write;
         try {
             outcome = writeRecord(state);
@@ -400,7 +419,7 @@ frmMember::SaveCheck frmMember::writeRecord(int state)
     m_rs->setValue(QStringLiteral("编号"), number);
     m_rs->setValue(QStringLiteral("名字"), UsrText5->text());
     m_rs->setValue(QStringLiteral("性别"), usrCombo4->currentText());
-    m_rs->setValue(QStringLiteral("年龄"), UsrText2->text());
+    m_rs->setValue(QStringLiteral("年龄"), TypedNumber::whole(UsrText2->text()).value_or(0));
     m_rs->setValue(QStringLiteral("联系电话"), UsrText3->text());
     m_rs->setValue(QStringLiteral("备注"), UsrText4->text());
     m_rs->setValue(QStringLiteral("民族"), UsrText7->text());

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -68,7 +69,7 @@ DatabaseBackup::DatabaseBackup(const QString& databasePath)
 
 QString DatabaseBackup::targetFor(const QString& databasePath, const QDateTime& when)
 {
-    return databasePath + when.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral("数据库备份.mdb");
+    return DbFile::backupName(databasePath, when);
 }
 
 bool DatabaseBackup::fail(const QString& why)
@@ -91,6 +92,15 @@ bool DatabaseBackup::run(const QDateTime& when)
     // second is replaced, and a half-written copy never carries the backup's name.
     const QString temporary
         = m_target + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+    // What earlier backups of this database left when they were stopped half-way goes first.
+    const QFileInfo database(m_source);
+    DbFile::removeLeftovers(database.absolutePath(),
+        QRegularExpression(QStringLiteral("^%1[0-9]{14}数据库备份\\.mdb\\.[0-9a-f]{32}\\.tmp(-journal)?$")
+                               .arg(QRegularExpression::escape(database.fileName()))));
+    // The copy is read through a connection that never writes, which cannot undo a write that a
+    // workstation left unfinished when it stopped.
+    if (const std::optional<DbError> interrupted = DbFile::recoverInterruptedWrite(m_source))
+        return fail(interrupted->userMessage());
     const QString engineError = copyThroughEngine(m_source, temporary, m_target);
     if (!engineError.isEmpty()) {
         QFile::remove(temporary);

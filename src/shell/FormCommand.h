@@ -14,4 +14,8 @@ enum class FormCommand {
     Readings, // a building's month of readings in one grid
     ReadingImport, // a meter reader's sheet of readings
     MemberImport, // a sheet of residents
+    Payment, // taking payments, with their receipts
+    Arrears, // who owes what
+    Bills, // a month's printed bills
+    Collection, // the month's overview of charged and collected
 };

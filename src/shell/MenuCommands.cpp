@@ -85,6 +85,13 @@ const std::vector<Entry>& entries()
             A::NotOrdinaryUser, true),
         form(
             "mnuFy", "mnuFkcRoom", QStringLiteral("费用数据查询"), FormCommand::FeeQuery, A::Everyone, false),
+        // Every level opens the money windows; only administrators take payments in them, and only
+        // a super administrator voids one. The windows check that themselves.
+        form("mnuFy", "mnuPayment", QStringLiteral("收费登记"), FormCommand::Payment, A::Everyone, false),
+        form("mnuFy", "mnuArrears", QStringLiteral("欠费查询"), FormCommand::Arrears, A::Everyone, false),
+        form("mnuFy", "mnuBills", QStringLiteral("缴费通知单"), FormCommand::Bills, A::Everyone, false),
+        form("mnuFy", "mnuCollection", QStringLiteral("收费统计"), FormCommand::Collection, A::Everyone,
+            false),
     };
     return table;
 }

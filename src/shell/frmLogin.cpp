@@ -10,6 +10,7 @@
 #include <Twips.h>
 
 #include <ErrorReport.h>
+#include <PasswordBox.h>
 #include <UsrText.h>
 #include <modFrmConfig.h>
 #include <modFunction.h>
@@ -66,7 +67,7 @@ frmLogin::frmLogin(WindowList windows, QWidget* parent)
     passwordLabel->setGeometry(tw(1020), th(540), tw(700), th(300));
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("txtPws"));
-    m_password->setEchoMode(QLineEdit::Password);
+    PasswordBox::mask(m_password);
     m_password->setGeometry(tw(1740), th(510), tw(2220), th(300));
     m_password->installEventFilter(this);
 

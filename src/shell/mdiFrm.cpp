@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QResizeEvent>
 
 namespace {
 
@@ -244,9 +245,29 @@ void mdiFrm::closeEvent(QCloseEvent* event)
 
 bool mdiFrm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_area->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_area->viewport() && event->type() == QEvent::Resize) {
         updateBackground();
+        refitChildren(static_cast<QResizeEvent*>(event)->oldSize());
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void mdiFrm::refitChildren(const QSize& oldArea)
+{
+    // A child window that filled the client area keeps filling it, and one the smaller area
+    // would cut off is fitted into it again, as when it was opened: no field of an open window
+    // ends up beyond the main window's edge after the main window is made smaller.
+    const QRect area(QPoint(0, 0), m_area->viewport()->size());
+    if (area.isEmpty())
+        return;
+    const QRect filled(QPoint(0, 0), oldArea);
+    const QList<QMdiSubWindow*> windows = m_area->subWindowList();
+    for (QMdiSubWindow* window : windows) {
+        if (window->isMinimized() || window->isMaximized() || !window->widget())
+            continue;
+        if (window->geometry() == filled || !area.contains(window->geometry()))
+            modFrmConfig::FitChildForm(window->widget());
+    }
 }
 
 void mdiFrm::updateBackground()

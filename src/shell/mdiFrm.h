@@ -53,6 +53,7 @@ private:
     void buildMenus();
     void runSystemCommand(MenuCommands::SystemCommand command);
     void updateBackground();
+    void refitChildren(const QSize& oldArea);
     void subWindowActivated(QMdiSubWindow* window);
     void activate(ChildForm* form);
 

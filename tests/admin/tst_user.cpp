@@ -270,9 +270,11 @@ void tst_User::windowAsDesigned()
 
     QComboBox* level = form->ComUserLevel();
     QVERIFY(level->isEditable());
-    QCOMPARE(level->count(), 2);
+    // All three levels, from the lowest.
+    QCOMPARE(level->count(), 3);
     QCOMPARE(level->itemText(0), QStringLiteral("普通用户"));
-    QCOMPARE(level->itemText(1), QStringLiteral("超级管理员"));
+    QCOMPARE(level->itemText(1), QStringLiteral("管理员"));
+    QCOMPARE(level->itemText(2), QStringLiteral("超级管理员"));
     QCOMPARE(level->currentText(), QStringLiteral("普通用户"));
 
     auto* hint = form->findChild<QLabel*>(QStringLiteral("lblPasswordHint"));
@@ -285,6 +287,14 @@ void tst_User::windowAsDesigned()
                        "  超级管理员 : 添加删除用户,修改删除库中数据,查看数据!\n"
                        "  管理员     : 修改删除数据,查看数据!\n  普通用户   : 查看数据!\n\n"
                        "(由于系统功能不是很多所以没加入更多的权限设定)\n"));
+    // Its lines whole and clear of its frame: as wide as the longest line, with room on every side.
+    QVERIFY(!explanation->wordWrap());
+    QVERIFY(explanation->width() >= explanation->sizeHint().width());
+    const QRect text = explanation->contentsRect();
+    const int border = explanation->frameWidth();
+    QVERIFY(text.left() > border && text.top() > border);
+    QVERIFY(explanation->width() - text.right() > border + 1
+        && explanation->height() - text.bottom() > border + 1);
 
     // The list of users: three columns under their headings, the levels as numbers.
     QTableView* grid = form->dgUser();
@@ -424,7 +434,7 @@ void tst_User::addRefusalsInOrder()
     QCOMPARE(form->txtPws1(0)->text(), QString());
     QCOMPARE(form->txtPws1(1)->text(), QString());
     QCOMPARE(form->ComUserLevel()->currentText(), level);
-    QCOMPARE(form->ComUserLevel()->count(), 2);
+    QCOMPARE(form->ComUserLevel()->count(), 3);
     // The list shows the new user, with the mask.
     QCOMPARE(model->rowCount(), 3);
     const int row = rowOf(form, name);
@@ -522,7 +532,7 @@ void tst_User::fieldChecksWhenLeaving()
         QCOMPARE(form->dgUser()->currentIndex().row(), 1);
     } else {
         QCOMPARE(form->chosenLevel(), message.isEmpty() ? 2 : 0);
-        QCOMPARE(form->ComUserLevel()->count(), 2); // a typed level is never added to the list
+        QCOMPARE(form->ComUserLevel()->count(), 3); // a typed level is never added to the list
     }
 }
 
@@ -723,8 +733,11 @@ void tst_User::passwordTypedInGridLogsIn()
     QCOMPARE(m_db->count(QStringLiteral("tblUser")), 2);
     QCOMPARE(form->userModel()->index(row, columnOf(form, QStringLiteral("密码"))).data().toString(),
         frmUser::passwordMask());
-    const QStringList expected
-        = commit == QLatin1String("add") ? QStringList {QStringLiteral("必填项,不允许为空!")} : QStringList();
+    // The change is told, once the grid has let go of its editor.
+    const QString changed = QStringLiteral("密码已修改");
+    const QStringList expected = commit == QLatin1String("add")
+        ? QStringList {QStringLiteral("必填项,不允许为空!"), changed}
+        : QStringList {changed};
     QCOMPARE(messages(), expected);
     for (const QString& line : std::as_const(g_log))
         QVERIFY(!line.contains(newPassword));
@@ -841,7 +854,8 @@ void tst_User::failedAddThenPasswordChange()
     QTest::qWait(20);
     qInstallMessageHandler(nullptr);
 
-    QCOMPARE(messages().size(), 1);
+    QCOMPARE(messages().size(), 2);
+    QCOMPARE(messages().last(), QStringLiteral("密码已修改"));
     QVERIFY(LoginCheck::check(shown, QStringLiteral("changed-1")).has_value());
     QCOMPARE(m_db->count(QStringLiteral("tblUser")), 2);
     QCOMPARE(

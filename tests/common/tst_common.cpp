@@ -6,6 +6,7 @@
 #include <Seams.h>
 #include <TestDatabase.h>
 #include <Twips.h>
+#include <TypedNumber.h>
 #include <clsCurrentDb.h>
 #include <modFrmConfig.h>
 #include <modFunction.h>
@@ -395,6 +396,7 @@ private slots:
         QTest::addColumn<QString>("result");
         QTest::addColumn<bool>("ended");
         QTest::addColumn<QString>("storedAfter"); // a null text: the settings file is untouched
+        QTest::addColumn<QStringList>("folders"); // the paths said to be folders, in turn
 
         const QString none;
         const QString file = QStringLiteral("file");
@@ -406,39 +408,45 @@ private slots:
         const QStringList noPrompt;
         const QStringList net {QStringLiteral("{net}")};
         QTest::newRow("Data.mdb beside wins")
-            << file << other << noPrompt << noPrompt << beside << false << none;
+            << file << other << noPrompt << noPrompt << beside << false << none << QStringList();
         QTest::newRow("Data.mdb beside, no settings file")
-            << file << none << noPrompt << noPrompt << beside << false << none;
+            << file << none << noPrompt << noPrompt << beside << false << none << QStringList();
         QTest::newRow("a folder named Data.mdb is no file")
-            << folder << other << noPrompt << noPrompt << other << false << none;
+            << folder << other << noPrompt << noPrompt << other << false << none << QStringList();
+        // A folder under the database's name is said to be one, then the prompt asks.
+        QTest::newRow("a folder named Data.mdb and nothing stored")
+            << folder << none << QStringList {other} << net << other << false << other
+            << QStringList {beside};
         QTest::newRow("stored file exists")
-            << none << other << noPrompt << noPrompt << other << false << none;
+            << none << other << noPrompt << noPrompt << other << false << none << QStringList();
         QTest::newRow("long stored path")
-            << none << longPath << noPrompt << noPrompt << longPath << false << none;
-        QTest::newRow("stored file gone")
-            << none << gone << QStringList {QStringLiteral("  {other}\t")} << net << other << false << other;
-        QTest::newRow("no settings file")
-            << none << none << QStringList {longPath} << net << longPath << false << longPath;
-        QTest::newRow("stored path is a folder")
-            << none << QStringLiteral("{folder}") << QStringList {other} << net << other << false << other;
+            << none << longPath << noPrompt << noPrompt << longPath << false << none << QStringList();
+        QTest::newRow("stored file gone") << none << gone << QStringList {QStringLiteral("  {other}\t")}
+                                          << net << other << false << other << QStringList();
+        QTest::newRow("no settings file") << none << none << QStringList {longPath} << net << longPath
+                                          << false << longPath << QStringList();
+        QTest::newRow("stored path is a folder") << none << QStringLiteral("{folder}") << QStringList {other}
+                                                 << net << other << false << other << QStringList();
         QTest::newRow("answers naming no file ask again")
             << none << QString("") << QStringList {gone, QStringLiteral(" {folder} "), other}
             << QStringList {QStringLiteral("{net}"), gone, QStringLiteral("{folder}")} << other << false
-            << other;
+            << other << QStringList {QStringLiteral("{folder}")};
         QTest::newRow("empty answer ends the program")
-            << none << gone << QStringList {QString("")} << net << none << true << none;
+            << none << gone << QStringList {QString("")} << net << none << true << none << QStringList();
         // An old program's file beside the program gives way to the database it was converted into.
         QTest::newRow("old Jet file beside, converted one stored")
-            << QStringLiteral("jet") << other << noPrompt << noPrompt << other << false << none;
+            << QStringLiteral("jet") << other << noPrompt << noPrompt << other << false << none
+            << QStringList();
         QTest::newRow("old Jet file beside, nothing converted yet")
-            << QStringLiteral("jet") << gone << noPrompt << noPrompt << beside << false << none;
+            << QStringLiteral("jet") << gone << noPrompt << noPrompt << beside << false << none
+            << QStringList();
         // A settings file copied from the old Windows installation names a path of that machine.
         QTest::newRow("Windows path of the old installation")
             << none << QStringLiteral("D:\\物业\\Data.mdb") << QStringList {other} << net << other << false
-            << other;
+            << other << QStringList();
         QTest::newRow("blank answer after a wrong one ends the program")
             << none << none << QStringList {gone, QStringLiteral("   ")}
-            << QStringList {QStringLiteral("{net}"), gone} << none << true << none;
+            << QStringList {QStringLiteral("{net}"), gone} << none << true << none << QStringList();
     }
 
     void locateDatabaseFile()
@@ -450,6 +458,7 @@ private slots:
         QFETCH(QString, result);
         QFETCH(bool, ended);
         QFETCH(QString, storedAfter);
+        QFETCH(QStringList, folders);
 
         writeFile(expand(QStringLiteral("{other}")), QByteArray("SQLite format 3\0", 16));
         writeFile(expand(QStringLiteral("{long}")), "SQLite format 3");
@@ -471,12 +480,23 @@ private slots:
         QCOMPARE(modFunction::LocateDatabaseFile(), expand(result));
 
         QStringList offered;
+        QStringList told;
         for (const FakeDialogs::Shown& s : m_fakes.dialogs->shown) {
+            QCOMPARE(s.title, modFunction::AppTitle());
+            if (s.kind == FakeDialogs::Shown::Message) {
+                told << s.prompt;
+                continue;
+            }
             QCOMPARE(s.kind, FakeDialogs::Shown::Input);
             QCOMPARE(s.prompt, kPrompt);
-            QCOMPARE(s.title, modFunction::AppTitle());
             offered << s.defaultAnswer;
         }
+        QStringList expectedTold;
+        for (const QString& f : folders)
+            expectedTold << QDir::toNativeSeparators(QDir::cleanPath(expand(f).trimmed()))
+                    + QStringLiteral(
+                        " 是一个文件夹,不是数据库文件。请把它改名或移走,或者输入数据库文件的位置。");
+        QCOMPARE(told, expectedTold);
         QStringList expectedOffers;
         for (const QString& d : defaults)
             expectedOffers << expand(d);
@@ -563,6 +583,75 @@ private slots:
         modFunction::StampFormCaptions();
         QCOMPARE(form.windowTitle(), expected);
         QCOMPARE(other.windowTitle(), caption);
+    }
+
+    // ---- Numbers as typed --------------------------------------------------------------
+
+    // Full-width digits from a Chinese input method are the digits they show, in every number
+    // the program reads from what a clerk typed.
+    void typedNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("normalized");
+        QTest::addColumn<QVariant>("decimal"); // invalid: no number
+        QTest::addColumn<QVariant>("whole");
+        const QVariant none;
+        QTest::newRow("ASCII digits") << "120"
+                                      << "120" << QVariant(120.0) << QVariant(120LL);
+        QTest::newRow("full-width digits") << "１２０"
+                                           << "120" << QVariant(120.0) << QVariant(120LL);
+        QTest::newRow("all ten") << "０１２３４５６７８９"
+                                 << "0123456789" << QVariant(123456789.0) << QVariant(123456789LL);
+        QTest::newRow("full-width point") << "８５．５"
+                                          << "85.5" << QVariant(85.5) << none;
+        QTest::newRow("ideographic full stop as the point") << "８５。５"
+                                                            << "85.5" << QVariant(85.5) << none;
+        QTest::newRow("full-width signs") << "－３"
+                                          << "-3" << QVariant(-3.0) << QVariant(-3LL);
+        QTest::newRow("full-width plus") << "＋．２５"
+                                         << "+.25" << QVariant(0.25) << none;
+        QTest::newRow("mixed widths") << "1２.５"
+                                      << "12.5" << QVariant(12.5) << none;
+        QTest::newRow("ideographic blanks around") << "\u3000４２\u3000"
+                                                   << " 42 " << QVariant(42.0) << QVariant(42LL);
+        QTest::newRow("Chinese numerals are no digits") << "一百二"
+                                                        << "一百二" << none << none;
+        QTest::newRow("full-width letter stays") << "１２ａ"
+                                                 << "12ａ" << none << none;
+        QTest::newRow("full-width comma stays") << "１，２００"
+                                                << "1，200" << none << none;
+        QTest::newRow("exponent") << "１ｅ５"
+                                  << "1ｅ5" << none << none;
+        QTest::newRow("two points") << "1．2．3"
+                                    << "1.2.3" << none << none;
+        QTest::newRow("empty") << ""
+                               << "" << none << none;
+        // Nineteen significant digits are more than a number is kept to: neither reading takes it.
+        QTest::newRow("beyond what a number keeps") << "９２２３３７２０３６８５４７７５８０８"
+                                                    << "9223372036854775808" << none << none;
+    }
+
+    void typedNumber()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, normalized);
+        QFETCH(QVariant, decimal);
+        QFETCH(QVariant, whole);
+        QCOMPARE(TypedNumber::normalized(typed), normalized);
+        QCOMPARE(TypedNumber::normalized(typed).size(), typed.size());
+        const std::optional<double> d = TypedNumber::decimal(typed);
+        QCOMPARE(d.has_value(), decimal.isValid());
+        if (d)
+            QCOMPARE(*d, decimal.toDouble());
+        const std::optional<qlonglong> w = TypedNumber::whole(typed);
+        QCOMPARE(w.has_value(), whole.isValid());
+        if (w)
+            QCOMPARE(*w, whole.toLongLong());
+        for (const QChar c : typed) {
+            const QChar n = TypedNumber::normalized(c);
+            QCOMPARE(
+                TypedNumber::isDigitOrPoint(c), (n.isDigit() && n.unicode() < 128) || n == QLatin1Char('.'));
+        }
     }
 
     // ---- Messages -----------------------------------------------------------------------

@@ -146,6 +146,7 @@ private slots:
     void openFailureNamesTheFile();
     void cancelRemovesTheFile();
     void longTextsAreCutToACell();
+    void shortenedCellsAreNamed();
 
 private:
     RecordsetPtr residents() const
@@ -388,6 +389,22 @@ void tst_Export::longTextsAreCutToACell()
     QCOMPARE(read.at(QStringLiteral("B1")), text(QStringLiteral("2007/03/28 14:05:09")));
     QVERIFY(!read.cells.contains(QStringLiteral("C1")));
     QCOMPARE(read.at(QStringLiteral("D1")), number(QStringLiteral("2.5")));
+}
+
+// A remark longer than a sheet cell holds: the sheet holds what fits, and the clerk is told which
+// cells hold less than the register.
+void tst_Export::shortenedCellsAreNamed()
+{
+    m_db->exec(QStringLiteral("INSERT INTO tblMember (编号, 名字, 备注) VALUES ('1', '张三', 'short'), "
+                              "('2', '李四', ?), ('3', '王五', 'short')"),
+        {QString(100000, QChar(0x5907))});
+    RecordsetPtr rs = residents();
+    QVERIFY(modFunction::ExportRecordsetToExcel(rs, nullptr, QStringLiteral("住户信息")));
+    QCOMPARE(m_fakes.dialogs->messages(),
+        QStringList {QStringLiteral(
+            "以下单元格的内容超过电子表格一格最多能放的 32767 个字,表格中只有前 32767 个字:第 3 行“备注”")});
+    const Sheet sheet = readSheet(m_fakes.desktop->opened.first());
+    QCOMPARE(sheet.lastRow, 4);
 }
 
 QTEST_MAIN(tst_Export)

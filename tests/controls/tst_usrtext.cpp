@@ -1,5 +1,6 @@
 #include <FakeSeams.h>
 #include <Twips.h>
+#include <TypedNumber.h>
 #include <UsrText.h>
 #include <modFunction.h>
 
@@ -31,24 +32,23 @@ class tst_UsrText : public QObject
         return QApplication::palette("QLineEdit").color(QPalette::Active, role);
     }
 
-    // Types one character the way the keyboard does; \b is Backspace, \r Enter and \x16 Ctrl+V.
+    // Types one character the way the keyboard does; \b is Backspace, \r Enter, the other control
+    // characters Ctrl with their letter (\x01 Ctrl+A, \x03 Ctrl+C, \x16 Ctrl+V), and a full-width
+    // character comes as a Chinese input method in full-width mode sends it, as a key of its own.
     static void type(QWidget* target, const QString& keys)
     {
         for (const QChar c : keys) {
-            switch (c.unicode()) {
-            case 8:
+            const char16_t u = c.unicode();
+            if (u == 8)
                 QTest::keyClick(target, Qt::Key_Backspace);
-                break;
-            case 13:
+            else if (u == 13)
                 QTest::keyClick(target, Qt::Key_Return);
-                break;
-            case 22:
-                QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
-                break;
-            default:
+            else if (u >= 1 && u <= 26)
+                QTest::keyClick(target, Qt::Key(Qt::Key_A + u - 1), Qt::ControlModifier);
+            else if (u >= 128)
+                QTest::sendKeyEvent(QTest::Click, target, Qt::Key(u), QString(c), Qt::NoModifier);
+            else
                 QTest::keyClick(target, c.toLatin1());
-                break;
-            }
         }
     }
 
@@ -243,23 +243,46 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("refusals");
-        QTest::newRow("minus") << true << QString() << QStringLiteral("-") << QString() << 1;
-        QTest::newRow("letter") << true << QString() << QStringLiteral("a") << QString() << 1;
-        QTest::newRow("space") << true << QString() << QStringLiteral(" ") << QString() << 1;
-        QTest::newRow("ctrl+v") << true << QStringLiteral("7") << QStringLiteral("\x16")
-                                << QStringLiteral("7") << 1;
+        QTest::addColumn<QString>("clipboard");
+        QTest::newRow("minus") << true << QString() << QStringLiteral("-") << QString() << 1 << QString();
+        QTest::newRow("letter") << true << QString() << QStringLiteral("a") << QString() << 1 << QString();
+        QTest::newRow("space") << true << QString() << QStringLiteral(" ") << QString() << 1 << QString();
+        // Editing keys are no typed characters: they do what they do, without the refusal.
+        QTest::newRow("ctrl+v pastes as the menu does")
+            << true << QStringLiteral("7") << QStringLiteral("\x16") << QStringLiteral("7abc") << 0
+            << QString();
+        QTest::newRow("ctrl+a, ctrl+c") << true << QStringLiteral("12") << QStringLiteral("\x01\x03")
+                                        << QStringLiteral("12") << 0 << QString();
+        QTest::newRow("ctrl+a selects: the next digit replaces") << true << QStringLiteral("12")
+                                                                 << QStringLiteral("\x01"
+                                                                                   "5")
+                                                                 << QStringLiteral("5") << 0 << QString();
+        QTest::newRow("ctrl+x, ctrl+z") << true << QStringLiteral("12") << QStringLiteral("\x01\x18\x1a")
+                                        << QStringLiteral("12") << 0 << QString();
+        QTest::newRow("ctrl+v pastes full-width digits as digits")
+            << true << QStringLiteral("7") << QStringLiteral("\x16") << QStringLiteral("7120") << 0
+            << QStringLiteral("１２０");
+        // Full-width digits and points from a Chinese input method are the digits they show.
+        QTest::newRow("full-width digits")
+            << true << QString() << QStringLiteral("１２０") << QStringLiteral("120") << 0 << QString();
+        QTest::newRow("full-width point")
+            << true << QString() << QStringLiteral("８５．５") << QStringLiteral("85.5") << 0 << QString();
+        QTest::newRow("full-width letter refused")
+            << true << QString() << QStringLiteral("１ａ２") << QStringLiteral("12") << 1 << QString();
+        QTest::newRow("full-width digits kept as typed when not digits-only")
+            << false << QString() << QStringLiteral("３号") << QStringLiteral("３号") << 0 << QString();
         QTest::newRow("digits around a letter")
-            << true << QString() << QStringLiteral("1a2") << QStringLiteral("12") << 1;
+            << true << QString() << QStringLiteral("1a2") << QStringLiteral("12") << 1 << QString();
         QTest::newRow("several points")
-            << true << QString() << QStringLiteral("1.2.3") << QStringLiteral("1.2.3") << 0;
+            << true << QString() << QStringLiteral("1.2.3") << QStringLiteral("1.2.3") << 0 << QString();
         QTest::newRow("backspace") << true << QStringLiteral("12") << QStringLiteral("\b")
-                                   << QStringLiteral("1") << 0;
+                                   << QStringLiteral("1") << 0 << QString();
         QTest::newRow("enter") << true << QStringLiteral("12") << QStringLiteral("\r") << QStringLiteral("12")
-                               << 0;
+                               << 0 << QString();
         QTest::newRow("anything when not digits-only")
-            << false << QString() << QStringLiteral("a- ") << QStringLiteral("a- ") << 0;
+            << false << QString() << QStringLiteral("a- ") << QStringLiteral("a- ") << 0 << QString();
         QTest::newRow("ctrl+v when not digits-only")
-            << false << QString() << QStringLiteral("\x16") << QStringLiteral("abc") << 0;
+            << false << QString() << QStringLiteral("\x16") << QStringLiteral("abc") << 0 << QString();
     }
 
     void digitsOnly()
@@ -269,7 +292,8 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, expected);
         QFETCH(int, refusals);
-        QApplication::clipboard()->setText(QStringLiteral("abc"));
+        QFETCH(QString, clipboard);
+        QApplication::clipboard()->setText(clipboard.isEmpty() ? QStringLiteral("abc") : clipboard);
         m_field->setIsNumber(digitsOnly);
         m_field->setText(initial);
         m_field->setFocus();
@@ -280,10 +304,11 @@ private slots:
         type(box(), keys);
 
         QCOMPARE(m_field->text(), expected);
-        // The host sees every character typed, the refused ones too, Ctrl+V as 22.
+        // The host sees every character typed, the refused ones too, Ctrl+V as 22, and in a
+        // digits-only field a full-width digit as the digit; codes are 16 bits, as the host's are.
         QList<int> typed;
         for (const QChar c : keys)
-            typed << c.unicode();
+            typed << static_cast<short>((digitsOnly ? TypedNumber::normalized(c) : c).unicode());
         QCOMPARE(seen, typed);
         const auto shown = refusalBoxes();
         QCOMPARE(shown.size(), refusals);

@@ -1,10 +1,17 @@
 #include <DbError.h>
+#include <LockWait.h>
 #include <PasswordHash.h>
 #include <Schema.h>
 #include <SqlText.h>
 #include <TestDatabase.h>
 #include <clsCurrentDb.h>
 
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -23,6 +30,114 @@ private slots:
         clsCurrentDb::releaseShared();
         clsCurrentDb::setBusyTimeout(15000);
         clsCurrentDb::setReadOnly(false);
+        LockWait::setWatcher({});
+    }
+
+    // A file cut short by a few bytes (a copy broken off, a disk error) is found damaged when the
+    // program opens it: nothing is ever written to it, and the message names the backups beside it.
+    void damagedFileIsNeverWritten()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        file.exec(QStringLiteral(
+            "INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate) WITH RECURSIVE n(i) AS (SELECT 1 "
+            "UNION ALL SELECT i + 1 FROM n WHERE i < 20000) SELECT i % 50, i % 7, i, '2007-03-05 00:00:00' "
+            "FROM n"));
+        const QString backup = file.path() + QStringLiteral("20261216180000数据库备份.mdb");
+        QVERIFY(QFile::copy(file.path(), backup));
+        QFile cut(file.path());
+        QVERIFY(cut.resize(cut.size() - 100));
+
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        const qint64 before = QFileInfo(file.path()).size();
+        for (const QString& sql : {QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按面积')"),
+                 QStringLiteral("DELETE FROM tblAccount WHERE MemberID = 3")}) {
+            try {
+                clsCurrentDb::shared().ExeSql(sql);
+                QFAIL("a damaged file was written");
+            } catch (const DbError& e) {
+                QCOMPARE(e.kind(), DbError::Damaged);
+                QVERIFY2(e.userMessage().contains(QStringLiteral("已经损坏")), qPrintable(e.userMessage()));
+                QVERIFY2(e.userMessage().contains(QFileInfo(backup).fileName()), qPrintable(e.userMessage()));
+            }
+        }
+        QCOMPARE(QFileInfo(file.path()).size(), before);
+        QVERIFY(!QFileInfo::exists(file.path() + QStringLiteral("-journal")));
+    }
+
+    // A file another workstation holds: the program waits once, shown, however many tries its
+    // opening and its first statement make; and a user who gives up writes nothing.
+    void lockWaitedOnceAndGivenUpOnRequest()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        clsCurrentDb::setBusyTimeout(1200);
+        int waits = 0;
+        int watched = 0;
+        bool giveUp = false;
+        LockWait::setWatcher([&](LockWait::Reason reason, qint64 waited) {
+            if (reason != LockWait::Reason::OtherWorkstation)
+                return true;
+            if (waited < 0)
+                ++waits;
+            else
+                ++watched;
+            return !giveUp;
+        });
+        file.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        try {
+            clsCurrentDb::shared().firstValue(QStringLiteral("SELECT count(*) FROM tblUser"));
+            QFAIL("a locked file was read");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), DbError::Locked);
+        }
+        QCOMPARE(waits, 1);
+        QVERIFY(watched > 0);
+        file.exec(QStringLiteral("ROLLBACK"));
+
+        // Open now; another workstation writes; the clerk presses 取消 at the first sight of the wait.
+        clsCurrentDb::shared().ExeSql(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按面积')"));
+        file.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        giveUp = true;
+        try {
+            clsCurrentDb::shared().ExeSql(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按读数')"));
+            QFAIL("a write went through a locked file");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), DbError::Cancelled);
+            QCOMPARE(e.userMessage(QStringLiteral("保存")),
+                QStringLiteral("保存失败:您放弃了等待,这次操作没有保存任何内容。"));
+        }
+        file.exec(QStringLiteral("ROLLBACK"));
+        QCOMPARE(waits, 2);
+        QCOMPARE(file.count(QStringLiteral("tblClass")), 1);
+    }
+
+    // A workstation stopped in the middle of a write leaves its journal; a connection that only
+    // reads (the statements, a backup) cannot undo it and used to blame the file for not being
+    // writable. It is undone first, and the file reads as it was before that write.
+    void interruptedWriteIsUndoneBeforeReading()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        file.exec(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按面积')"));
+        const pid_t child = fork();
+        if (child == 0) {
+            sqlite3* db = nullptr;
+            sqlite3_open(QFile::encodeName(file.path()).constData(), &db);
+            sqlite3_exec(db,
+                "PRAGMA cache_size = 1; BEGIN; INSERT INTO tblClass (Name) WITH RECURSIVE n(i) AS (SELECT 1 "
+                "UNION ALL SELECT i + 1 FROM n WHERE i < 5000) SELECT 'half ' || i FROM n",
+                nullptr, nullptr, nullptr);
+            _exit(0); // no COMMIT, no close: the write stops here
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        QVERIFY(QFileInfo(file.path() + QStringLiteral("-journal")).size() > 0);
+
+        clsCurrentDb::setReadOnly(true);
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        QCOMPARE(clsCurrentDb::shared()
+                     .firstValue(QStringLiteral("SELECT group_concat(Name) FROM tblClass"))
+                     .toString(),
+            QStringLiteral("按面积"));
     }
 
     void sharedInstanceOpensOnFirstUseAndAgainAfterRelease()
@@ -458,6 +573,43 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(
             DbError, db.ExeSql(QStringLiteral("UPDATE tblAccount SET isCount = '1e400' WHERE ID = 5")));
         QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    // A file of the third layout gets the tables of payments and receipts, with the ways to pay and
+    // the estate's name, and its charges keep every row; the bill query names each charge for the
+    // payments, a column no record set shows.
+    void paymentsComeWithTheFourthLayout()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        for (const QString& table : Schema::addedTableNames())
+            file.exec(QStringLiteral("DROP TABLE ") + table);
+        file.exec(QStringLiteral("DROP VIEW viewqry"));
+        file.exec(QStringLiteral("INSERT INTO tblSubject (科目, 单价) VALUES ('卫生费', 10)"));
+        file.exec(QStringLiteral("INSERT INTO tblMember (名字) VALUES ('住户甲')"));
+        file.exec(
+            QStringLiteral("INSERT INTO tblAccount (ID, MemberID, SubjectID, isCount, isDate, 单价) VALUES "
+                           "(7, 1, 1, -1, '2026-03-05 09:00:00', 10)"));
+        file.exec(QStringLiteral("PRAGMA user_version = 3"));
+
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        clsCurrentDb& db = clsCurrentDb::shared();
+        QCOMPARE(db.State(), int(clsCurrentDb::adStateOpen));
+        QCOMPARE(file.exec(QStringLiteral("PRAGMA user_version")).toInt(), Schema::kVersion);
+        QCOMPARE(file.exec(QStringLiteral("SELECT group_concat(Name, '/') FROM tblPayMethod")).toString(),
+            QStringLiteral("现金/银行转账/微信/支付宝"));
+        QCOMPARE(file.exec(QStringLiteral("SELECT Value FROM tblSetting WHERE Name = '小区名称'")).toString(),
+            QStringLiteral("翠湖苑小区"));
+        QCOMPARE(file.exec(QStringLiteral("SELECT ChargeKey FROM viewqry")).toInt(), 7);
+        RecordsetPtr rs = db.OpenRecordset(QStringLiteral("SELECT * FROM viewqry"));
+        QCOMPARE(rs->fieldIndex(QStringLiteral("ChargeKey")), -1);
+        QCOMPARE(rs->internalValueAt(0, rs->internalColumn(QStringLiteral("ChargeKey"))).toInt(), 7);
+        // A receipt number is given once.
+        file.exec(QStringLiteral("INSERT INTO tblPayment (ReceiptNo, MemberID, PaidOn, Amount) VALUES "
+                                 "('2026-000001', 1, '2026-05-20 00:00:00', 1000)"));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+            db.ExeSql(QStringLiteral("INSERT INTO tblPayment (ReceiptNo, MemberID, PaidOn, Amount) VALUES "
+                                     "('2026-000001', 1, '2026-05-21 00:00:00', 500)")));
+        clsCurrentDb::releaseShared();
     }
 
     // A file of the second layout: its charges get the price in force when it is upgraded, and a

@@ -41,6 +41,8 @@ private slots:
     void countTypeThatNamesNoTypeIsRefused();
     void priceThatIsNoNumberIsRefused_data();
     void priceThatIsNoNumberIsRefused();
+    void fullWidthPriceIsTheNumber_data();
+    void fullWidthPriceIsTheNumber();
     void itemsOfADeletedTypeStillLoad();
 
 private:
@@ -388,7 +390,7 @@ void tst_EstateWindows::priceThatIsNoNumberIsRefused()
     QVERIFY(EstateHarness::type(form, "txtPrice", QStringLiteral("两块五")));
     QVERIFY(EstateHarness::click(form, "IsBSave"));
     QCOMPARE(h->dialogs().messages().size(), 1);
-    QCOMPARE(h->dialogs().messages().first(), QStringLiteral("保存失败:单价必须是数字。"));
+    QCOMPARE(h->dialogs().messages().first(), QStringLiteral("“单价”必须是数字,例如 2.5,请重新输入!"));
     QCOMPARE(EstateHarness::toolbar(form)->CurrentSate(), state);
     QCOMPARE(EstateHarness::text(form, "txtPrice"), QStringLiteral("两块五"));
     QCOMPARE(h->db().count(QStringLiteral("tblSubject")), 1);
@@ -401,6 +403,36 @@ void tst_EstateWindows::priceThatIsNoNumberIsRefused()
     QCOMPARE(h->dialogs().messages().size(), 1);
     QCOMPARE(EstateHarness::toolbar(form)->CurrentSate(), 0);
     QCOMPARE(h->db().count(QStringLiteral("tblSubject"), QStringLiteral("单价 = 3")), 1);
+}
+
+void tst_EstateWindows::fullWidthPriceIsTheNumber_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("full-width digits") << QStringLiteral("１２") << 12.0;
+    QTest::newRow("full-width point") << QStringLiteral("０．５６") << 0.56;
+    QTest::newRow("mixed widths") << QStringLiteral("2．５") << 2.5;
+    QTest::newRow("ideographic full stop as the point") << QStringLiteral("１。２") << 1.2;
+}
+
+// A price typed with a Chinese input method in full-width mode is stored as the number it shows.
+void tst_EstateWindows::fullWidthPriceIsTheNumber()
+{
+    QFETCH(QString, typed);
+    QFETCH(double, stored);
+    countType(QStringLiteral("按读数"));
+    MasterDataForm* form = h->open(FormCommand::Subject);
+    QVERIFY(form);
+    QVERIFY(EstateHarness::click(form, "IsBAddNew"));
+    QVERIFY(EstateHarness::type(form, "txtClassName", QStringLiteral("电费")));
+    QVERIFY(EstateHarness::type(form, "comClass", QStringLiteral("按读数")));
+    QVERIFY(EstateHarness::type(form, "txtPrice", typed));
+    QVERIFY(EstateHarness::click(form, "IsBSave"));
+    QCOMPARE(h->dialogs().messages(), QStringList());
+    QCOMPARE(EstateHarness::toolbar(form)->CurrentSate(), 0);
+    QCOMPARE(h->db().exec(QStringLiteral("SELECT typeof(单价) FROM tblSubject")).toString(),
+        QStringLiteral("real"));
+    QCOMPARE(h->db().exec(QStringLiteral("SELECT 单价 FROM tblSubject")).toDouble(), stored);
 }
 
 void tst_EstateWindows::itemsOfADeletedTypeStillLoad()

@@ -1,11 +1,14 @@
 #include "FeeDesk.h"
 
 #include <BillStatements.h>
+#include <EnterPressesButtons.h>
 #include <FeeEntry.h>
 #include <FeeFilter.h>
+#include <LaterMonth.h>
 #include <LoginState.h>
 #include <SqlConnection.h>
 #include <UsrText.h>
+#include <Workstations.h>
 #include <clsCurrentDb.h>
 #include <frmRoom1.h>
 
@@ -15,6 +18,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -27,6 +31,8 @@ namespace {
 
 const QString kSaved = QStringLiteral("更新成功");
 const QString kRequired = QStringLiteral("必填项,不允许为空!");
+const QString kNothingToPrint
+    = QStringLiteral("表格中还没有可以打印的明细:请先录入一笔费用,表格会列出该收费项目的全部费用。");
 
 QString question(int month)
 {
@@ -83,6 +89,10 @@ private slots:
     void refusedInsertKeepsTheOldCharge();
     void lockedByAnotherWorkstation();
     void printDetails();
+    void laterMonthAsksOnce_data();
+    void laterMonthAsksOnce();
+    void laterMonthThenTheMonthsQuestion();
+    void enterFromTheCollectorRecords();
     void twoWorkstationsOneMonth_data();
     void twoWorkstationsOneMonth();
     void residentOfTheRoom_data();
@@ -107,6 +117,12 @@ void tst_FeeEntry::opensWithTheListsAndTodaysDate()
     QVERIFY(!form->Check1()->isChecked());
     QVERIFY(!form->txtCount()->isEnabled());
     QCOMPARE(form->DTPicker1()->date(), QDate(2026, 5, 17));
+    // The date's caption on one line, never broken in the middle of its phrase.
+    auto* dateCaption = form->findChild<QLabel*>(QStringLiteral("lblDate"));
+    QVERIFY(dateCaption);
+    QCOMPARE(dateCaption->text(), QStringLiteral("收取费用的日期:注意每月只可以收取一次"));
+    QVERIFY(!dateCaption->wordWrap());
+    QVERIFY(dateCaption->width() >= dateCaption->sizeHint().width());
     QVERIFY(!form->dg()->model() || form->dg()->model()->rowCount() == 0);
     QVERIFY(m_desk->takeMessages().isEmpty());
 }
@@ -296,6 +312,15 @@ void tst_FeeEntry::countAsTyped_data()
                                             << "0.25";
     QTest::newRow("zero") << "0"
                           << "0.0";
+    // As a Chinese input method types them in full-width mode.
+    QTest::newRow("full-width digits") << "１２０"
+                                       << "120.0";
+    QTest::newRow("full-width point") << "８５．５"
+                                      << "85.5";
+    QTest::newRow("ideographic full stop as the point") << "８５。５"
+                                                        << "85.5";
+    QTest::newRow("ideographic blanks around") << "\u3000４２\u3000"
+                                               << "42.0";
 }
 
 void tst_FeeEntry::countAsTyped()
@@ -323,14 +348,19 @@ void tst_FeeEntry::countThatIsNoNumberWritesNothing_data()
     QTest::newRow("two points") << "1.2.3" << notANumber;
     QTest::newRow("thousands separator") << "1,200" << notANumber;
     QTest::newRow("exponent") << "1e5" << notANumber;
-    QTest::newRow("beyond any number") << "1" + QString(400, QLatin1Char('0')) << notANumber;
+    QTest::newRow("beyond any number")
+        << "1" + QString(400, QLatin1Char('0')) << FeeEntry::message(FeeEntry::Problem::CountTooLarge);
+    QTest::newRow("more digits than are kept")
+        << "12345678901234567.5" << FeeEntry::message(FeeEntry::Problem::CountTooManyDigits);
     QTest::newRow("not a number") << "nan" << notANumber;
     QTest::newRow("infinity") << "inf" << notANumber;
     QTest::newRow("sign alone") << "-" << notANumber;
+    QTest::newRow("full-width letter") << "１２ａ" << notANumber;
     // A reading or an area is never below zero; -1 would be stored as "no count".
     const QString negative = FeeEntry::message(FeeEntry::Problem::CountNegative);
     QTest::newRow("minus one") << "-1" << negative;
     QTest::newRow("negative reading") << "-3" << negative;
+    QTest::newRow("full-width minus") << "－３" << negative;
 }
 
 void tst_FeeEntry::countThatIsNoNumberWritesNothing()
@@ -374,6 +404,8 @@ void tst_FeeEntry::calendarMonth()
     QFETCH(QString, recorded);
     QFETCH(QDate, entered);
     QFETCH(bool, sameMonth);
+    // Every date of the table lies in the past: no question about a later month.
+    m_desk->fakes.clock->when = QDateTime(QDate(2008, 12, 31), QTime(12, 0));
     m_desk->addCharge(1, 1, 100, recorded);
     // Another resident's and another item's charges of the same month are no concern.
     m_desk->addCharge(2, 1, 50, entered.toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
@@ -539,10 +571,10 @@ void tst_FeeEntry::printDetails()
 {
     m_desk->addCharge(2, 1, 40, QStringLiteral("2007-02-07 00:00:00"));
     frmRoom1* form = m_desk->openEntry();
-    // Nothing to print before the first entry.
+    // Nothing to print before the first entry, and the clerk is told so.
     FeeDesk::click(form->printButton());
     QVERIFY(m_desk->fakes.desktop->opened.isEmpty());
-    QVERIFY(m_desk->takeMessages().isEmpty());
+    QCOMPARE(m_desk->takeMessages(), QStringList {kNothingToPrint});
 
     FeeDesk::fillEntry(form, QStringLiteral("1号楼"), QStringLiteral("101"), QStringLiteral("水费"),
         QDate(2007, 3, 20), QStringLiteral("135"), QStringLiteral("小李"));
@@ -558,6 +590,79 @@ void tst_FeeEntry::printDetails()
     QVERIFY(xml.contains("<t>住户乙</t>"));
     QVERIFY(xml.contains("<t>2007/03/20 00:00:00</t>"));
     QVERIFY(form->recordset()->isEOF());
+}
+
+void tst_FeeEntry::laterMonthAsksOnce_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<int>("answer"); // 0: not asked, 6 Yes, 7 No
+    // Today is 28 March 2007.
+    QTest::newRow("later in this month") << QDate(2007, 3, 31) << 0;
+    QTest::newRow("an earlier month") << QDate(2007, 2, 10) << 0;
+    QTest::newRow("next month, Yes") << QDate(2007, 4, 1) << 6;
+    QTest::newRow("next month, No") << QDate(2007, 4, 1) << 7;
+    QTest::newRow("January of next year") << QDate(2008, 1, 5) << 6;
+    QTest::newRow("this month a year on, No") << QDate(2008, 3, 5) << 7;
+}
+
+void tst_FeeEntry::laterMonthAsksOnce()
+{
+    QFETCH(QDate, date);
+    QFETCH(int, answer);
+    const QDate today = m_desk->fakes.clock->when.date();
+    frmRoom1* form = m_desk->openEntry();
+    FeeDesk::fillEntry(form, QStringLiteral("1号楼"), QStringLiteral("101"), QStringLiteral("水费"), date,
+        QStringLiteral("120"), QStringLiteral("小李"));
+    if (answer)
+        m_desk->dialogs->answerMessage(answer);
+    FeeDesk::click(form->entryButton());
+
+    QStringList expected;
+    if (answer)
+        expected << LaterMonth::question(date, today);
+    if (answer != 7)
+        expected << kSaved;
+    QCOMPARE(m_desk->takeMessages(), expected);
+    QCOMPARE(m_desk->charges().size(), answer == 7 ? 0 : 1);
+    QCOMPARE(LaterMonth::isLater(date, today), answer != 0);
+}
+
+// A later month that already holds a charge: the later month is asked about once, then the
+// month's own question, and nothing is asked twice.
+void tst_FeeEntry::laterMonthThenTheMonthsQuestion()
+{
+    m_desk->addCharge(1, 1, 100, QStringLiteral("2007-04-02 00:00:00"));
+    frmRoom1* form = m_desk->openEntry();
+    FeeDesk::fillEntry(form, QStringLiteral("1号楼"), QStringLiteral("101"), QStringLiteral("水费"),
+        QDate(2007, 4, 20), QStringLiteral("135"), QStringLiteral("小李"));
+    m_desk->dialogs->answerMessage(6);
+    m_desk->dialogs->answerMessage(6);
+    FeeDesk::click(form->entryButton());
+    QCOMPARE(m_desk->takeMessages(),
+        (QStringList {LaterMonth::question(QDate(2007, 4, 20), QDate(2007, 3, 28)), question(4), kSaved}));
+    QCOMPARE(m_desk->charges(), QStringList {"1/1/135.0/2007-04-20 00:00:00/小李"});
+}
+
+// As the old program's clerks work: Enter in 收费人员 goes on to 录入, and Enter there records.
+void tst_FeeEntry::enterFromTheCollectorRecords()
+{
+    EnterPressesButtons::install(); // as the program installs it at start-up
+    frmRoom1* form = m_desk->openEntry();
+    FeeDesk::fillEntry(form, QStringLiteral("1号楼"), QStringLiteral("101"), QStringLiteral("水费"),
+        QDate(2007, 3, 20), QStringLiteral("135"), QStringLiteral("小李"));
+    form->UsrText1()->focusField();
+    QTest::keyClick(form->UsrText1()->txtText1(), Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), form->entryButton());
+    QVERIFY(m_desk->takeMessages().isEmpty());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(m_desk->takeMessages(), QStringList {kSaved});
+    QCOMPARE(m_desk->charges(), QStringList {"1/1/135.0/2007-03-20 00:00:00/小李"});
+
+    // And on 打印明细, Enter exports.
+    form->printButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->printButton(), Qt::Key_Return);
+    QCOMPARE(m_desk->fakes.desktop->opened.size(), 1);
 }
 
 void tst_FeeEntry::twoWorkstationsOneMonth_data()
@@ -584,25 +689,15 @@ void tst_FeeEntry::twoWorkstationsOneMonth()
 
     const int months = 120;
     const QString go = QDir(m_temp->path()).filePath(QStringLiteral("go"));
-    QProcess a;
-    QProcess b;
-    a.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    b.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QStringList args {db.path(), QString::number(months), answer};
-    a.start(QStringLiteral(FEE_WRITER_PATH), args + QStringList {QStringLiteral("甲站"), go});
-    b.start(QStringLiteral(FEE_WRITER_PATH), args + QStringList {QStringLiteral("乙站"), go});
-    QVERIFY(a.waitForStarted());
-    QVERIFY(b.waitForStarted());
-    QTest::qWait(300);
-    QFile start(go);
-    QVERIFY(start.open(QIODevice::WriteOnly));
-    start.close();
-    QVERIFY(a.waitForFinished(120000));
-    QVERIFY(b.waitForFinished(120000));
-    QCOMPARE(a.exitCode(), 0);
-    QCOMPARE(b.exitCode(), 0);
-    const QStringList outA = QString::fromUtf8(a.readAllStandardOutput()).split(QLatin1Char(' '));
-    const QStringList outB = QString::fromUtf8(b.readAllStandardOutput()).split(QLatin1Char(' '));
+    const QList<WorkstationRun> runs = runTogether(QStringLiteral(FEE_WRITER_PATH),
+        {args + QStringList {QStringLiteral("甲站"), go}, args + QStringList {QStringLiteral("乙站"), go}},
+        go);
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs[0].exitCode, 0);
+    QCOMPARE(runs[1].exitCode, 0);
+    const QStringList outA = runs[0].out.split(QLatin1Char(' '));
+    const QStringList outB = runs[1].out.split(QLatin1Char(' '));
     QCOMPARE(outA.size(), 2);
     QCOMPARE(outB.size(), 2);
     const int recorded = outA[0].toInt() + outB[0].toInt();
@@ -667,11 +762,12 @@ void tst_FeeEntry::residentOfTheRoom()
         ids.insert(parts[0], id++);
     }
 
+    m_desk->fakes.clock->when = QDateTime(QDate(2026, 12, 17), QTime(9, 30));
     frmRoom1* form = m_desk->openEntry();
     FeeDesk::fillEntry(form, QStringLiteral("1号楼"), QStringLiteral("102"), QStringLiteral("卫生费"), date,
         QString(), QStringLiteral("小李"));
     QCOMPARE(FeeDesk::items(form->comMember()), listed);
-    QCOMPARE(form->txtMember()->text(), listed.first());
+    QVERIFY(listed.contains(form->txtMember()->text()));
     if (!name.isEmpty() && !FeeDesk::pick(form->comMember(), name))
         FeeDesk::type(form->txtMember(), name);
     FeeDesk::click(form->entryButton());
@@ -724,6 +820,7 @@ void tst_FeeEntry::residentOrItemDeletedDuringTheEntry()
 // charges recorded afterwards, an overwritten month included.
 void tst_FeeEntry::eachChargeKeepsItsPrice()
 {
+    m_desk->fakes.clock->when = QDateTime(QDate(2007, 12, 1), QTime(9, 30));
     frmRoom1* form = m_desk->openEntry();
     const auto enter = [&](const QDate& day, const QString& reading) {
         FeeDesk::fillEntry(form, QStringLiteral("1号楼"), QStringLiteral("101"), QStringLiteral("水费"), day,

@@ -200,8 +200,10 @@ private slots:
         // Asked for, the usage goes to standard output; after a wrong use, to standard error.
         const QString usage = exitCode == 0 ? r.out : r.err;
         QCOMPARE((exitCode == 0 ? r.err : r.out), QString());
-        for (const QString& command : {QStringLiteral("create"), QStringLiteral("import"),
-                 QStringLiteral("statements"), QStringLiteral("readings"), QStringLiteral("--help")})
+        for (const QString& command :
+            {QStringLiteral("create"), QStringLiteral("import"), QStringLiteral("statements"),
+                QStringLiteral("arrears"), QStringLiteral("receipts"), QStringLiteral("readings"),
+                QStringLiteral("passwd"), QStringLiteral("--help")})
             QVERIFY2(usage.contains(QStringLiteral("用法: estate-office-db ") + command), qPrintable(usage));
     }
 

@@ -1,6 +1,7 @@
 #include "ResidentsDesk.h"
 
 #include <DatePicker.h>
+#include <EnterPressesButtons.h>
 #include <LayoutRules.h>
 #include <LoginState.h>
 #include <RecordsetModel.h>
@@ -140,6 +141,10 @@ private slots:
     void printDetailsExportsTheGridsResidents();
     void typingIntoTheGridChangesNothing();
     void gridFillsTheWindowBelowTheToolbar();
+    void enterReachesEveryFieldAndSaves();
+    void keyColumnsHaveChineseHeadings();
+    void fullWidthDigitsAreStoredAsDigits();
+    void longerRemarkWidensItsColumn();
 
 private:
     std::unique_ptr<ResidentsDesk> m_desk;
@@ -437,11 +442,13 @@ void tst_Member::refusedSaveWritesNothingAndTheNextEditUpdates()
     ResidentsDesk::click(r.bar, "IsBSave");
     const QStringList shown = m_desk->takeMessages();
     QCOMPARE(shown.size(), 1);
-    // One message in the window's words: what failed, and why.
-    QVERIFY2(shown.first().startsWith(QStringLiteral("保存住户信息失败:")), qPrintable(shown.first()));
-    QVERIFY2(shown.first().contains(
-                 locked ? QStringLiteral("正被其他工作站占用") : QStringLiteral("输入的数据不符合要求")),
-        qPrintable(shown.first()));
+    // One message in the window's words: what failed and why, or which field to correct.
+    if (locked) {
+        QVERIFY2(shown.first().startsWith(QStringLiteral("保存住户信息失败:")), qPrintable(shown.first()));
+        QVERIFY2(shown.first().contains(QStringLiteral("正被其他工作站占用")), qPrintable(shown.first()));
+    } else {
+        QCOMPARE(shown.first(), QStringLiteral("“年龄”必须是整数,不能有小数点,例如 35,请重新输入!"));
+    }
     if (locked)
         otherWorkstation.exec(QStringLiteral("ROLLBACK"));
     // Nothing written; the toolbar still adding or editing, so the user can correct and save.
@@ -614,6 +621,99 @@ void tst_Member::gridFillsTheWindowBelowTheToolbar()
     QVERIFY(basic->geometry().right() < form->width());
     QVERIFY(r.bar->y() > other->geometry().bottom());
     QCOMPARE(r.grid->y(), r.bar->y() + r.bar->height());
+}
+
+// Enter goes from field to field, through the combo boxes and the date pickers as well, down to
+// 备注 and on to 保存, where it saves: nothing typed lands in a field it was not meant for.
+void tst_Member::enterReachesEveryFieldAndSaves()
+{
+    EnterPressesButtons::install(); // as the program installs it at start-up
+    frmMember* form = m_desk->openMember();
+    Register r(form);
+    const int before = m_desk->residents();
+    ResidentsDesk::click(r.bar, "IsBAddNew");
+    r.fill(QStringLiteral("800"), QStringLiteral("钱八"), QStringLiteral("41"));
+    auto* save = ResidentsDesk::child<QPushButton>(r.bar, "IsBSave");
+    const QList<QWidget*> chain {r.name->txtText1(), r.sex, r.age->txtText1(), r.ethnic->txtText1(),
+        r.phone->txtText1(), r.building, r.room, r.movedIn->checkBox(), r.movedOut->checkBox(),
+        r.remark->txtText1(), save};
+    r.number->focusField();
+    for (QWidget* next : chain) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), next);
+    }
+    QCOMPARE(r.sex->currentText(), QStringLiteral("女"));
+    QVERIFY(r.movedOut->isEmpty());
+
+    QTest::keyClick(save, Qt::Key_Return);
+    QCOMPARE(m_desk->takeMessages(), QStringList());
+    QCOMPARE(m_desk->residents(), before + 1);
+    QCOMPARE(
+        m_desk->stored(QStringLiteral("800"), QStringLiteral("名字")).toString(), QStringLiteral("钱八"));
+    QCOMPARE(r.bar->CurrentSate(), 0);
+}
+
+// The two key columns are headed in Chinese; the fields, and the names an export writes, stay.
+void tst_Member::keyColumnsHaveChineseHeadings()
+{
+    frmMember* form = m_desk->openMember();
+    Register r(form);
+    QStringList headings;
+    for (int c = 0; c < r.grid->model()->columnCount(); ++c)
+        headings << r.grid->model()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(headings.first(), QStringLiteral("序号"));
+    QCOMPARE(headings.last(), QStringLiteral("房间序号"));
+    QVERIFY(!headings.contains(QStringLiteral("ID")) && !headings.contains(QStringLiteral("SubCategoryID")));
+    QCOMPARE(form->recordset()->fieldName(0), QStringLiteral("ID"));
+
+    ResidentsDesk::click(form, "IsBPrint");
+    QCOMPARE(m_desk->fakes.desktop->opened.size(), 1);
+    const QByteArray xml = FileBytes::sheetXml(m_desk->fakes.desktop->opened.first());
+    QVERIFY(xml.contains("<t>ID</t>"));
+    QVERIFY(xml.contains("<t>SubCategoryID</t>"));
+
+    // The owner search shows the same headings.
+    frmFind* find = m_desk->openFind();
+    QVERIFY(find);
+    auto* grid = ResidentsDesk::child<QTableView>(find, "dg");
+    QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("序号"));
+}
+
+// An age and a telephone typed with a Chinese input method in full-width mode are stored as the
+// numbers they show.
+void tst_Member::fullWidthDigitsAreStoredAsDigits()
+{
+    Register r(m_desk->openMember());
+    ResidentsDesk::click(r.bar, "IsBAddNew");
+    r.fill(QStringLiteral("９０１"), QStringLiteral("孙九"), QStringLiteral("３５"));
+    ResidentsDesk::clear(r.phone);
+    ResidentsDesk::type(r.phone, QStringLiteral("１３９０００００００１"));
+    QCOMPARE(r.age->text(), QStringLiteral("35"));
+    ResidentsDesk::click(r.bar, "IsBSave");
+    QCOMPARE(m_desk->takeMessages(), QStringList());
+    QCOMPARE(m_desk->stored(QStringLiteral("901"), QStringLiteral("年龄")), QVariant(35LL));
+    QCOMPARE(m_desk->stored(QStringLiteral("901"), QStringLiteral("联系电话")).toString(),
+        QStringLiteral("13900000001"));
+}
+
+// A new resident's remark longer than any before shows whole, not cut off with "…".
+void tst_Member::longerRemarkWidensItsColumn()
+{
+    frmMember* form = m_desk->openMember();
+    Register r(form);
+    const int column = form->recordset()->fieldIndex(QStringLiteral("备注"));
+    const int before = r.grid->columnWidth(column);
+    ResidentsDesk::click(r.bar, "IsBAddNew");
+    r.fill(QStringLiteral("801"), QStringLiteral("周一"), QStringLiteral("41"));
+    ResidentsDesk::clear(r.remark);
+    const QString remark = QStringLiteral("新住户,二〇二六年十二月搬入,车位在地下二层");
+    ResidentsDesk::type(r.remark, remark);
+    ResidentsDesk::click(r.bar, "IsBSave");
+    QCOMPARE(m_desk->takeMessages(), QStringList());
+    const QModelIndex cell = r.grid->currentIndex().siblingAtColumn(column);
+    QCOMPARE(cell.data().toString(), remark);
+    QVERIFY(r.grid->columnWidth(column) > before);
+    QVERIFY(r.grid->columnWidth(column) >= r.grid->sizeHintForIndex(cell).width());
 }
 
 QTEST_MAIN(tst_Member)

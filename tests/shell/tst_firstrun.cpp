@@ -232,10 +232,11 @@ private slots:
             << QStringLiteral("input message administrator message");
         QTest::newRow("folder does not exist")
             << QString() << QStringLiteral("{office}/缺少/Data.mdb") << QStringLiteral("input");
+        // A folder is said to be one before the prompt comes back.
         QTest::newRow("answer names a folder")
-            << QString() << QStringLiteral("{office}") << QStringLiteral("input");
+            << QString() << QStringLiteral("{office}") << QStringLiteral("input message");
         QTest::newRow("answer ends in a slash")
-            << QString() << QStringLiteral("{office}/") << QStringLiteral("input");
+            << QString() << QStringLiteral("{office}/") << QStringLiteral("input message");
         QTest::newRow("read-only folder")
             << QStringLiteral("read-only") << QStringLiteral("{office}/Data.mdb") << QStringLiteral("input");
         QTest::newRow("no maker in this program")

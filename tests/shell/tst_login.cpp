@@ -66,6 +66,10 @@ private slots:
         QVERIFY(!login->windowFlags().testFlag(Qt::WindowCloseButtonHint));
         QCOMPARE(login->TxtUser()->text(), QString());
         QCOMPARE(login->txtPws()->echoMode(), QLineEdit::Password);
+        // Each character shows as "*", as in user management.
+        login->txtPws()->setText(QStringLiteral("ab"));
+        QCOMPARE(login->txtPws()->displayText(), QStringLiteral("**"));
+        login->txtPws()->clear();
         QVERIFY(login->TxtUser()->txtText1()->hasFocus());
         // Enter in the name moves on to the password, which selects what it holds.
         login->txtPws()->setText(QStringLiteral("old"));

@@ -102,7 +102,9 @@ private:
 
 const FormCommand kCommands[] = {FormCommand::UserSetting, FormCommand::Category, FormCommand::SubCategory,
     FormCommand::Class, FormCommand::Subject, FormCommand::Member, FormCommand::Find, FormCommand::FeeEntry,
-    FormCommand::FeeQuery, FormCommand::Readings, FormCommand::ReadingImport, FormCommand::MemberImport};
+    FormCommand::FeeQuery, FormCommand::Readings, FormCommand::ReadingImport, FormCommand::MemberImport,
+    FormCommand::Payment, FormCommand::Arrears, FormCommand::Bills,
+    FormCommand::Collection};
 
 // Sets PATH for the lifetime of the guard.
 class PathGuard
@@ -139,6 +141,7 @@ private slots:
     void windowsRefuseOrdinaryUsersWhateverTheRoad_data();
     void windowsRefuseOrdinaryUsersWhateverTheRoad();
     void windowIsFittedBeforeItLoads();
+    void windowsFollowTheClientArea();
     void missingWindowSaysSo();
     void failureWhileOpeningIsOneMessage();
     void closingClosesChildren();
@@ -152,6 +155,7 @@ private slots:
     void exitAndLoginAgain();
 
     void failedLoginAgainKeepsOpenSetsWriting();
+    void backupClearsWhatStoppedBackupsLeft();
     void aboutBox();
     void aboutSystemInfo_data();
     void aboutSystemInfo();
@@ -248,6 +252,10 @@ void tst_MainWindow::menus()
             QStringLiteral("mnuFy/mnuReadings|抄表录入"),
             QStringLiteral("mnuFy/mnuReadingImport|导入读数..."),
             QStringLiteral("mnuFy/mnuFkcRoom|费用数据查询"),
+            QStringLiteral("mnuFy/mnuPayment|收费登记"),
+            QStringLiteral("mnuFy/mnuArrears|欠费查询"),
+            QStringLiteral("mnuFy/mnuBills|缴费通知单"),
+            QStringLiteral("mnuFy/mnuCollection|收费统计"),
         }));
 
     QCOMPARE(m_window->windowTitle(), QStringLiteral("主窗体"));
@@ -290,6 +298,10 @@ void tst_MainWindow::accessByLevel_data()
         {"mnuReadings", FormCommand::Readings, {true, true, false}},
         {"mnuReadingImport", FormCommand::ReadingImport, {true, true, false}},
         {"mnuMemberImport", FormCommand::MemberImport, {true, true, false}},
+        {"mnuPayment", FormCommand::Payment, {true, true, true}},
+        {"mnuArrears", FormCommand::Arrears, {true, true, true}},
+        {"mnuBills", FormCommand::Bills, {true, true, true}},
+        {"mnuCollection", FormCommand::Collection, {true, true, true}},
     };
     for (const Row& row : rows) {
         for (int level = 1; level <= 3; ++level) {
@@ -398,6 +410,11 @@ void tst_MainWindow::windowsRefuseOrdinaryUsersWhateverTheRoad_data()
     QTest::newRow("import of residents") << int(FormCommand::MemberImport) << true;
     QTest::newRow("owner search") << int(FormCommand::Find) << false;
     QTest::newRow("fee query") << int(FormCommand::FeeQuery) << false;
+    // The money windows open for an ordinary user, who only looks in them.
+    QTest::newRow("payment entry") << int(FormCommand::Payment) << false;
+    QTest::newRow("arrears") << int(FormCommand::Arrears) << false;
+    QTest::newRow("printed bills") << int(FormCommand::Bills) << false;
+    QTest::newRow("month's overview") << int(FormCommand::Collection) << false;
     QTest::newRow("users: the menu alone guards it") << int(FormCommand::UserSetting) << false;
 }
 
@@ -430,6 +447,36 @@ void tst_MainWindow::windowIsFittedBeforeItLoads()
     QCOMPARE(m_logs[FormCommand::Category].sizeAtLoad, m_window->mdiArea()->viewport()->size());
     QVERIFY(m_logs[FormCommand::Category].last->windowTitle().contains(
         QStringLiteral("- 翠湖苑小区物业管理系统 ")));
+}
+
+// The main window made smaller: a child window that filled the client area fills the smaller
+// one, and one the smaller area would cut off is fitted into it again; a small one that still
+// fits stays where the user put it.
+void tst_MainWindow::windowsFollowTheClientArea()
+{
+    action("mnuCategory")->trigger();
+    action("mnuSubCategory")->trigger();
+    action("mnuClass")->trigger();
+    const auto frame = [this](FormCommand command) {
+        return qobject_cast<QMdiSubWindow*>(m_logs[command].last->parentWidget());
+    };
+    QMdiSubWindow* filling = frame(FormCommand::Category);
+    QMdiSubWindow* placed = frame(FormCommand::SubCategory);
+    QMdiSubWindow* small = frame(FormCommand::Class);
+    placed->setGeometry(300, 200, 600, 400);
+    small->setGeometry(10, 10, 200, 150);
+
+    m_window->resize(700, 500);
+    QTRY_COMPARE(filling->geometry(), QRect(QPoint(0, 0), m_window->mdiArea()->viewport()->size()));
+    const QRect area(QPoint(0, 0), m_window->mdiArea()->viewport()->size());
+    QVERIFY(area.width() <= 700 && area.height() < 500);
+    QVERIFY(area.contains(placed->geometry()));
+    QCOMPARE(small->geometry(), QRect(10, 10, 200, 150));
+
+    // Made larger again, the filling one follows.
+    m_window->resize(1000, 700);
+    QTRY_COMPARE(filling->geometry(), QRect(QPoint(0, 0), m_window->mdiArea()->viewport()->size()));
+    QCOMPARE(small->geometry(), QRect(10, 10, 200, 150));
 }
 
 void tst_MainWindow::missingWindowSaysSo()
@@ -536,6 +583,34 @@ void tst_MainWindow::backupIsConsistentWhileAnotherWrites()
     // Our own connection is open again and sees the other workstation's row.
     QCOMPARE(modFunction::Db().State(), int(clsCurrentDb::adStateOpen));
     QCOMPARE(modFunction::Db().firstValue(QStringLiteral("SELECT count(*) FROM tblCategory")).toInt(), 3);
+}
+
+// Backups killed half-way left their unfinished copies beside the database; the next backup clears
+// them, but never a copy another workstation may still be writing, nor a file that is not ours.
+void tst_MainWindow::backupClearsWhatStoppedBackupsLeft()
+{
+    const QString stopped = backupOf(QDateTime(QDate(2026, 12, 1), QTime(9, 0)))
+        + QStringLiteral(".0123456789abcdef0123456789abcdef.tmp");
+    const QString fresh = backupOf(QDateTime(QDate(2026, 12, 2), QTime(9, 0)))
+        + QStringLiteral(".fedcba9876543210fedcba9876543210.tmp");
+    const QString notOurs = m_db->path() + QStringLiteral(".notes.tmp");
+    for (const QString& path : {stopped, stopped + QStringLiteral("-journal"), fresh, notOurs}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("half a copy");
+        file.flush();
+        if (path != fresh)
+            QVERIFY(file.setFileTime(
+                QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        file.close();
+    }
+    action("mnuCopyData")->trigger();
+    QCOMPARE(m_fakes.dialogs->messages(), QStringList {QStringLiteral("备份成功!")});
+    QVERIFY(!QFileInfo::exists(stopped));
+    QVERIFY(!QFileInfo::exists(stopped + QStringLiteral("-journal")));
+    QVERIFY(QFileInfo::exists(fresh));
+    QVERIFY(QFileInfo::exists(notOurs));
+    QVERIFY(QFileInfo(backupOf(m_fakes.clock->when)).isFile());
 }
 
 void tst_MainWindow::failedBackupSaysSo()

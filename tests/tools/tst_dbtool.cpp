@@ -91,8 +91,8 @@ private slots:
         QStringList shown = QString::fromUtf8(sqlite.readAllStandardOutput())
                                 .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         shown.sort();
-        QStringList expected = Schema::tableNames() + Schema::viewNames();
-        QCOMPARE(expected.size(), 9);
+        QStringList expected = Schema::tableNames() + Schema::addedTableNames() + Schema::viewNames();
+        QCOMPARE(expected.size(), 14);
         expected.sort();
         QCOMPARE(shown, expected);
         QCOMPARE(
@@ -260,6 +260,101 @@ private slots:
         QCOMPARE(folderEntries(dir.path()), QStringList());
     }
 
+    // An office that lost its only super administrator's password sets a new one from the terminal.
+    void passwd_data()
+    {
+        QTest::addColumn<QStringList>("args"); // FILE stands for the database's path
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said"); // a part of what it prints
+        const QByteArray twice = QStringLiteral("新 Pass-7\n新 Pass-7\n").toUtf8();
+        QTest::newRow("the super administrator") << QStringList {"passwd", "FILE", "管理员"} << twice << 0
+                                                 << QStringLiteral("已修改用户 管理员 的密码");
+        QTest::newRow("another user, in other letter case") << QStringList {
+            "passwd", "FILE", "CLERK"} << twice << 0 << QStringLiteral("已修改用户 CLERK 的密码");
+        QTest::newRow("passwords differ")
+            << QStringList {"passwd", "FILE", "管理员"} << QByteArray("secret\nsecreT\n") << 1
+            << QStringLiteral("两次输入的密码不一致");
+        QTest::newRow("empty password") << QStringList {"passwd", "FILE", "管理员"} << QByteArray("\n\n") << 1
+                                        << QStringLiteral("密码不能为空");
+        QTest::newRow("one line only") << QStringList {"passwd", "FILE", "管理员"} << QByteArray("secret\n")
+                                       << 1 << QStringLiteral("需要输入两次密码");
+        QTest::newRow("unknown user") << QStringList {"passwd", "FILE", "nobody"} << twice << 1
+                                      << QStringLiteral("没有用户名为“nobody”的用户");
+        QTest::newRow("missing file")
+            << QStringList {"passwd", "FILE.missing", "管理员"} << twice << 1 << QString();
+        QTest::newRow("not a database")
+            << QStringList {"passwd", "TEXT", "管理员"} << twice << 1 << QString();
+        QTest::newRow("no user named")
+            << QStringList {"passwd", "FILE"} << twice << 2 << QStringLiteral("用法");
+        QTest::newRow("an option") << QStringList {"passwd", "FILE", "--admin"} << twice << 2
+                                   << QStringLiteral("用法");
+    }
+
+    void passwd()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, typed);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Data.mdb"));
+        const QByteArray oldTwice = QByteArrayLiteral("old-pass\nold-pass\n");
+        QCOMPARE(
+            runTool({QStringLiteral("create"), path, QStringLiteral("--admin"), QStringLiteral("管理员")},
+                oldTwice)
+                .exitCode,
+            0);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("passwd"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.prepare(QStringLiteral(
+                "INSERT INTO tblUser (UserID, UserName, PassWord, UserLevel) VALUES (3, 'clerk', ?, 3)")));
+            q.addBindValue(PasswordHash::hash(QStringLiteral("old-pass")));
+            QVERIFY(q.exec());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("passwd"));
+        const QString text = dir.filePath(QStringLiteral("notes.txt"));
+        {
+            QFile f(text);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not a database\n");
+        }
+        const QStringList before
+            = column(path, QStringLiteral("SELECT PassWord FROM tblUser ORDER BY UserKey"));
+        args.replaceInStrings(QStringLiteral("TEXT"), text);
+        args.replaceInStrings(QStringLiteral("FILE"), path);
+
+        const ToolRun run = runTool(args, typed);
+
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2((exitCode == 0 ? run.out : run.err).contains(said), qPrintable(run.out + run.err));
+        if (exitCode != 0) {
+            // One message, and nothing changed.
+            QVERIFY(!run.err.isEmpty());
+            if (exitCode == 1)
+                QCOMPARE(run.err.trimmed().count(QLatin1Char('\n')), 0);
+            QCOMPARE(column(path, QStringLiteral("SELECT PassWord FROM tblUser ORDER BY UserKey")), before);
+            QVERIFY(!QFileInfo::exists(path + QStringLiteral(".missing")));
+            return;
+        }
+        // The named user logs in with the new password only, stored in hash form; the other keeps theirs.
+        const QString user = args[2];
+        const QList<QVariantList> users
+            = rows(path, QStringLiteral("SELECT UserName, PassWord FROM tblUser ORDER BY UserKey"));
+        QCOMPARE(users.size(), 2);
+        for (const QVariantList& row : users) {
+            const QString stored = row[1].toString();
+            QVERIFY(PasswordHash::isHashForm(stored));
+            QVERIFY(!stored.contains(QStringLiteral("Pass-7")));
+            const bool named = row[0].toString().compare(user, Qt::CaseInsensitive) == 0;
+            QCOMPARE(PasswordHash::verify(stored, QStringLiteral("新 Pass-7")), named);
+            QCOMPARE(PasswordHash::verify(stored, QStringLiteral("old-pass")), !named);
+        }
+    }
+
     // An office moves from its old installation: the old Jet file in, a new database out.
     void importsAnOldDatabase()
     {
@@ -269,6 +364,18 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(LEGACY_FIXTURE), old));
         QVERIFY(QFile::setPermissions(old, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         const QDateTime oldModified = QFileInfo(old).lastModified();
+        // An earlier import of this folder was killed half-way: its hidden files go now.
+        const QString stopped
+            = dir.filePath(QStringLiteral(".新 数据.mdb.0123456789abcdef0123456789abcdef.tmp"));
+        for (const QString& leftover : {stopped, stopped + QStringLiteral("-journal")}) {
+            QFile file(leftover);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("half a database");
+            file.flush();
+            QVERIFY(file.setFileTime(
+                QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+            file.close();
+        }
 
         const ToolRun run = runTool({QStringLiteral("import"), old, path}, {});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));

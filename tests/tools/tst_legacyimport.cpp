@@ -180,7 +180,8 @@ private slots:
                                              << "''";
         // The old file kept no price with a charge: each takes its item's price at the import.
         QTest::newRow("every charge priced as its item")
-            << "SELECT count(*) FROM tblAccount a JOIN tblSubject s ON s.ID = a.SubjectID WHERE a.单价 IS NOT s.单价"
+            << "SELECT count(*) FROM tblAccount a JOIN tblSubject s ON s.ID = a.SubjectID WHERE a.单价 IS "
+               "NOT s.单价"
             << "0";
         QTest::newRow("missing room is NULL, not empty")
             << "SELECT quote(SubCategoryID) FROM tblMember WHERE ID = 8"
@@ -577,6 +578,9 @@ private slots:
             << int(JetValue::Decimal) << 0.0 << "1234.0000" << Int << "integer:1234";
         QTest::newRow("currency with cents as integer")
             << int(JetValue::Decimal) << 0.0 << "12.5000" << Int << "refused:不是整数";
+        // More digits than a double keeps: never rounded without a word.
+        QTest::newRow("decimal beyond 15 digits as price")
+            << int(JetValue::Decimal) << 0.0 << "123456789012345.6789" << Num << "refused:超过 15 位有效数字";
         QTest::newRow("integer as price") << int(JetValue::Integer) << 7.0 << "" << Num << "real:7";
         QTest::newRow("integer as text") << int(JetValue::Integer) << -7.0 << "" << Txt << "text:-7";
         QTest::newRow("text digits as age") << int(JetValue::Text) << 0.0 << " 052 " << Int << "integer:52";

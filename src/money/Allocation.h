@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ChargeLedger.h"
+
+#include <QVector>
+#include <optional>
+
+// How a payment is shared out among the charges it pays.
+namespace Allocation {
+
+struct Line
+{
+    qint64 chargeId = 0;
+    qint64 cents = 0;
+};
+
+// Pays the charges in the order given (oldest first), each as far as it is owed, until the amount
+// is spent: a payment short of the whole leaves the rest of the last charge it reaches owed, and
+// the charges after it untouched. Nothing when the amount is not above zero or more than the
+// charges owe together.
+std::optional<QVector<Line>> oldestFirst(const QVector<ChargeDue>& charges, qint64 amount);
+
+// What the charges owe together.
+qint64 owed(const QVector<ChargeDue>& charges);
+
+} // namespace Allocation

@@ -1,0 +1,85 @@
+#include "Arrears.h"
+
+#include "HouseholdNames.h"
+
+#include <QHash>
+#include <algorithm>
+#include <map>
+
+namespace Arrears {
+
+int Household::monthsOwing(const QDate& today) const
+{
+    return charges.isEmpty() ? 0 : ChargeLedger::monthsBetween(oldest(), today);
+}
+
+QStringList Household::items() const
+{
+    QStringList out;
+    for (const Owed& o : charges) {
+        if (!out.contains(o.item))
+            out << o.item;
+    }
+    return out;
+}
+
+QStringList Household::months() const
+{
+    QStringList out;
+    for (const Owed& o : charges) {
+        const QString month = ChargeLedger::monthKey(o.day);
+        if (!out.contains(month))
+            out << month;
+    }
+    return out;
+}
+
+std::optional<List> compute(
+    clsCurrentDb& db, const Filter& filter, const QDate& today, const ChargeLedger::Progress& progress)
+{
+    const QString item = filter.item.trimmed();
+    const ChargeLedger::Scope scope = filter.building.trimmed().isEmpty()
+        ? ChargeLedger::Scope::all()
+        : ChargeLedger::Scope::ofBuilding(filter.building.trimmed());
+    std::map<qint64, Household> owing;
+    // Item names are shared among the charges that owe them instead of kept once per charge.
+    QHash<QString, QString> names;
+    const bool finished = ChargeLedger::walk(
+        db, scope,
+        [&](const ChargeDue& c) {
+            const qint64 cents = c.owed();
+            if (cents == 0 || (!item.isEmpty() && c.item.compare(item, Qt::CaseInsensitive) != 0))
+                return;
+            auto shared = names.constFind(c.item);
+            if (shared == names.cend())
+                shared = names.insert(c.item, c.item);
+            Household& h = owing[c.memberId];
+            h.member = c.memberId;
+            h.owed += cents;
+            h.charges << Owed {c.chargeId, *shared, c.day, cents};
+        },
+        progress);
+    if (!finished)
+        return std::nullopt;
+
+    const QHash<qint64, HouseholdNames::Names> known = HouseholdNames::read(db);
+    List list;
+    for (auto& [member, h] : owing) {
+        std::stable_sort(h.charges.begin(), h.charges.end(), [](const Owed& a, const Owed& b) {
+            return a.day != b.day ? a.day < b.day : a.chargeId < b.chargeId;
+        });
+        if (filter.olderThanMonths >= 0 && h.monthsOwing(today) <= filter.olderThanMonths)
+            continue;
+        const HouseholdNames::Names n = known.value(member);
+        h.building = n.building;
+        h.room = n.room;
+        h.number = n.number;
+        h.name = n.name;
+        list.total += h.owed;
+        list.households << std::move(h);
+    }
+    HouseholdNames::sort(list.households);
+    return list;
+}
+
+} // namespace Arrears

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ChargeLedger.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+class clsCurrentDb;
+
+// Who owes what: every household (a resident's record) with charges still owed, by building and
+// room.
+namespace Arrears {
+
+struct Filter
+{
+    QString building; // empty: every building
+    QString item; // empty: every charge item
+    // Only households whose oldest charge owed is more than this many months old; -1: all.
+    int olderThanMonths = -1;
+};
+
+// One charge a household still owes.
+struct Owed
+{
+    qint64 chargeId = 0;
+    QString item;
+    QDate day;
+    qint64 cents = 0;
+};
+
+struct Household
+{
+    qint64 member = 0;
+    QString building; // empty when the resident has no room
+    QString room;
+    QString number; // 编号
+    QString name;
+    qint64 owed = 0;
+    QVector<Owed> charges; // oldest first
+
+    QDate oldest() const { return charges.isEmpty() ? QDate() : charges.first().day; }
+    // How long the oldest charge owed has gone unpaid: whole calendar months up to today.
+    int monthsOwing(const QDate& today) const;
+    // The items owed, each once, in the order first owed; the months owed as "yyyy-MM", likewise.
+    QStringList items() const;
+    QStringList months() const;
+};
+
+struct List
+{
+    QVector<Household> households; // by building, room and owner number
+    qint64 total = 0;
+};
+
+// The households that owe, under the filter, as of today. Nothing when the progress callback
+// stopped the work. Database failures are thrown as DbError.
+std::optional<List> compute(
+    clsCurrentDb& db, const Filter& filter, const QDate& today, const ChargeLedger::Progress& progress = {});
+
+} // namespace Arrears

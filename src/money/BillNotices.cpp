@@ -1,0 +1,65 @@
+#include "BillNotices.h"
+
+#include "HouseholdNames.h"
+
+#include <map>
+
+namespace BillNotices {
+
+std::optional<QVector<Notice>> build(clsCurrentDb& db, const QDate& month, const QString& building,
+    qint64 member, const ChargeLedger::Progress& progress)
+{
+    const QDate first(month.year(), month.month(), 1);
+    const QDate end = first.addMonths(1);
+    std::map<qint64, Notice> notices;
+    const ChargeLedger::Scope scope
+        = member != 0 ? ChargeLedger::Scope::ofMember(member) : ChargeLedger::Scope::ofBuilding(building);
+    const bool finished = ChargeLedger::walk(
+        db, scope,
+        [&](const ChargeDue& c) {
+            if (!c.day.isValid() || c.day >= end)
+                return;
+            if (c.day < first) {
+                if (c.owed() > 0)
+                    notices[c.memberId].arrears += c.owed();
+                return;
+            }
+            Notice& n = notices[c.memberId];
+            Line line;
+            line.item = c.item;
+            line.chargeType = c.chargeType;
+            line.kind = c.charge.kind;
+            line.previous = c.previousReading;
+            line.current = c.reading;
+            if (c.charge.kind != ChargeAmount::Kind::FixedAmount
+                && c.charge.quantity == ChargeAmount::Quantity::Ok)
+                line.quantity = c.charge.measure;
+            line.price = c.charge.price;
+            line.amount = c.amount;
+            n.lines << line;
+            n.charged += c.due();
+            n.paid += qMin(c.paid, c.due());
+        },
+        progress);
+    if (!finished)
+        return std::nullopt;
+    if (member != 0)
+        notices[member];
+
+    const QHash<qint64, HouseholdNames::Names> known = HouseholdNames::read(db);
+    QVector<Notice> out;
+    for (auto& [id, n] : notices) {
+        const HouseholdNames::Names names = known.value(id);
+        n.member = id;
+        n.month = first;
+        n.building = names.building;
+        n.room = names.room;
+        n.number = names.number;
+        n.name = names.name;
+        out << std::move(n);
+    }
+    HouseholdNames::sort(out);
+    return out;
+}
+
+} // namespace BillNotices

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ChargeLedger.h"
+
+#include <QDate>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+class clsCurrentDb;
+
+// The printed bill (缴费通知单) of a month: for each household each charge of the month with its
+// readings, quantity, price and amount, what is still owed from earlier months, and what is due
+// in all.
+namespace BillNotices {
+
+struct Line
+{
+    QString item;
+    QString chargeType;
+    ChargeAmount::Kind kind = ChargeAmount::Kind::FixedAmount;
+    // Metered: the reading billed from (none for the first of its chain) and the month's reading.
+    std::optional<qint64> previous;
+    std::optional<qint64> current;
+    // The area, or the readings' difference, when it could be read.
+    std::optional<ChargeAmount::Fixed> quantity;
+    std::optional<ChargeAmount::Decimal> price;
+    std::optional<qint64> amount; // cents; none when the charge cannot be billed
+};
+
+struct Notice
+{
+    qint64 member = 0;
+    QString building;
+    QString room;
+    QString number;
+    QString name;
+    QDate month; // its first day
+    QVector<Line> lines;
+    qint64 charged = 0; // what the month's charges ask for
+    qint64 paid = 0; // paid toward them already
+    qint64 arrears = 0; // still owed for earlier months
+
+    qint64 totalDue() const { return charged - paid + arrears; }
+};
+
+// The notices of the month for one household (member), or for every household of the building
+// that has charges in the month or owes from before. By room and owner number. Nothing when the
+// progress callback stopped the work. Database failures are thrown as DbError.
+std::optional<QVector<Notice>> build(clsCurrentDb& db, const QDate& month, const QString& building,
+    qint64 member = 0, const ChargeLedger::Progress& progress = {});
+
+} // namespace BillNotices

@@ -1,0 +1,248 @@
+#include "ChargeLedger.h"
+
+#include <Connection.h>
+#include <DateText.h>
+#include <clsCurrentDb.h>
+
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+#include <algorithm>
+#include <vector>
+
+namespace ChargeLedger {
+
+namespace {
+
+// The residents a scope takes, as a condition on a resident's record.
+QString membersOf(const Scope& scope, const QString& column, QVariantList* params)
+{
+    if (scope.member != 0) {
+        *params << scope.member;
+        return column + QStringLiteral(" = ?");
+    }
+    if (!scope.building.isNull()) {
+        *params << scope.building;
+        return column
+            + QStringLiteral(
+                " IN (SELECT m.ID FROM tblMember m JOIN tblSubCategory r ON r.ID = m.SubCategoryID "
+                "JOIN tblCategory c ON c.ID = r.CategoryID WHERE c.CategoryName = ?)");
+    }
+    return {};
+}
+
+QSqlQuery run(Connection& c, const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q = c.prepare(sql);
+    c.run(q, params, sql);
+    return q;
+}
+
+// What the payments that stand have paid toward each charge. Charges are numbered densely, so a
+// whole estate's sums sit in a plain array by charge number: a hash of a million entries costs more
+// in cache misses than the arithmetic of the amounts themselves.
+class PaidSums
+{
+public:
+    void makeDense(qint64 highestCharge) { m_dense.assign(std::size_t(highestCharge) + 1, 0); }
+    void add(qint64 charge, qint64 cents)
+    {
+        if (charge >= 0 && std::size_t(charge) < m_dense.size())
+            m_dense[std::size_t(charge)] += cents;
+        else
+            m_sparse[charge] += cents;
+    }
+    qint64 of(qint64 charge) const
+    {
+        if (charge >= 0 && std::size_t(charge) < m_dense.size())
+            return m_dense[std::size_t(charge)];
+        return m_sparse.value(charge);
+    }
+
+private:
+    std::vector<qint64> m_dense;
+    QHash<qint64, qint64> m_sparse;
+};
+
+PaidSums paidByCharge(Connection& c, const Scope& scope)
+{
+    PaidSums paid;
+    QVariantList params;
+    const QString members = membersOf(scope, QStringLiteral("a.MemberID"), &params);
+    if (!members.isEmpty()) {
+        QSqlQuery q = run(c,
+            QStringLiteral(
+                "SELECT l.AccountID, l.Amount FROM tblPaymentLine l JOIN tblPayment p ON p.ID = "
+                "l.PaymentID JOIN tblAccount a ON a.ID = l.AccountID WHERE p.VoidedAt IS NULL AND ")
+                + members,
+            params);
+        while (q.next())
+            paid.add(q.value(0).toLongLong(), q.value(1).toLongLong());
+        q.finish();
+        return paid;
+    }
+    // Every line of the estate, read in the order it is stored; the few voided payments are set
+    // apart first instead of looked up for each line.
+    QSqlQuery size = run(c, QStringLiteral("SELECT max(ID), count(*) FROM tblAccount"), {});
+    if (size.next() && size.value(0).toLongLong() <= 4 * size.value(1).toLongLong() + 65536)
+        paid.makeDense(size.value(0).toLongLong());
+    size.finish();
+    QSet<qint64> voided;
+    QSqlQuery v = run(c, QStringLiteral("SELECT ID FROM tblPayment WHERE VoidedAt IS NOT NULL"), {});
+    while (v.next())
+        voided.insert(v.value(0).toLongLong());
+    v.finish();
+    QSqlQuery q = run(c, QStringLiteral("SELECT PaymentID, AccountID, Amount FROM tblPaymentLine"), {});
+    while (q.next()) {
+        if (voided.isEmpty() || !voided.contains(q.value(0).toLongLong()))
+            paid.add(q.value(1).toLongLong(), q.value(2).toLongLong());
+    }
+    q.finish();
+    return paid;
+}
+
+qint64 chargeCount(Connection& c, const Scope& scope)
+{
+    QVariantList params;
+    const QString members = membersOf(scope, QStringLiteral("MemberID"), &params);
+    QString sql = QStringLiteral("SELECT count(*) FROM tblAccount");
+    if (!members.isEmpty())
+        sql += QStringLiteral(" WHERE ") + members;
+    QSqlQuery q = run(c, sql, params);
+    const qint64 n = q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
+    return n;
+}
+
+int digits(const QString& text, int from, int count)
+{
+    int value = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
+QDate dayOf(const QVariant& stored)
+{
+    if (stored.isNull())
+        return {};
+    if (stored.typeId() == QMetaType::QDateTime)
+        return stored.toDateTime().date();
+    if (stored.typeId() == QMetaType::QDate)
+        return stored.toDate();
+    // The stored text read directly: making a date and time of each of a million charges would
+    // consult the time zone every time.
+    const QString text = stored.toString();
+    if (text.size() >= 10 && text[4] == u'-' && text[7] == u'-')
+        return QDate(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
+    return DateText::fromText(text).date();
+}
+
+QString monthKey(const QDate& day)
+{
+    return day.isValid() ? QStringLiteral("%1-%2")
+                               .arg(day.year(), 4, 10, QLatin1Char('0'))
+                               .arg(day.month(), 2, 10, QLatin1Char('0'))
+                         : QString();
+}
+
+int monthsBetween(const QDate& from, const QDate& to)
+{
+    return (to.year() * 12 + to.month()) - (from.year() * 12 + from.month());
+}
+
+bool walk(clsCurrentDb& db, const Scope& scope, const Visit& visit, const Progress& progress)
+{
+    Connection& c = db.connection();
+    const qint64 total = progress ? chargeCount(c, scope) : 0;
+    const PaidSums paid = paidByCharge(c, scope);
+    QVariantList params;
+    const QString members = membersOf(scope, QStringLiteral("MemberKey"), &params);
+    QString sql = QStringLiteral(
+        "SELECT 科目, 收费类型, 数量或面积, 收费日期, 单价, MemberKey, ChargeKey, NewMeter FROM viewqry");
+    if (!members.isEmpty())
+        sql += QStringLiteral(" WHERE ") + members;
+    QSqlQuery q = run(c, sql, params);
+
+    ChargeAmount::Chain chain;
+    ChargeDue due;
+    bool first = true;
+    qint64 member = 0;
+    QString item;
+    qint64 done = 0;
+    while (q.next()) {
+        if (progress && done % 8192 == 0 && !progress(done, total)) {
+            q.finish();
+            return false;
+        }
+        ++done;
+        // A section as the statement starts one: another resident, or another item's name once its
+        // outer blanks are gone (a null name starts none by itself).
+        const qint64 rowMember = q.value(5).toLongLong();
+        bool newSection = first || rowMember != member;
+        const QVariant rowItem = q.value(0);
+        QString trimmed;
+        if (!rowItem.isNull()) {
+            trimmed = rowItem.toString().trimmed();
+            newSection = newSection || trimmed != item;
+        }
+        if (newSection) {
+            chain.restart();
+            item = trimmed;
+            member = rowMember;
+            first = false;
+        }
+        const QVariant chargeType = q.value(1);
+        due.chargeId = q.value(6).toLongLong();
+        due.memberId = rowMember;
+        due.item = item;
+        due.chargeType = chargeType.toString();
+        due.day = dayOf(q.value(3));
+        // The chain itself keeps the reading a charge is billed from, so that a new meter's first
+        // reading starts afresh here exactly as it does in the statement.
+        const std::optional<qint64> before = chain.previous();
+        due.charge = chain.add(q.value(2), chargeType, q.value(4), ChargeAmount::isNewMeter(q.value(7)));
+        due.reading.reset();
+        due.previousReading.reset();
+        if (due.charge.movesChain) {
+            if (!due.charge.firstOfChain)
+                due.previousReading = before;
+            due.reading = chain.previous();
+        }
+        due.amount = due.charge.amount ? due.charge.amount->cents() : std::nullopt;
+        due.paid = paid.of(due.chargeId);
+        visit(due);
+    }
+    q.finish();
+    if (progress)
+        progress(total, total);
+    return true;
+}
+
+QVector<ChargeDue> ofMember(clsCurrentDb& db, qint64 member)
+{
+    QVector<ChargeDue> charges;
+    walk(db, Scope::ofMember(member), [&charges](const ChargeDue& c) { charges << c; });
+    std::stable_sort(charges.begin(), charges.end(), [](const ChargeDue& a, const ChargeDue& b) {
+        return a.day != b.day ? a.day < b.day : a.chargeId < b.chargeId;
+    });
+    return charges;
+}
+
+QVector<ChargeDue> openOf(clsCurrentDb& db, qint64 member)
+{
+    QVector<ChargeDue> open;
+    for (const ChargeDue& c : ofMember(db, member)) {
+        if (c.owed() > 0)
+            open << c;
+    }
+    return open;
+}
+
+} // namespace ChargeLedger

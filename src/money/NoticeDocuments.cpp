@@ -1,0 +1,207 @@
+#include "NoticeDocuments.h"
+
+#include "MoneyText.h"
+#include "ReceiptDocument.h"
+
+#include <QPainter>
+
+namespace {
+
+QPageLayout a4()
+{
+    return QPageLayout(
+        QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+}
+
+QString fixedText(ChargeAmount::Fixed value)
+{
+    QString out;
+    ChargeAmount::appendFixed(out, value);
+    return out;
+}
+
+QString householdLine(
+    const QString& building, const QString& room, const QString& number, const QString& name)
+{
+    QString line;
+    if (!building.isEmpty() || !room.isEmpty())
+        line += QStringLiteral("楼号:%1    房间号:%2    ").arg(building, room);
+    return line + QStringLiteral("业主编号:%1    业主:%2").arg(number, name);
+}
+
+// The office's signature at the foot of a page.
+void signature(Sheet& s, double y, const QString& estate, const QDate& day)
+{
+    const QFont normal = Sheet::font(11);
+    s.text(
+        0, y, s.width(), 7, estate + QStringLiteral("物业管理处"), Qt::AlignRight | Qt::AlignVCenter, normal);
+    s.text(0, y + 7, s.width(), 7, PrintedDate::day(day), Qt::AlignRight | Qt::AlignVCenter, normal);
+}
+
+} // namespace
+
+BillDocument::BillDocument(QVector<BillNotices::Notice> notices, QString estate, QDate printedOn)
+    : m_notices(std::move(notices))
+    , m_estate(std::move(estate))
+    , m_printedOn(printedOn)
+{
+}
+
+QString BillDocument::title() const
+{
+    const QDate month = m_notices.isEmpty() ? QDate() : m_notices.first().month;
+    return QStringLiteral("缴费通知单_") + month.toString(QStringLiteral("yyyy-MM"));
+}
+
+QPageLayout BillDocument::layout() const
+{
+    return a4();
+}
+
+void BillDocument::paintPage(QPainter& painter, int page) const
+{
+    Sheet s(painter);
+    const double w = s.width();
+    const BillNotices::Notice& n = m_notices[page];
+    s.text(0, 0, w, 12, m_estate + QStringLiteral(" 缴费通知单"), Qt::AlignCenter, Sheet::font(18, true));
+    s.text(0, 12, w, 8, PrintedDate::month(n.month), Qt::AlignCenter, Sheet::font(12));
+    const QFont normal = Sheet::font(10.5);
+    s.text(0, 24, w, 7, householdLine(n.building, n.room, n.number, n.name), Qt::AlignLeft | Qt::AlignVCenter,
+        normal);
+
+    const QVector<double> widths {w * 0.22, w * 0.15, w * 0.15, w * 0.16, w * 0.14, w * 0.18};
+    const QVector<int> aligns {
+        Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight};
+    double y = 34;
+    s.row(0, y, 8, widths,
+        {QStringLiteral("收费项目"), QStringLiteral("上次读数"), QStringLiteral("本次读数"),
+            QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("金额(元)")},
+        QVector<int>(6, Qt::AlignCenter), Sheet::font(10.5, true), true);
+    y += 8;
+    for (const BillNotices::Line& line : n.lines) {
+        const bool metered = line.kind == ChargeAmount::Kind::Metered;
+        QString previous;
+        if (metered && line.current)
+            previous = line.previous ? fixedText(*line.previous) : QStringLiteral("—");
+        const QString current = metered && line.current ? fixedText(*line.current) : QString();
+        const QString quantity = line.quantity ? fixedText(*line.quantity) : QStringLiteral("—");
+        const QString price = line.price ? line.price->text() : QString();
+        const QString amount = line.amount ? MoneyText::figures(*line.amount) : QStringLiteral("无法计费");
+        s.row(0, y, 7, widths, {line.item, previous, current, quantity, price, amount}, aligns, normal);
+        y += 7;
+    }
+    if (n.lines.isEmpty()) {
+        s.row(0, y, 7, {w}, {QStringLiteral("本月没有收费")}, {Qt::AlignCenter}, normal);
+        y += 7;
+    }
+
+    y += 5;
+    const auto sum = [&](const QString& label, qint64 cents, bool bold) {
+        s.text(w * 0.45, y, w * 0.3, 7, label, Qt::AlignRight | Qt::AlignVCenter, Sheet::font(10.5, bold));
+        s.text(w * 0.75, y, w * 0.25, 7, QStringLiteral("¥") + MoneyText::figures(cents),
+            Qt::AlignRight | Qt::AlignVCenter, Sheet::font(10.5, bold));
+        y += 7;
+    };
+    sum(QStringLiteral("本月费用合计:"), n.charged, false);
+    if (n.paid > 0)
+        sum(QStringLiteral("本月已缴:"), n.paid, false);
+    sum(QStringLiteral("往期欠费:"), n.arrears, false);
+    sum(QStringLiteral("应缴合计:"), n.totalDue(), true);
+    s.text(0, y, w, 7, QStringLiteral("应缴合计(大写):人民币 ") + MoneyText::capital(n.totalDue()),
+        Qt::AlignRight | Qt::AlignVCenter, Sheet::font(10.5));
+    y += 14;
+    s.text(0, y, w, 14,
+        QStringLiteral("请于收到本通知后及时到物业管理处缴纳上述费用。如有疑问,请与物业管理处联系。"),
+        Qt::AlignLeft | Qt::TextWordWrap, normal);
+    signature(s, y + 16, m_estate, m_printedOn);
+}
+
+ReminderDocument::ReminderDocument(QVector<Arrears::Household> households, QString estate, QDate today)
+    : m_households(std::move(households))
+    , m_estate(std::move(estate))
+    , m_today(today)
+{
+}
+
+QString ReminderDocument::title() const
+{
+    return QStringLiteral("催缴通知单_") + m_today.toString(QStringLiteral("yyyyMMdd"));
+}
+
+QPageLayout ReminderDocument::layout() const
+{
+    return a4();
+}
+
+void ReminderDocument::paintPage(QPainter& painter, int page) const
+{
+    Sheet s(painter);
+    const double w = s.width();
+    const Arrears::Household& h = m_households[page];
+    s.text(0, 0, w, 12, m_estate + QStringLiteral(" 催缴通知单"), Qt::AlignCenter, Sheet::font(18, true));
+    const QFont normal = Sheet::font(11);
+    QString whom = QStringLiteral("尊敬的 %1 业主").arg(h.name);
+    if (!h.building.isEmpty() || !h.room.isEmpty())
+        whom += QStringLiteral("(%1 %2 室)").arg(h.building, h.room);
+    s.text(0, 18, w, 8, whom + QStringLiteral(":"), Qt::AlignLeft | Qt::AlignVCenter, normal);
+    s.text(0, 27, w, 14,
+        QStringLiteral("    截至 %1,您尚有以下费用未缴纳,最早一笔为 %2 的费用,已欠费 %3 个月。")
+            .arg(PrintedDate::day(m_today), PrintedDate::month(h.oldest()))
+            .arg(h.monthsOwing(m_today)),
+        Qt::AlignLeft | Qt::TextWordWrap, normal);
+
+    // One line per charge owed; a household owing more than a page holds gets one line per item.
+    struct Entry
+    {
+        QString item;
+        QString months;
+        qint64 cents;
+    };
+    QVector<Entry> entries;
+    if (h.charges.size() <= kLinesPerPage) {
+        for (const Arrears::Owed& o : h.charges)
+            entries << Entry {o.item, PrintedDate::month(o.day), o.cents};
+    } else {
+        for (const QString& item : h.items()) {
+            Entry e {item, QString(), 0};
+            QDate first;
+            QDate last;
+            int count = 0;
+            for (const Arrears::Owed& o : h.charges) {
+                if (o.item != item)
+                    continue;
+                first = first.isValid() ? first : o.day;
+                last = o.day;
+                e.cents += o.cents;
+                ++count;
+            }
+            e.months = QStringLiteral("%1 至 %2,共 %3 笔")
+                           .arg(PrintedDate::month(first), PrintedDate::month(last))
+                           .arg(count);
+            entries << e;
+        }
+    }
+    const QVector<double> widths {w * 0.35, w * 0.4, w * 0.25};
+    double y = 44;
+    s.row(0, y, 8, widths,
+        {QStringLiteral("收费项目"), QStringLiteral("所属月份"), QStringLiteral("欠费金额(元)")},
+        QVector<int>(3, Qt::AlignCenter), Sheet::font(11, true), true);
+    y += 8;
+    const QVector<int> aligns {Qt::AlignLeft, Qt::AlignCenter, Qt::AlignRight};
+    for (int i = 0; i < qMin(int(entries.size()), kLinesPerPage); ++i) {
+        s.row(0, y, 6.5, widths, {entries[i].item, entries[i].months, MoneyText::figures(entries[i].cents)},
+            aligns, normal);
+        y += 6.5;
+    }
+    s.row(0, y, 7, widths, {QStringLiteral("欠费合计"), QString(), MoneyText::figures(h.owed)}, aligns,
+        Sheet::font(11, true));
+    y += 10;
+    s.text(0, y, w, 7, QStringLiteral("欠费合计(大写):人民币 ") + MoneyText::capital(h.owed),
+        Qt::AlignLeft | Qt::AlignVCenter, normal);
+    y += 12;
+    s.text(0, y, w, 16,
+        QStringLiteral("    请您于收到本通知后七日内到物业管理处缴清上述费用。如您已经缴纳,请忽略本通知。"
+                       "谢谢您的支持与配合!"),
+        Qt::AlignLeft | Qt::TextWordWrap, normal);
+    signature(s, y + 20, m_estate, m_today);
+}

@@ -1,0 +1,121 @@
+#include "OpenChargesModel.h"
+
+#include "MoneyText.h"
+
+#include <QBrush>
+#include <QColor>
+
+namespace {
+
+enum Column { Tick, Item, Month, Amount, Paid, Owed, Columns };
+
+} // namespace
+
+void OpenChargesModel::setCharges(QVector<ChargeDue> charges)
+{
+    beginResetModel();
+    m_charges = std::move(charges);
+    m_ticked.clear();
+    endResetModel();
+    emit tickedChanged();
+}
+
+QList<qint64> OpenChargesModel::ticked() const
+{
+    QList<qint64> ids;
+    for (const ChargeDue& c : m_charges) {
+        if (m_ticked.contains(c.chargeId))
+            ids << c.chargeId;
+    }
+    return ids;
+}
+
+qint64 OpenChargesModel::owedOfChoice() const
+{
+    if (m_ticked.isEmpty())
+        return owedInAll();
+    qint64 sum = 0;
+    for (const ChargeDue& c : m_charges) {
+        if (m_ticked.contains(c.chargeId))
+            sum += c.owed();
+    }
+    return sum;
+}
+
+qint64 OpenChargesModel::owedInAll() const
+{
+    qint64 sum = 0;
+    for (const ChargeDue& c : m_charges)
+        sum += c.owed();
+    return sum;
+}
+
+int OpenChargesModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_charges.size());
+}
+
+int OpenChargesModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : Columns;
+}
+
+QVariant OpenChargesModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_charges.size())
+        return {};
+    const ChargeDue& c = m_charges[index.row()];
+    if (role == Qt::CheckStateRole && index.column() == Tick && c.owed() > 0)
+        return m_ticked.contains(c.chargeId) ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::ForegroundRole && c.owed() == 0)
+        return QBrush(QColor(120, 120, 120));
+    if (role == Qt::TextAlignmentRole && index.column() >= Amount)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case Item:
+        return c.item;
+    case Month:
+        return ChargeLedger::monthKey(c.day);
+    case Amount:
+        return c.amount ? MoneyText::figures(*c.amount) : QStringLiteral("无法计费");
+    case Paid:
+        return MoneyText::figures(c.paid);
+    case Owed:
+        return MoneyText::figures(c.owed());
+    default:
+        return {};
+    }
+}
+
+QVariant OpenChargesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const char* const headings[]
+        = {"选择", "收费项目", "所属月份", "应收金额", "已收金额", "欠费金额"};
+    return section >= 0 && section < Columns ? QString::fromUtf8(headings[section]) : QVariant();
+}
+
+Qt::ItemFlags OpenChargesModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == Tick && m_charges[index.row()].owed() > 0)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+bool OpenChargesModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || index.column() != Tick || !(flags(index) & Qt::ItemIsUserCheckable))
+        return false;
+    const qint64 id = m_charges[index.row()].chargeId;
+    if (value.toInt() == Qt::Checked)
+        m_ticked.insert(id);
+    else
+        m_ticked.remove(id);
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    emit tickedChanged();
+    return true;
+}

@@ -1,0 +1,225 @@
+#include "Payments.h"
+
+#include "Allocation.h"
+#include "ChargeLedger.h"
+#include "ReceiptNumber.h"
+
+#include <Connection.h>
+#include <DateText.h>
+#include <Recordset.h>
+#include <clsCurrentDb.h>
+
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace Payments {
+
+namespace {
+
+const QString kReceiptColumns = QStringLiteral(
+    "ID, ReceiptNo, PaidOn, Building, Room, OwnerNo, OwnerName, Amount, Method, Collector, Note, VoidedAt, "
+    "VoidedBy, VoidReason, Printed");
+
+QString text(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+QVector<Receipt> receipts(clsCurrentDb& db, const QString& where, const QVariantList& params)
+{
+    Connection& c = db.connection();
+    const QString sql
+        = QStringLiteral("SELECT ") + kReceiptColumns + QStringLiteral(" FROM tblPayment ") + where;
+    QSqlQuery q = c.prepare(sql);
+    c.run(q, params, sql);
+    QVector<Receipt> out;
+    while (q.next()) {
+        Receipt r;
+        r.id = q.value(0).toLongLong();
+        r.number = text(q.value(1));
+        r.paidOn = ChargeLedger::dayOf(q.value(2));
+        r.building = text(q.value(3));
+        r.room = text(q.value(4));
+        r.ownerNo = text(q.value(5));
+        r.ownerName = text(q.value(6));
+        r.amount = q.value(7).toLongLong();
+        r.method = text(q.value(8));
+        r.collector = text(q.value(9));
+        r.note = text(q.value(10));
+        r.voided = !q.value(11).isNull();
+        r.voidedAt = DateText::fromText(text(q.value(11)));
+        r.voidedBy = text(q.value(12));
+        r.voidReason = text(q.value(13));
+        r.printed = q.value(14).toInt();
+        out << r;
+    }
+    q.finish();
+    return out;
+}
+
+} // namespace
+
+Result record(clsCurrentDb& db, const Request& request)
+{
+    clsCurrentDb::Transaction transaction(db);
+    Result result;
+    RecordsetPtr household = db.OpenRecordset(
+        QStringLiteral(
+            "SELECT m.编号, m.名字, c.CategoryName, r.SubCategoryName FROM tblMember m LEFT JOIN "
+            "tblSubCategory r ON r.ID = m.SubCategoryID LEFT JOIN tblCategory c ON c.ID = r.CategoryID "
+            "WHERE m.ID = ?"),
+        {request.member});
+    if (household->RecordCount() == 0) {
+        result.outcome = Outcome::MemberGone;
+        return result;
+    }
+    if (request.amount <= 0) {
+        result.outcome = Outcome::NotPositive;
+        return result;
+    }
+    // Read again under the write lock: another workstation may have taken money meanwhile.
+    QVector<ChargeDue> open = ChargeLedger::openOf(db, request.member);
+    if (!request.charges.isEmpty()) {
+        QVector<ChargeDue> ticked;
+        for (const ChargeDue& c : open) {
+            if (request.charges.contains(c.chargeId))
+                ticked << c;
+        }
+        open = ticked;
+    }
+    const qint64 owed = Allocation::owed(open);
+    if (owed == 0) {
+        result.outcome = Outcome::NothingOwed;
+        return result;
+    }
+    if (owed != request.owedSeen) {
+        result.outcome = Outcome::Changed;
+        return result;
+    }
+    const std::optional<QVector<Allocation::Line>> lines = Allocation::oldestFirst(open, request.amount);
+    if (!lines) {
+        result.outcome = Outcome::TooMuch;
+        return result;
+    }
+
+    const QString number = ReceiptNumber::take(db, request.now.date().year());
+    const QVariant id = db.firstValue(
+        QStringLiteral(
+            "INSERT INTO tblPayment (ReceiptNo, MemberID, Building, Room, OwnerNo, OwnerName, PaidOn, "
+            "Amount, Method, Collector, Note, RecordedAt, Printed) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0) RETURNING ID"),
+        {number, request.member, household->value(2), household->value(3), household->value(0),
+            household->value(1), DateText::toText(request.paidOn), request.amount, request.method.trimmed(),
+            request.collector, request.note, DateText::toText(request.now)});
+    household->Close();
+    for (const Allocation::Line& line : *lines) {
+        const auto charge = std::find_if(
+            open.cbegin(), open.cend(), [&line](const ChargeDue& c) { return c.chargeId == line.chargeId; });
+        db.ExeSql(
+            QStringLiteral("INSERT INTO tblPaymentLine (PaymentID, AccountID, ItemName, ChargeDate, Amount) "
+                           "VALUES (?, ?, ?, ?, ?)"),
+            {id, line.chargeId, charge->item, DateText::toText(charge->day), line.cents});
+    }
+    // A way of paying typed for the first time joins the list.
+    const QString method = request.method.trimmed();
+    if (!method.isEmpty()) {
+        db.ExeSql(QStringLiteral("INSERT INTO tblPayMethod (Name) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM "
+                                 "tblPayMethod WHERE Name = ?)"),
+            {method, method});
+    }
+    transaction.commit();
+    result.outcome = Outcome::Recorded;
+    result.payment = id.toLongLong();
+    result.receiptNo = number;
+    return result;
+}
+
+QString message(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Recorded:
+        return {};
+    case Outcome::MemberGone:
+        return QStringLiteral("这位住户刚被其他工作站删除,没有收款。");
+    case Outcome::NotPositive:
+        return QStringLiteral("收款金额必须大于零!");
+    case Outcome::NothingOwed:
+        return QStringLiteral("所选的收费已经没有欠费,没有收款。");
+    case Outcome::Changed:
+        return QStringLiteral("这位住户的欠费刚被其他工作站更新,没有收款。请核对新的欠费金额后再收款。");
+    case Outcome::TooMuch:
+        return QStringLiteral("收款金额超过了所选收费的欠费合计,请重新输入!");
+    }
+    return {};
+}
+
+Voiding voidPayment(
+    clsCurrentDb& db, qint64 payment, const QString& reason, const QString& user, const QDateTime& when)
+{
+    clsCurrentDb::Transaction transaction(db);
+    const int changed
+        = db.ExeSql(QStringLiteral("UPDATE tblPayment SET VoidedAt = ?, VoidedBy = ?, VoidReason = ? "
+                                   "WHERE ID = ? AND VoidedAt IS NULL"),
+            {DateText::toText(when), user, reason, payment});
+    Voiding outcome = Voiding::Voided;
+    if (changed != 1) {
+        outcome = db.firstValue(QStringLiteral("SELECT 1 FROM tblPayment WHERE ID = ?"), {payment}).isValid()
+            ? Voiding::AlreadyVoided
+            : Voiding::NotFound;
+    }
+    transaction.commit();
+    return outcome;
+}
+
+std::optional<Receipt> receipt(clsCurrentDb& db, qint64 payment)
+{
+    QVector<Receipt> found = receipts(db, QStringLiteral("WHERE ID = ?"), {payment});
+    if (found.isEmpty())
+        return std::nullopt;
+    Receipt r = found.first();
+    Connection& c = db.connection();
+    const QString sql = QStringLiteral("SELECT ItemName, ChargeDate, Amount FROM tblPaymentLine WHERE "
+                                       "PaymentID = ? ORDER BY ChargeDate, ID");
+    QSqlQuery q = c.prepare(sql);
+    c.run(q, {payment}, sql);
+    while (q.next())
+        r.lines << Line {text(q.value(0)), ChargeLedger::dayOf(q.value(1)), q.value(2).toLongLong()};
+    q.finish();
+    return r;
+}
+
+QVector<Receipt> ofMember(clsCurrentDb& db, qint64 member)
+{
+    return receipts(db, QStringLiteral("WHERE MemberID = ? ORDER BY ID"), {member});
+}
+
+QVector<Receipt> between(clsCurrentDb& db, const QDate& from, const QDate& to)
+{
+    return receipts(db, QStringLiteral("WHERE PaidOn >= ? AND PaidOn < ? ORDER BY PaidOn, ReceiptNo"),
+        {DateText::toText(from), DateText::toText(to.addDays(1))});
+}
+
+void markPrinted(clsCurrentDb& db, qint64 payment)
+{
+    db.ExeSql(QStringLiteral("UPDATE tblPayment SET Printed = Printed + 1 WHERE ID = ?"), {payment});
+}
+
+QStringList methods(clsCurrentDb& db)
+{
+    RecordsetPtr rs = db.OpenRecordset(QStringLiteral("SELECT Name FROM tblPayMethod ORDER BY ID"));
+    QStringList names;
+    for (; !rs->isEOF(); rs->MoveNext())
+        names << text(rs->value(0));
+    rs->Close();
+    return names;
+}
+
+QString estateName(clsCurrentDb& db)
+{
+    const QVariant name = db.firstValue(
+        QStringLiteral("SELECT Value FROM tblSetting WHERE Name = ?"), {QStringLiteral("小区名称")});
+    return name.isValid() && !name.toString().trimmed().isEmpty() ? name.toString().trimmed()
+                                                                  : QStringLiteral("翠湖苑小区");
+}
+
+} // namespace Payments

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+class clsCurrentDb;
+
+// Taking payments and voiding them. A payment is written once, with its receipt number and the
+// charges it paid, and never edited or deleted afterwards: a mistaken one is voided, which keeps
+// it listed, marked, and reopens what it paid. Database failures are thrown as DbError.
+namespace Payments {
+
+// A payment as the clerk enters it.
+struct Request
+{
+    qint64 member = 0;
+    qint64 amount = 0; // cents
+    // The charges ticked, paid oldest first; none ticked: every charge the resident owes.
+    QList<qint64> charges;
+    // What those charges owed when the clerk looked: should another workstation have taken money
+    // for them since, the payment is not written and the clerk looks again.
+    qint64 owedSeen = 0;
+    QDate paidOn;
+    QString method;
+    QString collector;
+    QString note;
+    QDateTime now; // when it is written: the receipt's year and the record's time
+};
+
+enum class Outcome {
+    Recorded,
+    MemberGone, // the resident was deleted meanwhile
+    NotPositive, // an amount of nothing or less
+    NothingOwed, // the charges owe nothing (any more)
+    Changed, // what the charges owe changed since the clerk looked
+    TooMuch, // more than the charges owe
+};
+
+struct Result
+{
+    Outcome outcome = Outcome::Recorded;
+    qint64 payment = 0;
+    QString receiptNo;
+};
+
+// Writes the payment in one BEGIN IMMEDIATE transaction: the charges are read again under the
+// write lock, the amount is shared out among them oldest first, the year's next receipt number is
+// taken, and the payment, its lines and (when it is new) the way of paying are written. Nothing is
+// written unless the outcome is Recorded.
+Result record(clsCurrentDb& db, const Request& request);
+
+// The sentence for the clerk when a payment was not written; empty for Recorded.
+QString message(Outcome outcome);
+
+enum class Voiding { Voided, AlreadyVoided, NotFound };
+// Marks the payment void, with the reason, who and when; what it paid is owed again.
+Voiding voidPayment(
+    clsCurrentDb& db, qint64 payment, const QString& reason, const QString& user, const QDateTime& when);
+
+// One payment as listed and printed.
+struct Line
+{
+    QString item;
+    QDate chargeDay;
+    qint64 amount = 0;
+};
+
+struct Receipt
+{
+    qint64 id = 0;
+    QString number;
+    QDate paidOn;
+    QString building;
+    QString room;
+    QString ownerNo;
+    QString ownerName;
+    qint64 amount = 0;
+    QString method;
+    QString collector;
+    QString note;
+    bool voided = false;
+    QDateTime voidedAt;
+    QString voidedBy;
+    QString voidReason;
+    int printed = 0; // how often it was printed
+    QVector<Line> lines; // filled by receipt() only
+};
+
+// The payment with its lines; nothing when there is no such payment.
+std::optional<Receipt> receipt(clsCurrentDb& db, qint64 payment);
+// The payments of a resident, as they were taken.
+QVector<Receipt> ofMember(clsCurrentDb& db, qint64 member);
+// The payments dated from the first day to the last (both included), by date and receipt number.
+QVector<Receipt> between(clsCurrentDb& db, const QDate& from, const QDate& to);
+
+// Counts a printing of the receipt: the next print is marked 补打.
+void markPrinted(clsCurrentDb& db, qint64 payment);
+
+// The ways of paying, in the order they were added.
+QStringList methods(clsCurrentDb& db);
+// The estate's name as receipts and bills show it.
+QString estateName(clsCurrentDb& db);
+
+} // namespace Payments

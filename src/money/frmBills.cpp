@@ -1,0 +1,162 @@
+#include "frmBills.h"
+
+#include "HouseholdSearch.h"
+#include "MoneyGrid.h"
+#include "MoneyWork.h"
+#include "NoticeDocuments.h"
+#include "Payments.h"
+#include "Printing.h"
+
+#include <ErrorReport.h>
+#include <RecordsetModel.h>
+#include <Seams.h>
+#include <clsCurrentDb.h>
+#include <modFunction.h>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <QVBoxLayout>
+
+frmBills::frmBills(QWidget* parent)
+    : ChildForm(parent)
+{
+    setObjectName(QStringLiteral("frmBills"));
+    setWindowTitle(QStringLiteral("缴费通知单"));
+    buildControls();
+    connect(m_building, &QComboBox::currentTextChanged, this, &frmBills::buildingChanged);
+    connect(m_build, &QPushButton::clicked, this, &frmBills::buildNotices);
+    connect(m_preview, &QPushButton::clicked, this, &frmBills::preview);
+    connect(m_pdf, &QPushButton::clicked, this, &frmBills::savePdf);
+}
+
+frmBills::~frmBills() = default;
+
+void frmBills::buildControls()
+{
+    auto label = [this](const QString& text, const char* name, QWidget* buddy) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QLatin1String(name));
+        l->setBuddy(buddy);
+        return l;
+    };
+    m_month = new QDateEdit(this);
+    m_month->setObjectName(QStringLiteral("DTPicker1"));
+    m_month->setCalendarPopup(true);
+    m_month->setDisplayFormat(QStringLiteral("yyyy-MM"));
+    m_month->setDate(Seams::clock().now().date());
+    m_building = new QComboBox(this);
+    m_building->setObjectName(QStringLiteral("comCategory"));
+    m_member = new QComboBox(this);
+    m_member->setObjectName(QStringLiteral("comMember"));
+    m_member->setMinimumContentsLength(16);
+    m_build = new QPushButton(QStringLiteral("生成通知单"), this);
+    m_build->setObjectName(QStringLiteral("IsBBuild"));
+    m_preview = new QPushButton(QStringLiteral("打印预览"), this);
+    m_preview->setObjectName(QStringLiteral("IsBPreview"));
+    m_pdf = new QPushButton(QStringLiteral("保存PDF"), this);
+    m_pdf->setObjectName(QStringLiteral("IsBPdf"));
+    m_grid = MoneyGrid::make("dg", QStringLiteral("缴费通知单"), this);
+    m_model = new RecordsetModel(this);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(label(QStringLiteral("月份"), "lblMonth", m_month));
+    row->addWidget(m_month);
+    row->addWidget(label(QStringLiteral("楼号"), "lblCategory", m_building));
+    row->addWidget(m_building, 1);
+    row->addWidget(label(QStringLiteral("住户"), "lblMember", m_member));
+    row->addWidget(m_member, 2);
+    row->addWidget(m_build);
+    row->addStretch(1);
+    row->addWidget(m_preview);
+    row->addWidget(m_pdf);
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(row);
+    outer->addWidget(m_grid, 1);
+}
+
+bool frmBills::Form_Load()
+{
+    return ErrorReport::guard(this, QStringLiteral("打开缴费通知单"), [this] {
+        modFunction::FillCategoryCombo(m_building);
+        m_building->setEditable(false);
+        m_building->setCurrentIndex(m_building->count() > 0 ? 0 : -1);
+        buildingChanged();
+    });
+}
+
+void frmBills::buildingChanged()
+{
+    ErrorReport::guard(this, QStringLiteral("读取住户"), [this] {
+        QSignalBlocker quiet(m_member);
+        m_member->clear();
+        m_member->addItem(QStringLiteral("(全部住户)"), 0);
+        for (const HouseholdSearch::Found& f :
+            HouseholdSearch::inBuilding(modFunction::Db(), m_building->currentText()))
+            m_member->addItem(f.label(), f.member);
+        m_member->setCurrentIndex(0);
+    });
+}
+
+bool frmBills::buildNotices()
+{
+    if (m_building->currentText().isEmpty()) {
+        modFunction::ShowMessage(QStringLiteral("请先选择楼号!"), 64, this);
+        return false;
+    }
+    const QDate month = m_month->date();
+    const QString building = m_building->currentText();
+    const qint64 member = m_member->currentData().toLongLong();
+    std::optional<QVector<BillNotices::Notice>> notices;
+    if (!MoneyWork::run(this, QStringLiteral("生成缴费通知单"), QStringLiteral("正在生成缴费通知单..."),
+            [&](const MoneyWork::Progress& progress) {
+                notices = BillNotices::build(modFunction::Db(), month, building, member, progress);
+                return notices.has_value();
+            }))
+        return false;
+    m_notices = std::move(*notices);
+    QVector<QVariantList> rows;
+    for (const BillNotices::Notice& n : m_notices) {
+        rows << QVariantList {n.room, n.number, n.name, int(n.lines.size()), MoneyGrid::yuan(n.charged),
+            MoneyGrid::yuan(n.paid), MoneyGrid::yuan(n.arrears), MoneyGrid::yuan(n.totalDue())};
+    }
+    MoneyGrid::show(m_grid, m_model,
+        Recordset::fromRows(
+            {QStringLiteral("房间号"), QStringLiteral("编号"), QStringLiteral("名字"),
+                QStringLiteral("本月收费项数"), QStringLiteral("本月费用"), QStringLiteral("本月已缴"),
+                QStringLiteral("往期欠费"), QStringLiteral("应缴合计")},
+            rows),
+        {QStringLiteral("本月费用"), QStringLiteral("本月已缴"), QStringLiteral("往期欠费"),
+            QStringLiteral("应缴合计")});
+    if (m_notices.isEmpty()) {
+        modFunction::ShowMessage(QStringLiteral("这个月份没有需要通知的住户。"), 64, this);
+        return false;
+    }
+    return true;
+}
+
+void frmBills::preview()
+{
+    if (!buildNotices())
+        return;
+    ErrorReport::guard(this, QStringLiteral("打印缴费通知单"), [this] {
+        const BillDocument document(
+            m_notices, Payments::estateName(modFunction::Db()), Seams::clock().now().date());
+        Printing::output().preview(this, document);
+    });
+}
+
+void frmBills::savePdf()
+{
+    if (!buildNotices())
+        return;
+    ErrorReport::guard(this, QStringLiteral("保存缴费通知单"), [this] {
+        const BillDocument document(
+            m_notices, Payments::estateName(modFunction::Db()), Seams::clock().now().date());
+        Printing::savePdf(this, document);
+    });
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "BillNotices.h"
+
+#include <ChildForm.h>
+#include <Recordset.h>
+
+class QComboBox;
+class QDateEdit;
+class QPushButton;
+class QTableView;
+class RecordsetModel;
+
+// Printed bills (缴费通知单): for a month and a building, or one household of it, a page for each
+// household with the month's charges, readings, quantities, prices and amounts, what is owed from
+// before and the total due; listed first, then shown in a print preview or saved as PDF.
+class frmBills : public ChildForm
+{
+    Q_OBJECT
+public:
+    explicit frmBills(QWidget* parent = nullptr);
+    ~frmBills() override;
+
+    bool Form_Load() override;
+
+    QDateEdit* DTPicker1() const { return m_month; }
+    QComboBox* comCategory() const { return m_building; }
+    QComboBox* comMember() const { return m_member; }
+    QPushButton* buildButton() const { return m_build; }
+    QPushButton* previewButton() const { return m_preview; }
+    QPushButton* pdfButton() const { return m_pdf; }
+    QTableView* dg() const { return m_grid; }
+    const QVector<BillNotices::Notice>& notices() const { return m_notices; }
+
+private:
+    void buildControls();
+    void buildingChanged();
+    bool buildNotices();
+    void preview();
+    void savePdf();
+
+    QDateEdit* m_month;
+    QComboBox* m_building;
+    QComboBox* m_member;
+    QPushButton* m_build;
+    QPushButton* m_preview;
+    QPushButton* m_pdf;
+    QTableView* m_grid;
+    RecordsetModel* m_model;
+    QVector<BillNotices::Notice> m_notices;
+};

@@ -1,0 +1,160 @@
+#include "frmCollection.h"
+
+#include "MoneyGrid.h"
+#include "MoneyWork.h"
+
+#include <ErrorReport.h>
+#include <RecordsetModel.h>
+#include <Seams.h>
+#include <SpreadsheetExport.h>
+#include <clsCurrentDb.h>
+#include <modFunction.h>
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+frmCollection::frmCollection(QWidget* parent)
+    : ChildForm(parent)
+{
+    setObjectName(QStringLiteral("frmCollection"));
+    setWindowTitle(QStringLiteral("收费统计"));
+    buildControls();
+    connect(m_query, &QPushButton::clicked, this, &frmCollection::query);
+    connect(m_print, &QPushButton::clicked, this, &frmCollection::printDetails);
+}
+
+frmCollection::~frmCollection() = default;
+
+void frmCollection::buildControls()
+{
+    m_month = new QDateEdit(this);
+    m_month->setObjectName(QStringLiteral("DTPicker1"));
+    m_month->setCalendarPopup(true);
+    m_month->setDisplayFormat(QStringLiteral("yyyy-MM"));
+    m_month->setDate(Seams::clock().now().date());
+    auto* monthLabel = new QLabel(QStringLiteral("截至月份"), this);
+    monthLabel->setObjectName(QStringLiteral("lblMonth"));
+    monthLabel->setBuddy(m_month);
+    m_query = new QPushButton(QStringLiteral("统计"), this);
+    m_query->setObjectName(QStringLiteral("IsBQuery"));
+    m_print = new QPushButton(QStringLiteral("打印明细"), this);
+    m_print->setObjectName(QStringLiteral("IsBPrint"));
+    m_grid = MoneyGrid::make("dg", QStringLiteral("收费统计"), this);
+    m_model = new RecordsetModel(this);
+    m_chart = new QChartView(this);
+    m_chart->setObjectName(QStringLiteral("chartView"));
+    m_chart->setAccessibleName(QStringLiteral("近十二个月应收与实收"));
+    m_chart->setRenderHint(QPainter::Antialiasing);
+    m_chart->setMinimumHeight(240);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(monthLabel);
+    row->addWidget(m_month);
+    row->addWidget(m_query);
+    row->addStretch(1);
+    row->addWidget(m_print);
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("splitter"));
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(m_chart);
+    splitter->addWidget(m_grid);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(row);
+    outer->addWidget(splitter, 1);
+}
+
+bool frmCollection::Form_Load()
+{
+    query();
+    return true;
+}
+
+void frmCollection::query()
+{
+    const QDate last = m_month->date();
+    const QDate first = QDate(last.year(), last.month(), 1).addMonths(-(kMonths - 1));
+    std::optional<MonthOverview::Overview> overview;
+    if (!MoneyWork::run(this, QStringLiteral("收费统计"), QStringLiteral("正在统计..."),
+            [&](const MoneyWork::Progress& progress) {
+                overview = MonthOverview::compute(modFunction::Db(), first, last, progress);
+                return overview.has_value();
+            }))
+        return;
+    m_overview = std::move(*overview);
+    QVector<QVariantList> rows;
+    auto add = [&rows](const MonthOverview::Row& r, const QString& item) {
+        rows << QVariantList {r.month.toString(QStringLiteral("yyyy-MM")), item, MoneyGrid::yuan(r.charged),
+            MoneyGrid::yuan(r.collected), MoneyGrid::yuan(r.outstanding()), r.rate()};
+    };
+    for (const MonthOverview::Row& month : m_overview.months) {
+        for (const MonthOverview::Row& r : m_overview.rows) {
+            if (r.month == month.month)
+                add(r, r.item);
+        }
+        add(month, QStringLiteral("合计"));
+    }
+    m_rs = Recordset::fromRows(
+        {QStringLiteral("月份"), QStringLiteral("收费项目"), QStringLiteral("应收金额"),
+            QStringLiteral("实收金额"), QStringLiteral("未收金额"), QStringLiteral("收缴率")},
+        rows);
+    MoneyGrid::show(m_grid, m_model, m_rs,
+        {QStringLiteral("应收金额"), QStringLiteral("实收金额"), QStringLiteral("未收金额")},
+        {QStringLiteral("收缴率")});
+    showChart();
+}
+
+void frmCollection::showChart()
+{
+    auto* charged = new QBarSet(QStringLiteral("应收"));
+    auto* collected = new QBarSet(QStringLiteral("实收"));
+    charged->setColor(QColor(110, 150, 200));
+    collected->setColor(QColor(90, 170, 100));
+    QStringList months;
+    double top = 0;
+    for (const MonthOverview::Row& m : m_overview.months) {
+        months << m.month.toString(QStringLiteral("yyyy-MM"));
+        *charged << m.charged / 100.0;
+        *collected << m.collected / 100.0;
+        top = qMax(top, m.charged / 100.0);
+    }
+    auto* series = new QBarSeries;
+    series->append(charged);
+    series->append(collected);
+    auto* chart = new QChart;
+    chart->setTitle(QStringLiteral("近十二个月应收与实收(元)"));
+    chart->addSeries(series);
+    auto* axisX = new QBarCategoryAxis;
+    axisX->append(months);
+    chart->addAxis(axisX, Qt::AlignBottom);
+    series->attachAxis(axisX);
+    auto* axisY = new QValueAxis;
+    axisY->setRange(0, top > 0 ? top * 1.1 : 1);
+    axisY->setLabelFormat(QStringLiteral("%.0f"));
+    axisY->applyNiceNumbers();
+    chart->addAxis(axisY, Qt::AlignLeft);
+    series->attachAxis(axisY);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    QChart* old = m_chart->chart();
+    m_chart->setChart(chart);
+    delete old;
+}
+
+void frmCollection::printDetails()
+{
+    if (!m_rs)
+        return;
+    modFunction::ExportRecordsetToExcel(m_rs, this, QStringLiteral("收费统计"));
+}

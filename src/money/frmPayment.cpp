@@ -1,0 +1,431 @@
+#include "frmPayment.h"
+
+#include "ChargeLedger.h"
+#include "HouseholdSearch.h"
+#include "MoneyGrid.h"
+#include "MoneyText.h"
+#include "OpenChargesModel.h"
+#include "Printing.h"
+#include "ReceiptDocument.h"
+
+#include <ErrorReport.h>
+#include <LoginState.h>
+#include <MenuCommands.h>
+#include <RecordsetModel.h>
+#include <Seams.h>
+#include <Twips.h>
+#include <TypedCombo.h>
+#include <clsCurrentDb.h>
+#include <modFunction.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+// Administrators take payments; ordinary users only look.
+bool mayRecord()
+{
+    return LoginState::currentLevel() == 1 || LoginState::currentLevel() == 2;
+}
+
+} // namespace
+
+frmPayment::frmPayment(QWidget* parent)
+    : ChildForm(parent)
+{
+    setObjectName(QStringLiteral("frmPayment"));
+    setWindowTitle(QStringLiteral("收费登记"));
+    buildControls();
+
+    connect(m_category, &QComboBox::currentTextChanged, this, &frmPayment::buildingChanged);
+    connect(m_room, &QComboBox::currentTextChanged, this, &frmPayment::roomChanged);
+    connect(m_findButton, &QPushButton::clicked, this, &frmPayment::findOwner);
+    connect(m_find, &QLineEdit::returnPressed, this, &frmPayment::findOwner);
+    connect(m_member, &QComboBox::currentIndexChanged, this, &frmPayment::memberChanged);
+    connect(m_owedOnly, &QCheckBox::toggled, this, &frmPayment::showHousehold);
+    connect(m_charges, &OpenChargesModel::tickedChanged, this, &frmPayment::tickedChanged);
+    connect(m_pay, &QPushButton::clicked, this, &frmPayment::takePayment);
+    connect(m_reprint, &QPushButton::clicked, this, &frmPayment::reprintReceipt);
+    connect(m_void, &QPushButton::clicked, this, &frmPayment::voidReceipt);
+}
+
+frmPayment::~frmPayment() = default;
+
+void frmPayment::buildControls()
+{
+    auto* left = new QWidget(this);
+    left->setObjectName(QStringLiteral("Frame1"));
+    left->setFixedWidth(Twips::toPixelsX(3600, this));
+    auto* form = new QFormLayout(left);
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    auto addField = [&](const QString& caption, const char* labelName, QWidget* field) {
+        auto* label = new QLabel(caption, left);
+        label->setObjectName(QLatin1String(labelName));
+        label->setBuddy(field);
+        form->addRow(label, field);
+    };
+
+    m_category = TypedCombo::make("comCategory", left);
+    addField(QStringLiteral("楼号"), "lblCategory", m_category);
+    m_room = TypedCombo::make("comSubCategory", left);
+    addField(QStringLiteral("房间号"), "lblSubCategory", m_room);
+    m_find = new QLineEdit(left);
+    m_find->setObjectName(QStringLiteral("txtFind"));
+    m_findButton = new QPushButton(QStringLiteral("查找"), left);
+    m_findButton->setObjectName(QStringLiteral("IsBFind"));
+    auto* findRow = new QHBoxLayout;
+    findRow->addWidget(m_find, 1);
+    findRow->addWidget(m_findButton);
+    auto* findLabel = new QLabel(QStringLiteral("或按业主编号/名字查找"), left);
+    findLabel->setObjectName(QStringLiteral("lblFind"));
+    findLabel->setBuddy(m_find);
+    form->addRow(findLabel, findRow);
+    m_member = new QComboBox(left);
+    m_member->setObjectName(QStringLiteral("comMember"));
+    addField(QStringLiteral("住户"), "lblMember", m_member);
+
+    m_amount = new QLineEdit(left);
+    m_amount->setObjectName(QStringLiteral("txtAmount"));
+    addField(QStringLiteral("收款金额(元)"), "lblAmount", m_amount);
+    m_paidOn = new QDateEdit(left);
+    m_paidOn->setObjectName(QStringLiteral("DTPicker1"));
+    m_paidOn->setCalendarPopup(true);
+    m_paidOn->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_paidOn->setDate(Seams::clock().now().date());
+    addField(QStringLiteral("收款日期"), "lblPaidOn", m_paidOn);
+    m_method = TypedCombo::make("comMethod", left);
+    addField(QStringLiteral("付款方式"), "lblMethod", m_method);
+    m_collector = new QLineEdit(left);
+    m_collector->setObjectName(QStringLiteral("txtCollector"));
+    m_collector->setReadOnly(true);
+    addField(QStringLiteral("收款人"), "lblCollector", m_collector);
+    m_note = new QLineEdit(left);
+    m_note->setObjectName(QStringLiteral("txtNote"));
+    addField(QStringLiteral("备注"), "lblNote", m_note);
+    m_pay = new QPushButton(QStringLiteral("收款"), left);
+    m_pay->setObjectName(QStringLiteral("IsBPay"));
+    form->addRow(m_pay);
+
+    m_household = new QLabel(this);
+    m_household->setObjectName(QStringLiteral("lblHousehold"));
+    m_owedOnly = new QCheckBox(QStringLiteral("只列出欠费的收费"), this);
+    m_owedOnly->setObjectName(QStringLiteral("chkOwedOnly"));
+    m_owedOnly->setChecked(true);
+    m_chargeGrid = MoneyGrid::make("dgCharges", QStringLiteral("收费明细"), this);
+    m_chargeGrid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_charges = new OpenChargesModel(this);
+    m_chargeGrid->setModel(m_charges);
+    m_total = new QLabel(this);
+    m_total->setObjectName(QStringLiteral("lblTotal"));
+
+    m_receiptGrid = MoneyGrid::make("dgReceipts", QStringLiteral("收据"), this);
+    m_receiptModel = new RecordsetModel(this);
+    m_reprint = new QPushButton(QStringLiteral("补打收据"), this);
+    m_reprint->setObjectName(QStringLiteral("IsBReprint"));
+    m_void = new QPushButton(QStringLiteral("作废"), this);
+    m_void->setObjectName(QStringLiteral("IsBVoid"));
+
+    auto* chargesArea = new QWidget(this);
+    chargesArea->setObjectName(QStringLiteral("chargesArea"));
+    auto* chargesLayout = new QVBoxLayout(chargesArea);
+    chargesLayout->setContentsMargins(0, 0, 0, 0);
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_household, 1);
+    top->addWidget(m_owedOnly);
+    chargesLayout->addLayout(top);
+    chargesLayout->addWidget(m_chargeGrid, 1);
+    chargesLayout->addWidget(m_total);
+    auto* receiptsArea = new QWidget(this);
+    receiptsArea->setObjectName(QStringLiteral("receiptsArea"));
+    auto* receiptsLayout = new QVBoxLayout(receiptsArea);
+    receiptsLayout->setContentsMargins(0, 0, 0, 0);
+    auto* receiptsLabel = new QLabel(QStringLiteral("收据"), receiptsArea);
+    receiptsLabel->setObjectName(QStringLiteral("lblReceipts"));
+    receiptsLabel->setBuddy(m_receiptGrid);
+    auto* receiptButtons = new QHBoxLayout;
+    receiptButtons->addWidget(receiptsLabel);
+    receiptButtons->addStretch(1);
+    receiptButtons->addWidget(m_reprint);
+    receiptButtons->addWidget(m_void);
+    receiptsLayout->addLayout(receiptButtons);
+    receiptsLayout->addWidget(m_receiptGrid, 1);
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("splitter"));
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(chargesArea);
+    splitter->addWidget(receiptsArea);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+
+    auto* outer = new QHBoxLayout(this);
+    outer->addWidget(left);
+    outer->addWidget(splitter, 1);
+}
+
+bool frmPayment::Form_Load()
+{
+    const bool loaded = ErrorReport::guard(this, QStringLiteral("打开收费登记"), [this] {
+        {
+            QSignalBlocker quiet(m_category);
+            modFunction::FillCategoryCombo(m_category);
+        }
+        m_method->addItems(Payments::methods(modFunction::Db()));
+        m_method->setCurrentIndex(0);
+    });
+    m_collector->setText(LoginState::CurrentUserName);
+    // An ordinary user looks up what a household owes and what it paid, and takes nothing.
+    const bool records = mayRecord();
+    for (QWidget* w :
+        std::initializer_list<QWidget*> {m_amount, m_paidOn, m_method, m_note, m_pay, m_void, m_reprint})
+        w->setEnabled(records);
+    m_void->setEnabled(LoginState::currentLevel() == 1);
+    showHousehold();
+    return loaded;
+}
+
+void frmPayment::buildingChanged()
+{
+    QSignalBlocker quiet(m_room);
+    m_room->clear();
+    ErrorReport::guard(this, QStringLiteral("读取房间列表"), [this] {
+        m_room->addItems(HouseholdSearch::rooms(modFunction::Db(), m_category->currentText()));
+        m_room->setCurrentIndex(-1);
+        m_room->setEditText(QString());
+    });
+}
+
+void frmPayment::roomChanged()
+{
+    ErrorReport::guard(this, QStringLiteral("读取住户"), [this] {
+        showFound(
+            HouseholdSearch::inRoom(modFunction::Db(), m_category->currentText(), m_room->currentText()));
+    });
+}
+
+void frmPayment::findOwner()
+{
+    if (m_find->text().trimmed().isEmpty()) {
+        modFunction::ShowMessage(QStringLiteral("请输入业主编号或名字!"), 64, this);
+        m_find->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    ErrorReport::guard(this, QStringLiteral("查找业主"), [this] {
+        const QList<HouseholdSearch::Found> found
+            = HouseholdSearch::byOwner(modFunction::Db(), m_find->text());
+        if (found.isEmpty()) {
+            modFunction::ShowMessage(QStringLiteral("没有找到这个业主编号或名字的住户。"), 64, this);
+            return;
+        }
+        showFound(found);
+    });
+}
+
+void frmPayment::showFound(const QList<HouseholdSearch::Found>& found)
+{
+    {
+        QSignalBlocker quiet(m_member);
+        m_member->clear();
+        for (const HouseholdSearch::Found& f : found)
+            m_member->addItem(f.label(), f.member);
+        m_member->setCurrentIndex(found.isEmpty() ? -1 : 0);
+    }
+    memberChanged();
+}
+
+void frmPayment::memberChanged()
+{
+    m_memberId = m_member->currentIndex() >= 0 ? m_member->currentData().toLongLong() : 0;
+    m_household->setText(m_member->currentText());
+    showHousehold();
+}
+
+void frmPayment::showHousehold()
+{
+    ErrorReport::guard(this, QStringLiteral("读取住户的收费"), [this] {
+        clsCurrentDb& db = modFunction::Db();
+        QVector<ChargeDue> charges
+            = m_memberId ? ChargeLedger::ofMember(db, m_memberId) : QVector<ChargeDue>();
+        if (m_owedOnly->isChecked()) {
+            QVector<ChargeDue> owed;
+            for (const ChargeDue& c : charges) {
+                if (c.owed() > 0)
+                    owed << c;
+            }
+            charges = owed;
+        }
+        m_charges->setCharges(charges);
+        m_chargeGrid->resizeColumnsToContents();
+
+        m_receipts = m_memberId ? Payments::ofMember(db, m_memberId) : QVector<Payments::Receipt>();
+        QVector<QVariantList> rows;
+        for (const Payments::Receipt& r : m_receipts) {
+            rows << QVariantList {r.number, r.paidOn.toString(QStringLiteral("yyyy-MM-dd")),
+                MoneyGrid::yuan(r.amount), r.method, r.collector,
+                r.voided ? QStringLiteral("已作废") : QString(), r.voided ? r.voidReason : QString(), r.note};
+        }
+        MoneyGrid::show(m_receiptGrid, m_receiptModel,
+            Recordset::fromRows(
+                {QStringLiteral("收据号"), QStringLiteral("收款日期"), QStringLiteral("金额"),
+                    QStringLiteral("付款方式"), QStringLiteral("收款人"), QStringLiteral("状态"),
+                    QStringLiteral("作废原因"), QStringLiteral("备注")},
+                rows),
+            {QStringLiteral("金额")});
+        if (!m_receipts.isEmpty())
+            m_receiptGrid->selectRow(int(m_receipts.size()) - 1);
+    });
+}
+
+void frmPayment::tickedChanged()
+{
+    m_total->setText(QStringLiteral("欠费合计:¥%1").arg(MoneyText::figures(m_charges->owedInAll()))
+        + (m_charges->ticked().isEmpty() ? QString()
+                                         : QStringLiteral("    已选 %1 项,欠费 ¥%2")
+                                               .arg(m_charges->ticked().size())
+                                               .arg(MoneyText::figures(m_charges->owedOfChoice()))));
+    const qint64 owed = m_charges->owedOfChoice();
+    m_amount->setText(owed > 0 ? MoneyText::figures(owed) : QString());
+}
+
+void frmPayment::takePayment()
+{
+    if (!mayRecord()) {
+        modFunction::ShowMessage(MenuCommands::refusal(), 64, this);
+        return;
+    }
+    if (m_memberId == 0) {
+        modFunction::ShowMessage(QStringLiteral("请先选择住户!"), 64, this);
+        m_category->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const std::optional<qint64> amount = MoneyText::parse(m_amount->text());
+    if (!amount) {
+        modFunction::ShowMessage(
+            QStringLiteral("收款金额必须是金额数字,例如 120 或 85.50,请重新输入!"), 64, this);
+        m_amount->setFocus(Qt::OtherFocusReason);
+        m_amount->selectAll();
+        return;
+    }
+    if (m_method->currentText().trimmed().isEmpty()) {
+        modFunction::ShowMessage(QStringLiteral("请选择或输入付款方式!"), 64, this);
+        m_method->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    Payments::Request request;
+    request.member = m_memberId;
+    request.amount = *amount;
+    request.charges = m_charges->ticked();
+    request.owedSeen = m_charges->owedOfChoice();
+    request.paidOn = m_paidOn->date();
+    request.method = m_method->currentText();
+    request.collector = m_collector->text();
+    request.note = m_note->text();
+    request.now = Seams::clock().now();
+    Payments::Result result;
+    const bool ran = ErrorReport::guard(
+        this, QStringLiteral("收款"), [&] { result = Payments::record(modFunction::Db(), request); });
+    if (!ran)
+        return;
+    if (result.outcome != Payments::Outcome::Recorded) {
+        modFunction::ShowMessage(Payments::message(result.outcome), 64, this);
+        if (result.outcome == Payments::Outcome::Changed || result.outcome == Payments::Outcome::NothingOwed)
+            showHousehold();
+        return;
+    }
+    if (m_method->findText(request.method.trimmed()) < 0)
+        m_method->addItem(request.method.trimmed());
+    m_note->clear();
+    showHousehold();
+    modFunction::ShowMessage(QStringLiteral("收款成功,收据号:%1").arg(result.receiptNo), 64, this);
+    printReceipt(result.payment, false);
+}
+
+void frmPayment::printReceipt(qint64 payment, bool reprint)
+{
+    ErrorReport::guard(this, QStringLiteral("打印收据"), [&] {
+        clsCurrentDb& db = modFunction::Db();
+        const std::optional<Payments::Receipt> receipt = Payments::receipt(db, payment);
+        if (!receipt)
+            return;
+        const ReceiptDocument document(*receipt, Payments::estateName(db), reprint);
+        if (Printing::output().preview(this, document)) {
+            Payments::markPrinted(db, payment);
+            showHousehold();
+        }
+    });
+}
+
+const Payments::Receipt* frmPayment::chosenReceipt() const
+{
+    const QModelIndex current = m_receiptGrid->currentIndex();
+    if (!current.isValid() || current.row() >= m_receipts.size())
+        return nullptr;
+    return &m_receipts[current.row()];
+}
+
+void frmPayment::reprintReceipt()
+{
+    if (!mayRecord()) {
+        modFunction::ShowMessage(MenuCommands::refusal(), 64, this);
+        return;
+    }
+    const Payments::Receipt* receipt = chosenReceipt();
+    if (!receipt) {
+        modFunction::ShowMessage(QStringLiteral("请先在收据列表中选择一张收据!"), 64, this);
+        return;
+    }
+    // A receipt that went to the printer before is a copy of it.
+    printReceipt(receipt->id, receipt->printed > 0);
+}
+
+void frmPayment::voidReceipt()
+{
+    if (LoginState::currentLevel() != 1) {
+        modFunction::ShowMessage(MenuCommands::refusal(), 64, this);
+        return;
+    }
+    const Payments::Receipt* chosen = chosenReceipt();
+    if (!chosen) {
+        modFunction::ShowMessage(QStringLiteral("请先在收据列表中选择一张收据!"), 64, this);
+        return;
+    }
+    const Payments::Receipt receipt = *chosen;
+    if (receipt.voided) {
+        modFunction::ShowMessage(QStringLiteral("收据 %1 已经作废。").arg(receipt.number), 64, this);
+        return;
+    }
+    if (modFunction::ShowMessage(
+            QStringLiteral("确定要作废收据 %1(金额 ¥%2)吗?作废后,这张收据所收的费用重新计为欠费。")
+                .arg(receipt.number, MoneyText::figures(receipt.amount)),
+            36, this)
+        != 6)
+        return;
+    const QString reason = Seams::dialogs()
+                               .input(this, QStringLiteral("请输入作废收据 %1 的原因:").arg(receipt.number),
+                                   modFunction::AppTitle(), QString())
+                               .trimmed();
+    if (reason.isEmpty()) {
+        modFunction::ShowMessage(QStringLiteral("没有填写作废原因,收据没有作废。"), 64, this);
+        return;
+    }
+    ErrorReport::guard(this, QStringLiteral("作废收据"), [&] {
+        const Payments::Voiding outcome = Payments::voidPayment(
+            modFunction::Db(), receipt.id, reason, LoginState::CurrentUserName, Seams::clock().now());
+        showHousehold();
+        modFunction::ShowMessage(outcome == Payments::Voiding::Voided
+                ? QStringLiteral("收据 %1 已作废。").arg(receipt.number)
+                : QStringLiteral("收据 %1 已经被其他工作站作废。").arg(receipt.number),
+            64, this);
+    });
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "HouseholdSearch.h"
+#include "Payments.h"
+
+#include <ChildForm.h>
+#include <Recordset.h>
+
+class OpenChargesModel;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class RecordsetModel;
+
+// Payment entry (收费登记): a household found by building and room or by owner number or name,
+// its charges with what they come to, what was paid and what is still owed, and the payment: the
+// amount (at first what is owed), the date, the way of paying, the collector (who is logged in)
+// and a note. Every payment gets a receipt, printed at once and again on request (补打); a
+// super administrator voids a mistaken one. Administrators take payments; ordinary users only
+// look.
+class frmPayment : public ChildForm
+{
+    Q_OBJECT
+public:
+    explicit frmPayment(QWidget* parent = nullptr);
+    ~frmPayment() override;
+
+    bool Form_Load() override;
+
+    QComboBox* comCategory() const { return m_category; }
+    QComboBox* comSubCategory() const { return m_room; }
+    QLineEdit* txtFind() const { return m_find; }
+    QPushButton* findButton() const { return m_findButton; }
+    QComboBox* comMember() const { return m_member; }
+    QCheckBox* owedOnly() const { return m_owedOnly; }
+    QTableView* dgCharges() const { return m_chargeGrid; }
+    OpenChargesModel* charges() const { return m_charges; }
+    QLabel* lblTotal() const { return m_total; }
+    QLineEdit* txtAmount() const { return m_amount; }
+    QDateEdit* DTPicker1() const { return m_paidOn; }
+    QComboBox* comMethod() const { return m_method; }
+    QLineEdit* txtCollector() const { return m_collector; }
+    QLineEdit* txtNote() const { return m_note; }
+    QPushButton* payButton() const { return m_pay; }
+    QTableView* dgReceipts() const { return m_receiptGrid; }
+    QPushButton* reprintButton() const { return m_reprint; }
+    QPushButton* voidButton() const { return m_void; }
+    qint64 member() const { return m_memberId; }
+
+private:
+    void buildControls();
+    void buildingChanged();
+    void roomChanged();
+    void findOwner();
+    void showFound(const QList<HouseholdSearch::Found>& found);
+    void memberChanged();
+    void showHousehold();
+    void tickedChanged();
+    void takePayment();
+    void printReceipt(qint64 payment, bool reprint);
+    void reprintReceipt();
+    void voidReceipt();
+    const Payments::Receipt* chosenReceipt() const;
+
+    QComboBox* m_category;
+    QComboBox* m_room;
+    QLineEdit* m_find;
+    QPushButton* m_findButton;
+    QComboBox* m_member;
+    QLabel* m_household;
+    QCheckBox* m_owedOnly;
+    QTableView* m_chargeGrid;
+    OpenChargesModel* m_charges;
+    QLabel* m_total;
+    QLineEdit* m_amount;
+    QDateEdit* m_paidOn;
+    QComboBox* m_method;
+    QLineEdit* m_collector;
+    QLineEdit* m_note;
+    QPushButton* m_pay;
+    QTableView* m_receiptGrid;
+    RecordsetModel* m_receiptModel;
+    QPushButton* m_reprint;
+    QPushButton* m_void;
+
+    qint64 m_memberId = 0;
+    QVector<Payments::Receipt> m_receipts;
+};

@@ -1,0 +1,150 @@
+#include "SmallEstate.h"
+
+#include <Allocation.h>
+#include <ChargeLedger.h>
+#include <FakeSeams.h>
+#include <Payments.h>
+#include <TestDatabase.h>
+#include <ToolRun.h>
+#include <clsCurrentDb.h>
+
+#include <QtTest>
+#include <memory>
+
+// "estate-office-db arrears" and "receipts" as office automation runs them: the real program,
+// its output compared line for line, bytes included (UTF-8, CR LF).
+class tst_DbToolMoney : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+
+    static ToolRun runTool(const QStringList& args)
+    {
+        return ToolRun::run(QStringLiteral(DBTOOL_PATH), args);
+    }
+
+    void pay(qint64 member, qint64 amount, const QDate& day, const QString& method)
+    {
+        clsCurrentDb& db = clsCurrentDb::shared();
+        Payments::Request r;
+        r.member = member;
+        r.amount = amount;
+        r.owedSeen = Allocation::owed(ChargeLedger::openOf(db, member));
+        r.paidOn = day;
+        r.method = method;
+        r.collector = QStringLiteral("张红");
+        r.now = QDateTime(day, QTime(10, 0, 0));
+        QCOMPARE(int(Payments::record(db, r).outcome), int(Payments::Outcome::Recorded));
+    }
+
+private slots:
+    // The small estate after 张三 paid 300.00 on 2 April, 李四 5.00 on 3 April (by WeChat) and
+    // 王五 10.00 on 30 April, voided.
+    void initTestCase()
+    {
+        Fakes::install();
+        m_db = std::make_unique<TestDatabase>(QStringLiteral("物业 数据.mdb"));
+        seedSmallEstate(*m_db);
+        const QString path = m_db->path();
+        clsCurrentDb::setLocator([path] { return path; });
+        pay(1, 30000, QDate(2026, 4, 2), QStringLiteral("现金"));
+        pay(2, 500, QDate(2026, 4, 3), QStringLiteral("微信"));
+        pay(3, 1000, QDate(2026, 4, 30), QStringLiteral("现金"));
+        Payments::voidPayment(clsCurrentDb::shared(), 3, QStringLiteral("收错了"), QStringLiteral("admin"),
+            QDateTime(QDate(2026, 5, 1), QTime(9, 0, 0)));
+        clsCurrentDb::releaseShared();
+    }
+    void cleanupTestCase()
+    {
+        clsCurrentDb::setLocator({});
+        m_db.reset();
+    }
+
+    void arrears_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("every household")
+            << QStringList()
+            << QStringList({"\t\t0004\t赵六\t10.00\t2026-01", "1号楼\t101\t0001\t张三\t145.10\t2026-01",
+                   "1号楼\t102\t0002\t李四\t15.00\t2026-02", "2号楼\t101\t0003\t王五\t10.00\t2026-03",
+                   "合计\t180.10"});
+        QTest::newRow("one building") << QStringList {
+            "--building", "2号楼"} << QStringList({"2号楼\t101\t0003\t王五\t10.00\t2026-03", "合计\t10.00"});
+        // Months are counted up to today, which is after May 2026: every charge owed is older.
+        QTest::newRow("owing longer than a month")
+            << QStringList {"--months", "1"}
+            << QStringList({"\t\t0004\t赵六\t10.00\t2026-01", "1号楼\t101\t0001\t张三\t145.10\t2026-01",
+                   "1号楼\t102\t0002\t李四\t15.00\t2026-02", "2号楼\t101\t0003\t王五\t10.00\t2026-03",
+                   "合计\t180.10"});
+        QTest::newRow("a building without debtors")
+            << QStringList {"--building", "9号楼"} << QStringList {"合计\t0.00"};
+    }
+    void arrears()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, lines);
+        const ToolRun run = runTool(QStringList {QStringLiteral("arrears"), m_db->path()} + options);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.outBytes, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    }
+
+    void receipts_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("lines");
+        const QString zhang
+            = QStringLiteral("2026-000001\t2026-04-02\t1号楼\t101\t0001\t张三\t300.00\t现金\t张红\t");
+        const QString li
+            = QStringLiteral("2026-000002\t2026-04-03\t1号楼\t102\t0002\t李四\t5.00\t微信\t张红\t");
+        const QString wang
+            = QStringLiteral("2026-000003\t2026-04-30\t2号楼\t101\t0003\t王五\t10.00\t现金\t张红\t已作废");
+        QTest::newRow("April") << "2026-04-01"
+                               << "2026-04-30" << QStringList {zhang, li, wang, "合计\t305.00"};
+        QTest::newRow("both days included") << "2026-04-03"
+                                            << "2026-04-03" << QStringList {li, "合计\t5.00"};
+        QTest::newRow("none") << "2026-05-01"
+                              << "2026-05-31" << QStringList {"合计\t0.00"};
+    }
+    void receipts()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QStringList, lines);
+        const ToolRun run = runTool({QStringLiteral("receipts"), m_db->path(), QStringLiteral("--from"), from,
+            QStringLiteral("--to"), to});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.outBytes, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    }
+
+    void wrongUse_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("arrears without a file") << QStringList {"arrears"} << 2;
+        QTest::newRow("months not a number") << QStringList {"arrears", "x.mdb", "--months", "three"} << 2;
+        QTest::newRow("receipts without --to")
+            << QStringList {"receipts", "x.mdb", "--from", "2026-04-01"} << 2;
+        QTest::newRow("a date in another form")
+            << QStringList {"receipts", "x.mdb", "--from", "2026/04/01", "--to", "2026-04-30"} << 2;
+        QTest::newRow("missing file") << QStringList {"arrears", "/nonexistent/Data.mdb"} << 1;
+    }
+    void wrongUse()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        const ToolRun run = runTool(args);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.outBytes, QByteArray());
+        QVERIFY(!run.err.isEmpty());
+        // A failure of the work is one sentence; a wrong use shows what is right.
+        if (exitCode == 1)
+            QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+    }
+};
+
+QTEST_MAIN(tst_DbToolMoney)
+#include "tst_dbtool_money.moc"

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// A user's new password set from the terminal, for an office that has lost the password of its
+// only super administrator and so cannot reach user management any more. The password is kept
+// only in hash form, as every password the program stores.
+namespace PasswordReset {
+
+// Sets the password of the user of that name (letter case ignored, as at login) in the database
+// file at `path`. Returns false with the reason, in the program's language, in *error; nothing
+// is changed then.
+bool run(const QString& path, const QString& userName, const QString& password, QString* error);
+
+} // namespace PasswordReset
