@@ -7,6 +7,9 @@
 #include <frmCollection.h>
 #include <frmFind.h>
 #include <frmMember.h>
+#include <frmMemberImport.h>
+#include <frmReadingImport.h>
+#include <frmReadings.h>
 #include <frmPayment.h>
 #include <frmRoom1.h>
 #include <frmRoom2.h>
@@ -27,6 +30,9 @@ WindowList programWindows()
         {FormCommand::Find, [] { return new frmFind; }},
         {FormCommand::FeeEntry, [] { return new frmRoom1; }},
         {FormCommand::FeeQuery, [] { return new frmRoom2; }},
+        {FormCommand::Readings, [] { return new frmReadings; }},
+        {FormCommand::ReadingImport, [] { return new frmReadingImport; }},
+        {FormCommand::MemberImport, [] { return new frmMemberImport; }},
         {FormCommand::Payment, [] { return new frmPayment; }},
         {FormCommand::Arrears, [] { return new frmArrears; }},
         {FormCommand::Bills, [] { return new frmBills; }},

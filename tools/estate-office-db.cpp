@@ -1,6 +1,7 @@
 // The database tool: makes a new database file for the estate office program, makes one from
-// an old installation's database, or prints the bill statements of a database without the
-// desktop program.
+// an old installation's database, sets a user's password, prints the bill statements, the arrears
+// or the receipts of a database without the desktop program, or records a meter reader's sheet of
+// readings.
 //
 //   estate-office-db create FILE --admin NAME [--demo]
 //   estate-office-db import OLD.mdb NEW.mdb [--skip-bad-rows]
@@ -8,6 +9,8 @@
 //   estate-office-db passwd FILE NAME
 //   estate-office-db arrears FILE [--building 楼号] [--months N]
 //   estate-office-db receipts FILE --from yyyy-MM-dd --to yyyy-MM-dd
+//   estate-office-db readings FILE SHEET --item 科目 --date yyyy-MM-dd [--collector NAME] [--dry-run]
+//                    [--overwrite] [--accept-warnings] [--skip-refused]
 //   estate-office-db --help
 //
 // For create, the first super administrator's password, and for passwd the user's new one, is
@@ -21,6 +24,7 @@
 #include "DatabaseCreator.h"
 #include "LegacyImport.h"
 #include "PasswordReset.h"
+#include "ReadingsCommand.h"
 
 #include <Arrears.h>
 #include <BillStatements.h>
@@ -68,8 +72,10 @@ int usage(FILE* out = stderr)
                "用法: estate-office-db receipts 文件 --from 开始日期 --to 结束日期\n"
                "  列出收款日期在两个日期之间(含)的收据,日期写作 yyyy-MM-dd,每张一行:收据号、收款日期、\n"
                "  楼号、房间号、编号、名字、金额、付款方式、收款人、状态,最后一行为合计(不含作废的收据)。\n"
-               "  这两个命令都只读打开数据库文件,输出为 UTF-8 文本,行尾为 CR LF。\n"
-               "用法: estate-office-db --help\n"
+               "  这两个命令都只读打开数据库文件,输出为 UTF-8 文本,行尾为 CR LF。\n",
+        out);
+    std::fputs(ReadingsCommand::usage(), out);
+    std::fputs("用法: estate-office-db --help\n"
                "  显示本说明。\n",
         out);
     return out == stdout ? 0 : 2;
@@ -440,5 +446,7 @@ int main(int argc, char** argv)
         return arrears(args);
     if (command == QLatin1String("receipts"))
         return receipts(args);
+    if (command == QLatin1String("readings"))
+        return ReadingsCommand::run(args);
     return usage();
 }

@@ -1,13 +1,13 @@
 #include "modFunction.h"
 
+#include "BusyCursor.h"
 #include "RequiredTextField.h"
 #include "Seams.h"
 #include "modIni.h"
 
-#include <DateText.h>
 #include <DbError.h>
 #include <DbFile.h>
-#include <DecimalText.h>
+#include <Lookup.h>
 #include <clsCurrentDb.h>
 
 #include <QApplication>
@@ -19,7 +19,6 @@
 #include <QSignalBlocker>
 #include <QTextEdit>
 #include <QWidget>
-#include <SqlText.h>
 
 namespace {
 
@@ -79,9 +78,11 @@ bool offerNewDatabase(const QString& answer)
     if (!askNewAdministrator(parent, path, &admin))
         return false;
     QString error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool made = make(path, admin.name, admin.password, &error);
-    QApplication::restoreOverrideCursor();
+    bool made = false;
+    {
+        const BusyCursor busy;
+        made = make(path, admin.name, admin.password, &error);
+    }
     if (made)
         return true;
     // Back to the prompt, which offers the same path again.
@@ -259,25 +260,13 @@ bool CheckRequiredFields(QWidget* form, const QList<QWidget*>& controls)
 
 QString ValueText(const QVariant& value)
 {
-    if (value.isNull())
-        return {};
-    if (value.typeId() == QMetaType::QDateTime)
-        return DateText::toText(value.toDateTime());
-    if (value.typeId() == QMetaType::Double)
-        return DecimalText::of(value.toDouble());
-    return value.toString();
+    return Lookup::text(value);
 }
 
 QString LookupValue(
     const QString& table, const QString& column, const QString& condition, const QVariantList& params)
 {
-    // The column is named with its table: the engine takes a lone quoted name that matches no
-    // column for a text constant, so a misspelt column would hand back its own name as the value.
-    QString sql = QStringLiteral("SELECT %1.%2 FROM %1")
-                      .arg(SqlText::quotedIdentifier(table), SqlText::quotedIdentifier(column));
-    if (!condition.trimmed().isEmpty())
-        sql += QStringLiteral(" WHERE ") + condition;
-    return ValueText(Db().firstValue(sql, params));
+    return Lookup::value(Db(), table, column, condition, params);
 }
 
 void FillClassCombo(QComboBox* combo)

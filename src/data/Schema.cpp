@@ -17,6 +17,10 @@ namespace {
     "CHECK (" col " IS NULL OR " col " GLOB "                                                                \
     "'[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]')"
 
+// 1 on the first reading of a new meter, which starts a new chain of readings; 0 on every other
+// charge, those recorded before meters were changed included.
+#define NEW_METER_COLUMN "NOT NULL DEFAULT 0 CHECK (NewMeter IN (0, 1))"
+
 struct Table
 {
     const char* name;
@@ -79,7 +83,8 @@ const Table kTables[] = {
     isCount REAL )" NUMBER_CHECK("isCount") R"(,
     isDate DATETIME )" DATE_CHECK("isDate") R"(,
     "收款人" TEXT COLLATE NOCASE,
-    "单价" REAL )" NUMBER_CHECK("\"单价\"") R"())"},
+    "单价" REAL )" NUMBER_CHECK("\"单价\"") R"(,
+    NewMeter INTEGER )" NEW_METER_COLUMN R"())"},
 
     // Payments: never edited or deleted, only voided. Money in whole cents. The household and each
     // line's item and month are kept as they stood when the receipt was written, so that a receipt
@@ -198,10 +203,12 @@ QStringList viewStatements()
         // their record (MemberKey, which no grid shows), not by their name. The arrears and the
         // receipts walk the same rows and match payments to them by the charge (ChargeKey). A charge is
         // billed at the price it was recorded with; one written without a price takes the item's.
+        // NewMeter (not shown either) marks a new meter's first reading, where the chain starts again.
         QStringLiteral(
             "CREATE VIEW viewqry AS SELECT m.\"名字\" AS \"名字\", s.\"科目\" AS \"科目\", k.Name AS "
             "\"收费类型\", %1 AS \"数量或面积\", a.isDate AS \"收费日期\", "
-            "coalesce(a.\"单价\", s.\"单价\") AS \"单价\", a.MemberID AS MemberKey, a.ID AS ChargeKey "
+            "coalesce(a.\"单价\", s.\"单价\") AS \"单价\", a.MemberID AS MemberKey, a.ID AS ChargeKey, "
+            "a.NewMeter AS NewMeter "
             "FROM tblAccount a JOIN tblMember m ON a.MemberID = m.ID JOIN tblSubject s ON a.SubjectID = "
             "s.ID LEFT JOIN tblClass k ON s.ClassID = k.ID ORDER BY a.MemberID, a.SubjectID, a.isDate, a.ID")
             .arg(quantityText()),
@@ -296,33 +303,37 @@ bool upgradeTo2(QSqlDatabase& db, QString* error)
             db, "tblSubject", subject, QStringLiteral("ID, \"科目\", " FINITE("\"单价\"") ", ClassID"), error)
         && rebuild(db, "tblAccount", account,
             QStringLiteral("ID, MemberID, SubjectID, " FINITE("isCount") ", isDate, \"收款人\""), error)
-        && run(db, QString::fromUtf8(kIndexes[3]), error) && run(db, QString::fromUtf8(kIndexes[4]), error)
-        && createViews(db, error);
+        && run(db, QString::fromUtf8(kIndexes[3]), error) && run(db, QString::fromUtf8(kIndexes[4]), error);
+}
+
+// Whether the charges table has the column already: a file of version 1 gets every later column
+// when version 2 rebuilds its charges in the current layout.
+bool hasAccountColumn(QSqlDatabase& db, const QString& column, bool* present, QString* error)
+{
+    *present = false;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA table_info(tblAccount)"))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    while (q.next())
+        *present = *present || q.value(1).toString() == column;
+    return true;
 }
 
 // Version 3: each charge keeps the price it was recorded with, so that a new price changes only
 // the charges recorded afterwards. Charges recorded before take their item's price of today.
 bool upgradeTo3(QSqlDatabase& db, QString* error)
 {
-    // A file of version 1 got the column already, when version 2 rebuilt its charges in the
-    // current layout.
     bool present = false;
-    {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("PRAGMA table_info(tblAccount)"))) {
-            *error = q.lastError().text();
-            return false;
-        }
-        while (q.next())
-            present = present || q.value(1).toString() == QStringLiteral("单价");
-    }
-    return run(db, QStringLiteral("DROP VIEW IF EXISTS qry"), error)
+    return hasAccountColumn(db, QStringLiteral("单价"), &present, error)
+        && run(db, QStringLiteral("DROP VIEW IF EXISTS qry"), error)
         && run(db, QStringLiteral("DROP VIEW IF EXISTS viewqry"), error)
         && (present
             || run(db,
                 QStringLiteral("ALTER TABLE tblAccount ADD COLUMN \"单价\" REAL " NUMBER_CHECK("\"单价\"")),
                 error))
-        && Schema::fillAddedColumns(db, error) && createViews(db, error);
+        && Schema::fillAddedColumns(db, error);
 }
 
 // A file that holds them already (made by hand in the current layout) keeps them and their rows.
@@ -351,14 +362,28 @@ bool createMoneyTables(QSqlDatabase& db, QString* error)
 bool upgradeTo4(QSqlDatabase& db, QString* error)
 {
     return run(db, QStringLiteral("DROP VIEW IF EXISTS qry"), error)
-        && run(db, QStringLiteral("DROP VIEW IF EXISTS viewqry"), error) && createMoneyTables(db, error)
-        && createViews(db, error);
+        && run(db, QStringLiteral("DROP VIEW IF EXISTS viewqry"), error) && createMoneyTables(db, error);
+}
+
+// Version 5: a charge can be the first reading of a new meter, which starts a new chain instead of
+// being billed against the old meter's last reading. No charge recorded before is one.
+bool upgradeTo5(QSqlDatabase& db, QString* error)
+{
+    bool present = false;
+    return hasAccountColumn(db, QStringLiteral("NewMeter"), &present, error)
+        && run(db, QStringLiteral("DROP VIEW IF EXISTS qry"), error)
+        && run(db, QStringLiteral("DROP VIEW IF EXISTS viewqry"), error)
+        && (present
+            || run(db, QStringLiteral("ALTER TABLE tblAccount ADD COLUMN NewMeter INTEGER " NEW_METER_COLUMN),
+                error));
 }
 
 // One step per version: step n brings a file of version n - 1 to version n. Version 1 is the
-// first layout, which create() wrote whole.
+// first layout, which create() wrote whole. A step changes tables only and drops the views it
+// outdates; the views of the current layout are made once, after the last step, since a view of
+// the current layout names columns that a step before the last does not have yet.
 using Upgrade = bool (*)(QSqlDatabase&, QString*);
-const Upgrade kUpgrades[] = {nullptr, &upgradeTo2, &upgradeTo3, &upgradeTo4};
+const Upgrade kUpgrades[] = {nullptr, &upgradeTo2, &upgradeTo3, &upgradeTo4, &upgradeTo5};
 
 } // namespace
 
@@ -396,10 +421,14 @@ QString tableDefinition(const char* name)
 bool isInternalColumn(const QString& table, const QString& column, const QString& resultName)
 {
     if (resultName.compare(QLatin1String("MemberKey"), Qt::CaseInsensitive) == 0
-        || resultName.compare(QLatin1String("ChargeKey"), Qt::CaseInsensitive) == 0)
+        || resultName.compare(QLatin1String("ChargeKey"), Qt::CaseInsensitive) == 0
+        || resultName.compare(QLatin1String("NewMeter"), Qt::CaseInsensitive) == 0)
         return true;
-    return table.compare(QLatin1String("tblUser"), Qt::CaseInsensitive) == 0
-        && column.compare(QLatin1String("UserKey"), Qt::CaseInsensitive) == 0;
+    const auto is = [](const QString& name, const char* expected) {
+        return name.compare(QLatin1String(expected), Qt::CaseInsensitive) == 0;
+    };
+    return (is(table, "tblUser") && is(column, "UserKey"))
+        || (is(table, "tblAccount") && is(column, "NewMeter"));
 }
 
 bool isAddedColumn(const QString& table, const QString& column)
@@ -499,7 +528,8 @@ bool checkAndUpgrade(QSqlDatabase& db, Problem* problem)
             problem->text = error;
             return false;
         }
-        if (!step(db, &error) || !run(db, QStringLiteral("PRAGMA user_version = %1").arg(v), &error)) {
+        if (!step(db, &error) || (v == kVersion && !createViews(db, &error))
+            || !run(db, QStringLiteral("PRAGMA user_version = %1").arg(v), &error)) {
             run(db, QStringLiteral("ROLLBACK"), nullptr);
             problem->kind = Problem::Engine;
             problem->text = error;

@@ -8,7 +8,7 @@
 // PRAGMA user_version so that a file made by an older build is brought up to date when opened.
 namespace Schema {
 
-constexpr int kVersion = 4;
+constexpr int kVersion = 5;
 
 // Creates every table, index and view of the current version in an empty database, in one
 // transaction. Returns false with the engine's error in *error.
@@ -30,8 +30,9 @@ bool checkAndUpgrade(QSqlDatabase& db, Problem* problem);
 QString tableDefinition(const char* name);
 
 // A column the program keeps for itself (the users' own key, the resident's record and the charge
-// behind a row of viewqry): record sets do not show it. `table` and `column` are where a result column comes
-// from, `resultName` the name it has in the result.
+// behind a row of viewqry, the mark of a new meter's first reading): record sets do not show it.
+// `table` and `column` are where a result column comes from, `resultName` the name it has in the
+// result.
 bool isInternalColumn(const QString& table, const QString& column, const QString& resultName = {});
 
 // A column the program added to the old program's layout, which an old file therefore lacks: an

@@ -130,6 +130,7 @@ void readRows(clsCurrentDb& db, const FilterCondition& filter, BillStatementBuil
                 DbError::NoSuchField, QStringLiteral("查询 viewqry 中没有字段 %1").arg(names[i]), statement);
     }
     const int memberColumn = rows->columnIndex(QStringLiteral("MemberKey"));
+    const int newMeterColumn = rows->columnIndex(QStringLiteral("NewMeter"));
     // A charge takes one or two lines of some forty characters; reserving them spares copying a
     // large statement over and over as it grows.
     if (!builder.hasSink() && total > 0)
@@ -149,6 +150,7 @@ void readRows(clsCurrentDb& db, const FilterCondition& filter, BillStatementBuil
         row.date = rows->value(column[4]);
         row.unitPrice = rows->value(column[5]);
         row.member = memberColumn >= 0 ? rows->value(memberColumn) : QVariant();
+        row.newMeter = newMeterColumn >= 0 ? rows->value(newMeterColumn) : QVariant();
         builder.addRow(row);
     }
     // Lets go of the file before the last of the text is handed on.
@@ -237,7 +239,10 @@ void BillStatementBuilder::addRow(const BillRow& row)
     }
 
     const Period& period = periodOf(row.date);
-    const Charge charge = m_chain.add(row.quantity, row.chargeType, row.unitPrice);
+    const bool newMeter = isNewMeter(row.newMeter);
+    const Charge charge = m_chain.add(row.quantity, row.chargeType, row.unitPrice, newMeter);
+    if (newMeter && charge.kind == Kind::Metered)
+        m_previousPeriod.clear();
 
     switch (charge.kind) {
     case Kind::FixedAmount:

@@ -24,6 +24,8 @@ struct BillRow
     // The resident's record (viewqry's MemberKey): two residents of one name are two owners. Null
     // when the rows do not say, and then the name alone tells owners apart.
     QVariant member;
+    // Set on the first reading of a new meter (viewqry's NewMeter): the chain starts again there.
+    QVariant newMeter;
 };
 
 // Builds the bill statements from the rows of viewqry, fed one at a time in the order the query
@@ -37,7 +39,8 @@ struct BillRow
 // The kind of each row, in this order: a fixed amount when the quantity's text contains "值"
 // (the fee is the unit price); an area when the charge type contains "面积" (area × unit price);
 // otherwise a meter reading ((reading − previous reading) × unit price, the first reading of a
-// section billed in full).
+// section billed in full). The first reading of a new meter is billed as the first reading of a
+// section is, " [暂无上次数据] " included: the old meter's readings are not its previous ones.
 //
 // Numbers are written in plain decimal (no exponent, no thousands separator, no trailing zeros,
 // a leading minus sign): the unit price as delivered, at most 15 significant digits; the reading

@@ -374,7 +374,7 @@ Kind kindOf(const QVariant& quantity, const QVariant& chargeType)
     return Kind::Metered;
 }
 
-Charge Chain::add(const QVariant& quantity, const QVariant& chargeType, const QVariant& price)
+Charge Chain::add(const QVariant& quantity, const QVariant& chargeType, const QVariant& price, bool newMeter)
 {
     Charge c;
     c.kind = kindOf(quantity, chargeType);
@@ -383,6 +383,10 @@ Charge Chain::add(const QVariant& quantity, const QVariant& chargeType, const QV
         c.amount = c.price;
         return c;
     }
+    // A new meter's reading starts afresh even when it cannot be read: the old meter's last
+    // reading is never the start of the new one's.
+    if (newMeter && c.kind == Kind::Metered)
+        m_previous.reset();
     qint64 value = 0;
     c.quantity = fixedOf(quantity, &value);
     if (c.quantity != Quantity::Ok)
@@ -399,6 +403,18 @@ Charge Chain::add(const QVariant& quantity, const QVariant& chargeType, const QV
     if (c.price)
         c.amount = amountOf(c.measure, *c.price);
     return c;
+}
+
+QVariant storedQuantity(const QVariant& isCount)
+{
+    if (!isNull(isCount) && isCount.toDouble() == -1)
+        return QStringLiteral("固定值");
+    return isCount;
+}
+
+bool isNewMeter(const QVariant& mark)
+{
+    return !isNull(mark) && mark.toLongLong() != 0;
 }
 
 } // namespace ChargeAmount

@@ -73,16 +73,28 @@ struct Charge
 
 // The charges of one resident's item, in date order, as the statement delivers them: each reading
 // is billed from the last usable reading before it. A reading that cannot be read leaves the chain
-// where it was; fixed and area charges between readings do not break it.
+// where it was; fixed and area charges between readings do not break it. The first reading of a
+// new meter starts the chain again, billed as the first reading of a chain is, so that changing a
+// meter never gives a negative amount.
 class Chain
 {
 public:
     // A new resident or item: the next reading is the first of its chain.
     void restart() { m_previous.reset(); }
-    Charge add(const QVariant& quantity, const QVariant& chargeType, const QVariant& price);
+    // newMeter: the charge is the first reading of a new meter (a metered charge only).
+    Charge add(
+        const QVariant& quantity, const QVariant& chargeType, const QVariant& price, bool newMeter = false);
+    // The reading the next one is billed from, in ten-thousandths; none at the start of a chain.
+    std::optional<qint64> previous() const { return m_previous; }
 
 private:
     std::optional<qint64> m_previous;
 };
+
+// A charge's quantity as stored (tblAccount.isCount) in the form the statement reads it: a charge
+// recorded without a count (-1) is the fixed amount "固定值", as viewqry delivers it.
+QVariant storedQuantity(const QVariant& isCount);
+// Whether a stored mark of a new meter (viewqry's NewMeter) is set.
+bool isNewMeter(const QVariant& mark);
 
 } // namespace ChargeAmount

@@ -3,19 +3,54 @@
 #include <DateText.h>
 #include <DbError.h>
 #include <DeleteRules.h>
+#include <Lookup.h>
 #include <Recordset.h>
 #include <TypedNumber.h>
 #include <clsCurrentDb.h>
-#include <modFunction.h>
+
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+#include <stdexcept>
 
 namespace FeeEntry {
 
 namespace {
 
+clsCurrentDb& db()
+{
+    return clsCurrentDb::shared();
+}
+
+// A statement prepared once and run for every charge of a batch.
+class Prepared
+{
+public:
+    Prepared(Connection& connection, QString statement)
+        : m_connection(connection)
+        , m_statement(std::move(statement))
+        , m_query(connection.prepare(m_statement))
+    {
+    }
+
+    QSqlQuery& run(const QVariantList& params)
+    {
+        m_query.finish();
+        m_connection.run(m_query, params, m_statement);
+        return m_query;
+    }
+
+private:
+    Connection& m_connection;
+    QString m_statement;
+    QSqlQuery m_query;
+};
+
 // The charges of one resident and item within one calendar month: from the first day of the
 // month (inclusive) to the first day of the next (exclusive), on the stored date text, so that a
 // charge dated the 31st at any hour falls in its month and no two months of any years meet.
-const QString kSameMonth = QStringLiteral("MemberID = ? AND SubjectID = ? AND isDate >= ? AND isDate < ?");
+const QString kMonthCharges = QStringLiteral(
+    "SELECT ID FROM tblAccount WHERE MemberID = ? AND SubjectID = ? AND isDate >= ? AND isDate < ?");
 
 QVariantList monthValues(const Charge& charge)
 {
@@ -23,23 +58,34 @@ QVariantList monthValues(const Charge& charge)
         DateText::nextMonthStart(charge.date)};
 }
 
-QList<qlonglong> chargesOfMonth(const Charge& charge)
+QString roomIn(const QString& buildingKey, const QString& room)
 {
-    RecordsetPtr rs = modFunction::Db().OpenRecordset(
-        QStringLiteral("SELECT ID FROM tblAccount WHERE ") + kSameMonth, monthValues(charge));
-    QList<qlonglong> ids;
+    if (buildingKey.isEmpty())
+        return {};
+    return Lookup::value(db(), QStringLiteral("tblSubCategory"), QStringLiteral("ID"),
+        QStringLiteral("SubCategoryName = ? AND CategoryID = ?"), {room, buildingKey.toLongLong()});
+}
+
+QList<Resident> residentsOfRoom(const QString& roomKey, const QDate& day)
+{
+    // Moved out on the day itself still counts: the resident lived there that day.
+    RecordsetPtr rs = db().OpenRecordset(
+        QStringLiteral("SELECT ID, 名字 FROM tblMember WHERE SubCategoryID = ? AND (迁出日期 IS NULL OR "
+                       "迁出日期 >= ?) ORDER BY ID"),
+        {roomKey.toLongLong(), DateText::toText(day)});
+    QList<Resident> residents;
     for (; !rs->isEOF(); rs->MoveNext())
-        ids << rs->value(0).toLongLong();
+        residents << Resident {rs->value(0).toLongLong(), Lookup::text(rs->value(1))};
     rs->Close();
-    return ids;
+    return residents;
 }
 
 } // namespace
 
 QString buildingId(const QString& building)
 {
-    return modFunction::LookupValue(
-        QStringLiteral("tblCategory"), QStringLiteral("ID"), QStringLiteral("CategoryName = ?"), {building});
+    return Lookup::value(db(), QStringLiteral("tblCategory"), QStringLiteral("ID"),
+        QStringLiteral("CategoryName = ?"), {building});
 }
 
 std::optional<QStringList> roomNames(const QString& building)
@@ -47,22 +93,18 @@ std::optional<QStringList> roomNames(const QString& building)
     const QString id = buildingId(building);
     if (id.isEmpty())
         return std::nullopt;
-    RecordsetPtr rs = modFunction::Db().OpenRecordset(
+    RecordsetPtr rs = db().OpenRecordset(
         QStringLiteral("SELECT SubCategoryName FROM tblSubCategory WHERE CategoryID = ?"), {id.toLongLong()});
     QStringList names;
     for (; !rs->isEOF(); rs->MoveNext())
-        names << modFunction::ValueText(rs->value(0));
+        names << Lookup::text(rs->value(0));
     rs->Close();
     return names;
 }
 
 QString roomId(const QString& building, const QString& room)
 {
-    const QString buildingKey = buildingId(building);
-    if (buildingKey.isEmpty())
-        return {};
-    return modFunction::LookupValue(QStringLiteral("tblSubCategory"), QStringLiteral("ID"),
-        QStringLiteral("SubCategoryName = ? AND CategoryID = ?"), {room, buildingKey.toLongLong()});
+    return roomIn(buildingId(building), room);
 }
 
 std::optional<QList<Resident>> residentsOn(const QString& building, const QString& room, const QDate& day)
@@ -70,16 +112,7 @@ std::optional<QList<Resident>> residentsOn(const QString& building, const QStrin
     const QString roomKey = roomId(building, room);
     if (roomKey.isEmpty())
         return std::nullopt;
-    // Moved out on the day itself still counts: the resident lived there that day.
-    RecordsetPtr rs = modFunction::Db().OpenRecordset(
-        QStringLiteral("SELECT ID, 名字 FROM tblMember WHERE SubCategoryID = ? AND (迁出日期 IS NULL OR "
-                       "迁出日期 >= ?) ORDER BY ID"),
-        {roomKey.toLongLong(), DateText::toText(day)});
-    QList<Resident> residents;
-    for (; !rs->isEOF(); rs->MoveNext())
-        residents << Resident {rs->value(0).toLongLong(), modFunction::ValueText(rs->value(1))};
-    rs->Close();
-    return residents;
+    return residentsOfRoom(roomKey, day);
 }
 
 std::optional<double> parseCount(const QString& text)
@@ -87,16 +120,46 @@ std::optional<double> parseCount(const QString& text)
     return TypedNumber::decimal(text);
 }
 
-Checked check(const Form& form)
+Problem checkCount(bool byCount, const QString& countText, double* count)
+{
+    *count = -1;
+    if (!byCount)
+        return Problem::None;
+    if (countText.trimmed().isEmpty())
+        return Problem::CountEmpty;
+    const TypedNumber::Reading parsed = TypedNumber::readDecimal(countText);
+    switch (parsed.refusal) {
+    case TypedNumber::Refusal::None:
+        break;
+    case TypedNumber::Refusal::TooManyDigits:
+        return Problem::CountTooManyDigits;
+    case TypedNumber::Refusal::RoundsToZero:
+        return Problem::CountRoundsToZero;
+    case TypedNumber::Refusal::TooLarge:
+        return Problem::CountTooLarge;
+    default:
+        return Problem::CountNotANumber;
+    }
+    // -1 is the stored mark of "no count": a negative reading would be billed as a fixed fee.
+    if (*parsed.value < 0)
+        return Problem::CountNegative;
+    *count = *parsed.value;
+    return Problem::None;
+}
+
+Checked Checker::check(const Form& form)
 {
     Checked result;
-    const QString room = roomId(form.building, form.room);
+    auto building = m_buildings.constFind(form.building);
+    if (building == m_buildings.constEnd())
+        building = m_buildings.insert(form.building, buildingId(form.building));
+    const QString room = roomIn(*building, form.room);
     if (room.isEmpty()) {
         result.problem = Problem::NoRoom;
         return result;
     }
-    const std::optional<QList<Resident>> residents = residentsOn(form.building, form.room, form.date);
-    if (!residents || residents->isEmpty()) {
+    const QList<Resident> residents = residentsOfRoom(room, form.date);
+    if (residents.isEmpty()) {
         result.problem = Problem::NoResident;
         return result;
     }
@@ -104,58 +167,42 @@ Checked check(const Form& form)
     // given, to the room's only resident.
     std::optional<qlonglong> member;
     const QString named = form.member.trimmed();
-    for (const Resident& r : *residents) {
-        if (!member && (named.isEmpty() ? residents->size() == 1 : r.name.trimmed() == named))
+    for (const Resident& r : residents) {
+        if (!member && (named.isEmpty() ? residents.size() == 1 : r.name.trimmed() == named))
             member = r.id;
     }
     if (!member) {
         result.problem = Problem::NotResidentOfRoom;
         return result;
     }
-    const QString subject = modFunction::LookupValue(
-        QStringLiteral("tblSubject"), QStringLiteral("ID"), QStringLiteral("\"科目\" = ?"), {form.item});
-    if (subject.isEmpty()) {
+    auto subject = m_items.constFind(form.item);
+    if (subject == m_items.constEnd()) {
+        subject = m_items.insert(form.item,
+            Lookup::value(db(), QStringLiteral("tblSubject"), QStringLiteral("ID"),
+                QStringLiteral("\"科目\" = ?"), {form.item}));
+    }
+    if (subject->isEmpty()) {
         result.problem = Problem::NoItem;
         return result;
     }
     // The count is checked before anything is written or asked: a count the column cannot hold
     // must never cost the month's charge already recorded.
     double count = -1;
-    if (form.byCount) {
-        if (form.countText.trimmed().isEmpty()) {
-            result.problem = Problem::CountEmpty;
-            return result;
-        }
-        const TypedNumber::Reading parsed = TypedNumber::readDecimal(form.countText);
-        switch (parsed.refusal) {
-        case TypedNumber::Refusal::None:
-            break;
-        case TypedNumber::Refusal::TooManyDigits:
-            result.problem = Problem::CountTooManyDigits;
-            return result;
-        case TypedNumber::Refusal::RoundsToZero:
-            result.problem = Problem::CountRoundsToZero;
-            return result;
-        case TypedNumber::Refusal::TooLarge:
-            result.problem = Problem::CountTooLarge;
-            return result;
-        default:
-            result.problem = Problem::CountNotANumber;
-            return result;
-        }
-        count = *parsed.value;
-        if (count < 0) {
-            // -1 is the stored mark of "no count": a negative reading would be billed as a fixed fee.
-            result.problem = Problem::CountNegative;
-            return result;
-        }
-    }
+    result.problem = checkCount(form.byCount, form.countText, &count);
+    if (result.problem != Problem::None)
+        return result;
     result.charge.memberId = *member;
-    result.charge.subjectId = subject.toLongLong();
+    result.charge.subjectId = subject->toLongLong();
     result.charge.count = count;
     result.charge.date = form.date;
     result.charge.collector = form.collector;
     return result;
+}
+
+Checked check(const Form& form)
+{
+    Checker checker;
+    return checker.check(form);
 }
 
 QString message(Problem problem)
@@ -202,67 +249,151 @@ QString message(Outcome outcome)
     return {};
 }
 
-Written write(const Charge& charge, const QList<qlonglong>& replacing)
+BatchWritten writeAll(const QList<Charge>& charges, const QList<qlonglong>& replacing, Charged charged)
 {
-    clsCurrentDb& db = modFunction::Db();
-    clsCurrentDb::Transaction transaction(db);
-    Written result;
-    // Checked before the entry began, but another workstation may have deleted either since.
-    if (!db.firstValue(QStringLiteral("SELECT 1 FROM tblMember WHERE ID = ?"), {charge.memberId}).isValid()) {
-        result.outcome = Outcome::ResidentGone;
-        return result;
-    }
-    RecordsetPtr item
-        = db.OpenRecordset(QStringLiteral("SELECT 单价 FROM tblSubject WHERE ID = ?"), {charge.subjectId});
-    if (item->RecordCount() == 0) {
-        result.outcome = Outcome::ItemGone;
-        return result;
-    }
-    const QVariant price = item->value(0);
-    item->Close();
-    const QList<qlonglong> present = chargesOfMonth(charge);
-    for (qlonglong id : present) {
-        if (!replacing.contains(id))
+    clsCurrentDb& gateway = db();
+    clsCurrentDb::Transaction transaction(gateway);
+    Connection& connection = gateway.connection();
+    BatchWritten result;
+
+    // First everything is read and checked again; nothing is written until all of it holds.
+    Prepared member(connection, QStringLiteral("SELECT 1 FROM tblMember WHERE ID = ?"));
+    Prepared item(connection, QStringLiteral("SELECT 单价 FROM tblSubject WHERE ID = ?"));
+    Prepared month(connection, kMonthCharges);
+    QHash<qlonglong, QVariant> prices;
+    QSet<QString> months;
+    QList<QList<qlonglong>> present;
+    present.reserve(charges.size());
+    const QSet<qlonglong> agreed(replacing.cbegin(), replacing.cend());
+    bool unagreed = false;
+    for (int i = 0; i < charges.size(); ++i) {
+        const Charge& charge = charges[i];
+        const QString key = QStringLiteral("%1/%2/%3")
+                                .arg(charge.memberId)
+                                .arg(charge.subjectId)
+                                .arg(DateText::monthStart(charge.date));
+        if (months.contains(key))
+            throw std::invalid_argument("two charges of one resident, item and month in one batch");
+        months.insert(key);
+        // Checked before the entry began, but another workstation may have deleted either since.
+        if (!member.run({charge.memberId}).next()) {
+            result.outcome = Outcome::ResidentGone;
+            result.gone = i;
+            return result;
+        }
+        if (!prices.contains(charge.subjectId)) {
+            QSqlQuery& q = item.run({charge.subjectId});
+            if (!q.next()) {
+                result.outcome = Outcome::ItemGone;
+                result.gone = i;
+                return result;
+            }
+            prices.insert(charge.subjectId, q.value(0));
+        }
+        QList<qlonglong> ids;
+        QSqlQuery& q = month.run(monthValues(charge));
+        while (q.next())
+            ids << q.value(0).toLongLong();
+        for (qlonglong id : ids) {
+            unagreed = unagreed || !agreed.contains(id);
             result.existing << id;
+        }
+        if (!ids.isEmpty())
+            ++result.charged;
+        present << ids;
     }
-    if (!result.existing.isEmpty()) {
-        // A charge the user has not agreed to replace: the month's question comes (again).
-        result.existing = present;
+    if (unagreed && charged == Charged::Ask) {
+        // Charges the user has not agreed to replace: the month's question comes (again).
+        result.outcome = Outcome::Existing;
         return result;
     }
-    // A charge that money was taken for stays: the receipt refers to it.
-    QVariantList ids;
-    for (qlonglong id : present)
-        ids << id;
-    DeleteRules::requireFree(db.connection(), QStringLiteral("tblAccount"), ids);
-    for (qlonglong id : present) {
-        // The charge just read must be the one removed: a damaged index finding nothing to delete
-        // would otherwise leave two charges in one month.
-        if (db.ExeSql(QStringLiteral("DELETE FROM tblAccount WHERE ID = ?"), {id}) != 1)
-            throw DbError(DbError::Damaged, QStringLiteral("a charge just read could not be deleted"), {},
-                db.databasePath());
+
+    // A charge that money was taken for stays: the receipt refers to it. Checked for every charge
+    // the batch replaces before anything is written, so that the batch is refused whole.
+    QVariantList replaced;
+    for (int i = 0; i < charges.size(); ++i) {
+        bool allAgreed = true;
+        for (qlonglong id : present[i])
+            allAgreed = allAgreed && agreed.contains(id);
+        if (allAgreed) {
+            for (qlonglong id : present[i])
+                replaced << id;
+        }
     }
-    db.ExeSql(
-        QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, \"收款人\", \"单价\") "
-                       "VALUES (?, ?, ?, ?, ?, ?)"),
-        {charge.memberId, charge.subjectId, charge.count, DateText::toText(charge.date), charge.collector,
-            price});
+    DeleteRules::requireFree(connection, QStringLiteral("tblAccount"), replaced);
+
+    Prepared remove(connection, QStringLiteral("DELETE FROM tblAccount WHERE ID = ?"));
+    Prepared insert(connection,
+        QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, \"收款人\", \"单价\", "
+                       "NewMeter) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    result.rows.reserve(charges.size());
+    for (int i = 0; i < charges.size(); ++i) {
+        const Charge& charge = charges[i];
+        RowOutcome row = RowOutcome::Recorded;
+        if (!present[i].isEmpty()) {
+            bool allAgreed = true;
+            for (qlonglong id : present[i])
+                allAgreed = allAgreed && agreed.contains(id);
+            if (!allAgreed) {
+                result.rows << RowOutcome::KeptCharged;
+                continue;
+            }
+            for (qlonglong id : present[i]) {
+                // The charge just read must be the one removed: a damaged index finding nothing to
+                // delete would otherwise leave two charges in one month.
+                if (remove.run({id}).numRowsAffected() != 1)
+                    throw DbError(DbError::Damaged, QStringLiteral("a charge just read could not be deleted"),
+                        {}, gateway.databasePath());
+            }
+            row = RowOutcome::Overwritten;
+        }
+        insert.run({charge.memberId, charge.subjectId, charge.count, DateText::toText(charge.date),
+            charge.collector, prices.value(charge.subjectId), charge.newMeter ? 1 : 0});
+        result.rows << row;
+    }
     transaction.commit();
     result.outcome = Outcome::Recorded;
     return result;
 }
 
-Outcome record(const Charge& charge, const std::function<bool()>& confirmOverwrite)
+BatchWritten recordAll(const QList<Charge>& charges, const std::function<Answer(int charged)>& question)
 {
     QList<qlonglong> replacing;
+    Charged charged = Charged::Ask;
     for (;;) {
-        const Written written = write(charge, replacing);
+        BatchWritten written = writeAll(charges, replacing, charged);
         if (written.outcome != Outcome::Existing)
-            return written.outcome;
-        if (!confirmOverwrite())
-            return Outcome::Declined;
-        replacing = written.existing;
+            return written;
+        switch (question(written.charged)) {
+        case Answer::Replace:
+            replacing = written.existing;
+            break;
+        case Answer::Keep:
+            replacing.clear();
+            charged = Charged::Keep;
+            break;
+        case Answer::Cancel:
+            written.outcome = Outcome::Declined;
+            return written;
+        }
     }
+}
+
+Written write(const Charge& charge, const QList<qlonglong>& replacing)
+{
+    const BatchWritten batch = writeAll({charge}, replacing);
+    Written result;
+    result.outcome = batch.outcome;
+    if (batch.outcome == Outcome::Existing)
+        result.existing = batch.existing;
+    return result;
+}
+
+Outcome record(const Charge& charge, const std::function<bool()>& confirmOverwrite)
+{
+    return recordAll({charge}, [&](int) {
+        return confirmOverwrite() ? Answer::Replace : Answer::Cancel;
+    }).outcome;
 }
 
 QString overwriteQuestion(const QDate& date)

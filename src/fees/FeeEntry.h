@@ -1,16 +1,19 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <functional>
 #include <optional>
 
 // Recording one month's charge for one resident and one charge item, without the window: the
 // look-ups behind the building, room and resident boxes, the checks of an entry in their order,
-// and the write itself. The fee-entry window and the sharing test's writer both go through here.
-// Every look-up goes through the common module; database failures reach the caller as DbError.
+// and the write itself. The fee-entry window, the month's readings of a building or a sheet and the
+// database tool all go through here, so that every charge is checked and written alike. No
+// widgets; database failures reach the caller as DbError.
 namespace FeeEntry {
 
 // What the window holds when "录入" is pressed.
@@ -34,6 +37,9 @@ struct Charge
     double count = -1; // -1: recorded without a count
     QDate date;
     QString collector;
+    // The first reading of a new meter: the reading starts a new chain instead of being billed
+    // against the old meter's last one.
+    bool newMeter = false;
 };
 
 // The checks an entry runs after its required fields, in this order; the first that fails is
@@ -60,6 +66,24 @@ struct Checked
 
 Checked check(const Form& form);
 
+// The same checks for many entries in a row (a building's month, a sheet): what stays the same from
+// one entry to the next, a building's ID and an item's, is looked up once for the checker's life.
+class Checker
+{
+public:
+    Checked check(const Form& form);
+
+private:
+    QHash<QString, QString> m_buildings;
+    QHash<QString, QString> m_items;
+};
+
+// The count's own checks, the last of an entry's: with "按读表或面积计费" ticked the text must be a
+// plain decimal number as TypedNumber reads a typed one (full-width digits too, at most 15
+// significant digits, nothing that would be kept as zero), never negative; unticked, the count is
+// -1. The count goes to *count.
+Problem checkCount(bool byCount, const QString& countText, double* count);
+
 // The sentence the window shows for a problem; empty for None.
 QString message(Problem problem);
 
@@ -82,9 +106,9 @@ struct Resident
 // is charged, never the one who left.
 std::optional<QList<Resident>> residentsOn(const QString& building, const QString& room, const QDate& day);
 
-// A count as typed: a plain decimal number ("120", "85.5", "-3", "+0.25", ".5"), blanks around it
-// allowed; nothing for anything else (an exponent, a thousands separator, text, a number beyond
-// what the column holds).
+// A count as typed: a plain decimal number ("120", "85.5", "-3", "+0.25", ".5", "１２０"), blanks
+// around it allowed; nothing for anything else (an exponent, a thousands separator, text, more
+// digits than are kept, a number beyond what the column holds). See TypedNumber::decimal.
 std::optional<double> parseCount(const QString& text);
 
 // How a write ended.
@@ -118,6 +142,47 @@ Written write(const Charge& charge, const QList<qlonglong>& replacing = {});
 // true. Should another workstation record the same month while the question is open, the
 // question is asked again. Never returns Existing.
 Outcome record(const Charge& charge, const std::function<bool()>& confirmOverwrite);
+
+// Many charges written in one BEGIN IMMEDIATE transaction, all or none, with the same rules as
+// write(): every resident and item is checked again, the charges already recorded for each
+// resident, item and calendar month are read, and nothing at all is written until every charge has
+// passed. A charge that a payment paid is never replaced: when the batch would replace one, nothing
+// is written (DbError InUse, saying so). A batch never holds two charges of one resident, item and
+// month.
+enum class RowOutcome {
+    Recorded,
+    Overwritten, // the month's charge was replaced, as agreed
+    KeptCharged, // the month was charged already and the user chose to keep it: nothing written
+};
+
+// What to do with a month already charged whose charges are not among those agreed to replace.
+enum class Charged {
+    Ask, // write nothing and hand them back (Outcome::Existing), so that the user can be asked
+    Keep, // keep them and write the batch's other charges
+};
+
+struct BatchWritten
+{
+    // Recorded (the batch was written, see rows), Existing, ResidentGone or ItemGone (nothing
+    // written), or Declined from recordAll().
+    Outcome outcome = Outcome::Existing;
+    QList<qlonglong> existing; // every charge already recorded for the batch's months
+    int charged = 0; // how many charges of the batch meet a month already charged
+    int gone = -1; // ResidentGone or ItemGone: the charge whose resident or item went
+    QVector<RowOutcome> rows; // Recorded: one per charge, in order
+};
+
+BatchWritten writeAll(
+    const QList<Charge>& charges, const QList<qlonglong>& replacing = {}, Charged charged = Charged::Ask);
+
+// The month's question asked once for a whole batch: replace the charges already recorded, keep
+// them and write the others, or write nothing.
+enum class Answer { Replace, Keep, Cancel };
+
+// Records the batch, once a month: when months are charged already, `question` is asked with the
+// number of charges concerned; should another workstation record one of the months while it is
+// open, it is asked again. Cancel gives Declined. Never returns Existing.
+BatchWritten recordAll(const QList<Charge>& charges, const std::function<Answer(int charged)>& question);
 
 // The sentence the window shows when the resident or the item went while the entry was made.
 QString message(Outcome outcome);

@@ -2,6 +2,7 @@
 
 #include "BillStatements.h"
 
+#include <BusyCursor.h>
 #include <ErrorReport.h>
 #include <GridBinding.h>
 #include <LongTextView.h>
@@ -29,13 +30,6 @@ namespace {
 
 // Below this width (twips) the filter controls and the buttons stand in two rows.
 const int kOneRowWidth = 9000;
-
-// The busy cursor for as long as a long piece of work runs, whatever way it ends.
-struct BusyCursor
-{
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 

@@ -165,7 +165,7 @@ bool walk(clsCurrentDb& db, const Scope& scope, const Visit& visit, const Progre
     QVariantList params;
     const QString members = membersOf(scope, QStringLiteral("MemberKey"), &params);
     QString sql = QStringLiteral(
-        "SELECT 科目, 收费类型, 数量或面积, 收费日期, 单价, MemberKey, ChargeKey FROM viewqry");
+        "SELECT 科目, 收费类型, 数量或面积, 收费日期, 单价, MemberKey, ChargeKey, NewMeter FROM viewqry");
     if (!members.isEmpty())
         sql += QStringLiteral(" WHERE ") + members;
     QSqlQuery q = run(c, sql, params);
@@ -175,7 +175,6 @@ bool walk(clsCurrentDb& db, const Scope& scope, const Visit& visit, const Progre
     bool first = true;
     qint64 member = 0;
     QString item;
-    std::optional<qint64> previous;
     qint64 done = 0;
     while (q.next()) {
         if (progress && done % 8192 == 0 && !progress(done, total)) {
@@ -195,7 +194,6 @@ bool walk(clsCurrentDb& db, const Scope& scope, const Visit& visit, const Progre
         }
         if (newSection) {
             chain.restart();
-            previous.reset();
             item = trimmed;
             member = rowMember;
             first = false;
@@ -206,13 +204,16 @@ bool walk(clsCurrentDb& db, const Scope& scope, const Visit& visit, const Progre
         due.item = item;
         due.chargeType = chargeType.toString();
         due.day = dayOf(q.value(3));
-        due.charge = chain.add(q.value(2), chargeType, q.value(4));
+        // The chain itself keeps the reading a charge is billed from, so that a new meter's first
+        // reading starts afresh here exactly as it does in the statement.
+        const std::optional<qint64> before = chain.previous();
+        due.charge = chain.add(q.value(2), chargeType, q.value(4), ChargeAmount::isNewMeter(q.value(7)));
         due.reading.reset();
         due.previousReading.reset();
         if (due.charge.movesChain) {
-            due.previousReading = previous;
-            due.reading = previous.value_or(0) + qint64(due.charge.measure);
-            previous = due.reading;
+            if (!due.charge.firstOfChain)
+                due.previousReading = before;
+            due.reading = chain.previous();
         }
         due.amount = due.charge.amount ? due.charge.amount->cents() : std::nullopt;
         due.paid = paid.of(due.chargeId);

@@ -35,8 +35,8 @@ struct ChargeDue
 
 // The charges as the money side sees them: read from viewqry in the order the bill statement
 // reads them, each amount worked out by the statement's own function with the same chain of
-// readings per resident and item (a new section where the statement starts one), and matched
-// with the payment lines of payments that stand.
+// readings per resident and item (a new section where the statement starts one, a new chain at a
+// new meter's first reading), and matched with the payment lines of payments that stand.
 namespace ChargeLedger {
 
 // Which residents' charges are walked.

@@ -3,6 +3,7 @@
 #include "GridTyping.h"
 #include "ResidentHeadings.h"
 #include "ResidentPlace.h"
+#include "ResidentRules.h"
 
 #include <DatePicker.h>
 #include <EnterMovesOn.h>
@@ -409,14 +410,8 @@ frmMember::SaveCheck frmMember::writeRecord(int state)
     const QString number = UsrText1->text();
     clsCurrentDb& db = modFunction::Db();
     clsCurrentDb::Transaction transaction(db);
-    if (adding || number != m_rememberedNumber) {
-        RecordsetPtr same
-            = db.OpenRecordset(QStringLiteral("Select * From tblMember Where 编号 = ?"), {number});
-        const bool taken = same->RecordCount() > 0;
-        same->Close();
-        if (taken)
-            return SaveCheck::NumberTaken;
-    }
+    if ((adding || number != m_rememberedNumber) && ResidentRules::numberTaken(number))
+        return SaveCheck::NumberTaken;
 
     const QVariant room = ResidentPlace::roomId(ComCategory->currentText(), comSubCategory->currentText());
     if (adding)

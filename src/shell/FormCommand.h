@@ -11,6 +11,9 @@ enum class FormCommand {
     Find, // owner search
     FeeEntry, // recording monthly charges
     FeeQuery, // listing recorded charges
+    Readings, // a building's month of readings in one grid
+    ReadingImport, // a meter reader's sheet of readings
+    MemberImport, // a sheet of residents
     Payment, // taking payments, with their receipts
     Arrears, // who owes what
     Bills, // a month's printed bills

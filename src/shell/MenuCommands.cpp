@@ -75,8 +75,14 @@ const std::vector<Entry>& entries()
             A::NotOrdinaryUser, true),
         form("mnubrowse", "mnu_AddSound", QStringLiteral("业主信息查找(&E)"), FormCommand::Find, A::Everyone,
             false, QKeySequence(Qt::CTRL | Qt::Key_H)),
+        form("mnubrowse", "mnuMemberImport", QStringLiteral("导入住户..."), FormCommand::MemberImport,
+            A::NotOrdinaryUser, true),
         form("mnuFy", "mnuKcRoom", QStringLiteral("费用数据录入"), FormCommand::FeeEntry, A::NotOrdinaryUser,
             true),
+        form("mnuFy", "mnuReadings", QStringLiteral("抄表录入"), FormCommand::Readings, A::NotOrdinaryUser,
+            true),
+        form("mnuFy", "mnuReadingImport", QStringLiteral("导入读数..."), FormCommand::ReadingImport,
+            A::NotOrdinaryUser, true),
         form(
             "mnuFy", "mnuFkcRoom", QStringLiteral("费用数据查询"), FormCommand::FeeQuery, A::Everyone, false),
         // Every level opens the money windows; only administrators take payments in them, and only

@@ -657,6 +657,7 @@ private slots:
         TestDatabase file(QStringLiteral("estate.db"));
         file.exec(QStringLiteral("DROP VIEW viewqry"));
         file.exec(QStringLiteral("ALTER TABLE tblAccount DROP COLUMN 单价"));
+        file.exec(QStringLiteral("ALTER TABLE tblAccount DROP COLUMN NewMeter"));
         file.exec(QStringLiteral("PRAGMA user_version = 2"));
         // The file's own change counter (bytes 24 to 27 of its header) counts the transactions
         // that wrote to it.
@@ -701,6 +702,33 @@ private slots:
         QCOMPARE(file.exec(QStringLiteral("PRAGMA user_version")).toInt(), Schema::kVersion);
         // One transaction per step, by one of the two.
         QCOMPARE(writes() - before, quint32(Schema::kVersion - 2));
+    }
+
+    // A file of the third layout: its charges are no new meter's first readings, the views give
+    // the mark, and a new meter's reading can be recorded.
+    void chargesGetTheNewMeterMarkWhenUpgraded()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        file.exec(QStringLiteral("DROP VIEW viewqry"));
+        file.exec(QStringLiteral("ALTER TABLE tblAccount DROP COLUMN NewMeter"));
+        file.exec(QStringLiteral("INSERT INTO tblSubject (科目, 单价) VALUES ('水费', 2.5)"));
+        file.exec(QStringLiteral("INSERT INTO tblMember (名字) VALUES ('住户甲')"));
+        file.exec(QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, 单价) VALUES "
+                                 "(1, 1, 120, '2007-03-05 09:00:00', 2.5)"));
+        file.exec(QStringLiteral("PRAGMA user_version = 3"));
+
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        clsCurrentDb& db = clsCurrentDb::shared();
+        QCOMPARE(db.State(), int(clsCurrentDb::adStateOpen));
+        QCOMPARE(file.exec(QStringLiteral("PRAGMA user_version")).toInt(), Schema::kVersion);
+        QCOMPARE(file.exec(QStringLiteral("SELECT NewMeter FROM viewqry")).toInt(), 0);
+        db.ExeSql(
+            QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, NewMeter) VALUES "
+                           "(1, 1, 5, '2007-04-05 09:00:00', 1)"));
+        QCOMPARE(file.exec(QStringLiteral("SELECT group_concat(NewMeter) FROM viewqry")).toString(),
+            QStringLiteral("0,1"));
+        QVERIFY_THROWS_EXCEPTION(DbError, db.ExeSql(QStringLiteral("UPDATE tblAccount SET NewMeter = 2")));
+        QVERIFY_THROWS_EXCEPTION(DbError, db.ExeSql(QStringLiteral("UPDATE tblAccount SET NewMeter = NULL")));
         QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 

@@ -19,12 +19,19 @@ class tst_BillStatements : public QObject
     static BillRow row(const QVariant& name, const QVariant& item, const QVariant& chargeType,
         const QVariant& quantity, const QVariant& date, const QVariant& price)
     {
-        return BillRow {name, item, chargeType, quantity, date, price, QVariant()};
+        return BillRow {name, item, chargeType, quantity, date, price, QVariant(), QVariant()};
     }
 
     static BillRow ofResident(BillRow r, qlonglong member)
     {
         r.member = member;
+        return r;
+    }
+
+    // The first reading of a new meter, as viewqry marks it.
+    static BillRow newMeter(BillRow r)
+    {
+        r.newMeter = 1;
         return r;
     }
 
@@ -142,6 +149,27 @@ private slots:
                    "收费时间段为 2007年 3月-2007年 4月  费用为:15*2.5为: 37.5", header("张三"), "",
                    "项目名称为:水费 -收费类型:按读数", "3月  数量为 40",
                    "收费时间段为  [暂无上次数据] -2007年 3月  费用为:40*2.5为: 100"});
+
+        // A new meter's first reading is billed as the first of a chain, never against the old
+        // meter's last reading; the readings after it chain to it. A fixed or area row marked so
+        // (no meter there) changes nothing, and an unreadable first reading still ends the old
+        // chain.
+        QTest::newRow("a new meter starts a new chain")
+            << QVector<BillRow> {row("住户甲", "水费", "按读数", "980", day("2007-03-05"), 2.5),
+                   row("住户甲", "水费", "按读数", "996", day("2007-04-05"), 2.5),
+                   newMeter(row("住户甲", "水费", "按读数", "12", day("2007-05-05"), 2.5)),
+                   row("住户甲", "水费", "按读数", "30", day("2007-06-05"), 2.5),
+                   newMeter(row("住户甲", "水费", "按面积", "60", day("2007-06-05"), 2.5)),
+                   newMeter(row("住户甲", "水费", "按读数", "", day("2007-07-05"), 2.5)),
+                   row("住户甲", "水费", "按读数", "8", day("2007-08-05"), 2.5)}
+            << lines({header("住户甲"), "", "项目名称为:水费 -收费类型:按读数", "3月  数量为 980",
+                   "收费时间段为  [暂无上次数据] -2007年 3月  费用为:980*2.5为: 2450", "4月  数量为 996",
+                   "收费时间段为 2007年 3月-2007年 4月  费用为:16*2.5为: 40", "5月  数量为 12",
+                   "收费时间段为  [暂无上次数据] -2007年 5月  费用为:12*2.5为: 30", "6月  数量为 30",
+                   "收费时间段为 2007年 5月-2007年 6月  费用为:18*2.5为: 45",
+                   "2007年 6月   面积为:60   费用为:150", "7月  数量为 ",
+                   "收费时间段为  [暂无上次数据] -2007年 7月  费用为:[读数为空,无法计费]", "8月  数量为 8",
+                   "收费时间段为  [暂无上次数据] -2007年 8月  费用为:8*2.5为: 20"});
 
         // Decimal products, not binary ones: 14.5 × 0.56 is 8.12 and 85.5 × 1.2 is 102.6.
         QTest::newRow("amounts without binary noise")
@@ -334,6 +362,36 @@ private slots:
                 "收费时间段为 2007年 3月-2007年 4月  费用为:15*3为: 45", header("张三"), "",
                 "项目名称为:水费 -收费类型:按读数", "3月  数量为 40",
                 "收费时间段为  [暂无上次数据] -2007年 3月  费用为:40*2.5为: 100"}));
+        clsCurrentDb::releaseShared();
+        clsCurrentDb::setLocator({});
+    }
+
+    // A meter changed: the charge recorded as the new meter's first reading restarts the chain in
+    // the statement read from the database, so no amount is negative; the mark itself is never a
+    // column of the fee query's grid or its export.
+    void meterChangeFromTheDatabase()
+    {
+        TestDatabase db;
+        db.exec(QStringLiteral("INSERT INTO tblClass (ID, Name) VALUES (1, '按读数')"));
+        db.exec(
+            QStringLiteral("INSERT INTO tblSubject (ID, 科目, 单价, ClassID) VALUES (1, '水费', 2.5, 1)"));
+        db.exec(QStringLiteral("INSERT INTO tblMember (ID, 名字) VALUES (1, '住户甲')"));
+        db.exec(
+            QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, NewMeter) VALUES "
+                           "(1, 1, 996, '2007-04-05 00:00:00', 0), (1, 1, 12, '2007-05-05 00:00:00', 1), "
+                           "(1, 1, 30, '2007-06-05 00:00:00', 0)"));
+        clsCurrentDb::setLocator([&db] { return db.path(); });
+        clsCurrentDb::releaseShared();
+        const QString text = BuildBillStatements(clsCurrentDb::shared(), FilterCondition());
+        QCOMPARE(text.toUtf8(),
+            lines({header("住户甲"), "", "项目名称为:水费 -收费类型:按读数", "4月  数量为 996",
+                "收费时间段为  [暂无上次数据] -2007年 4月  费用为:996*2.5为: 2490", "5月  数量为 12",
+                "收费时间段为  [暂无上次数据] -2007年 5月  费用为:12*2.5为: 30", "6月  数量为 30",
+                "收费时间段为 2007年 5月-2007年 6月  费用为:18*2.5为: 45"}));
+        RecordsetPtr rs = clsCurrentDb::shared().OpenRecordset(QStringLiteral("SELECT * FROM viewqry"));
+        QCOMPARE(rs->fieldIndex(QStringLiteral("NewMeter")), -1);
+        QVERIFY(rs->internalColumn(QStringLiteral("NewMeter")) >= 0);
+        rs.reset();
         clsCurrentDb::releaseShared();
         clsCurrentDb::setLocator({});
     }

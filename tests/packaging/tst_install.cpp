@@ -202,7 +202,8 @@ private slots:
         QCOMPARE((exitCode == 0 ? r.err : r.out), QString());
         for (const QString& command :
             {QStringLiteral("create"), QStringLiteral("import"), QStringLiteral("statements"),
-                QStringLiteral("arrears"), QStringLiteral("receipts"), QStringLiteral("--help")})
+                QStringLiteral("arrears"), QStringLiteral("receipts"), QStringLiteral("readings"),
+                QStringLiteral("passwd"), QStringLiteral("--help")})
             QVERIFY2(usage.contains(QStringLiteral("用法: estate-office-db ") + command), qPrintable(usage));
     }
 

@@ -102,7 +102,8 @@ private:
 
 const FormCommand kCommands[] = {FormCommand::UserSetting, FormCommand::Category, FormCommand::SubCategory,
     FormCommand::Class, FormCommand::Subject, FormCommand::Member, FormCommand::Find, FormCommand::FeeEntry,
-    FormCommand::FeeQuery, FormCommand::Payment, FormCommand::Arrears, FormCommand::Bills,
+    FormCommand::FeeQuery, FormCommand::Readings, FormCommand::ReadingImport, FormCommand::MemberImport,
+    FormCommand::Payment, FormCommand::Arrears, FormCommand::Bills,
     FormCommand::Collection};
 
 // Sets PATH for the lifetime of the guard.
@@ -246,7 +247,10 @@ void tst_MainWindow::menus()
             QStringLiteral("mnuAdd/mnuSubject|项目信息"),
             QStringLiteral("mnubrowse/mnu_AddFolder|业主信息录入(&M)..."),
             QStringLiteral("mnubrowse/mnu_AddSound|业主信息查找(&E)|Ctrl+H"),
+            QStringLiteral("mnubrowse/mnuMemberImport|导入住户..."),
             QStringLiteral("mnuFy/mnuKcRoom|费用数据录入"),
+            QStringLiteral("mnuFy/mnuReadings|抄表录入"),
+            QStringLiteral("mnuFy/mnuReadingImport|导入读数..."),
             QStringLiteral("mnuFy/mnuFkcRoom|费用数据查询"),
             QStringLiteral("mnuFy/mnuPayment|收费登记"),
             QStringLiteral("mnuFy/mnuArrears|欠费查询"),
@@ -291,6 +295,9 @@ void tst_MainWindow::accessByLevel_data()
         {"mnu_AddSound", FormCommand::Find, {true, true, true}},
         {"mnuKcRoom", FormCommand::FeeEntry, {true, true, false}},
         {"mnuFkcRoom", FormCommand::FeeQuery, {true, true, true}},
+        {"mnuReadings", FormCommand::Readings, {true, true, false}},
+        {"mnuReadingImport", FormCommand::ReadingImport, {true, true, false}},
+        {"mnuMemberImport", FormCommand::MemberImport, {true, true, false}},
         {"mnuPayment", FormCommand::Payment, {true, true, true}},
         {"mnuArrears", FormCommand::Arrears, {true, true, true}},
         {"mnuBills", FormCommand::Bills, {true, true, true}},
@@ -398,6 +405,9 @@ void tst_MainWindow::windowsRefuseOrdinaryUsersWhateverTheRoad_data()
     QTest::newRow("charge items") << int(FormCommand::Subject) << true;
     QTest::newRow("resident register") << int(FormCommand::Member) << true;
     QTest::newRow("fee entry") << int(FormCommand::FeeEntry) << true;
+    QTest::newRow("readings") << int(FormCommand::Readings) << true;
+    QTest::newRow("import of readings") << int(FormCommand::ReadingImport) << true;
+    QTest::newRow("import of residents") << int(FormCommand::MemberImport) << true;
     QTest::newRow("owner search") << int(FormCommand::Find) << false;
     QTest::newRow("fee query") << int(FormCommand::FeeQuery) << false;
     // The money windows open for an ordinary user, who only looks in them.

@@ -1,6 +1,6 @@
 #include "TypedNumber.h"
 
-#include <DecimalText.h>
+#include "DecimalText.h"
 
 #include <cmath>
 

@@ -1,0 +1,60 @@
+#include "ReadingDesk.h"
+
+#include <LoginState.h>
+#include <MainWindows.h>
+#include <frmMemberImport.h>
+#include <frmReadingImport.h>
+#include <frmReadings.h>
+
+#include <QApplication>
+
+ReadingDesk::ReadingDesk()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    fakes = Fakes::install();
+    fakes.clock->when = QDateTime(ReadingEstate::month(), QTime(9, 30));
+    estate = std::make_unique<ReadingEstate>();
+    LoginState::CurrentUserLevel = QStringLiteral("2");
+    WindowList windows {
+        {FormCommand::Readings, [] { return new frmReadings; }},
+        {FormCommand::ReadingImport, [] { return new frmReadingImport; }},
+        {FormCommand::MemberImport, [] { return new frmMemberImport; }},
+    };
+    window = std::make_unique<mdiFrm>(windows);
+    MainWindows::showActive(window.get(), 1200, 760);
+}
+
+ReadingDesk::~ReadingDesk()
+{
+    window.reset();
+    estate.reset();
+    LoginState::CurrentUserLevel.clear();
+}
+
+frmReadings* ReadingDesk::openReadings()
+{
+    auto* form = qobject_cast<frmReadings*>(window->runFormCommand(FormCommand::Readings));
+    QApplication::processEvents();
+    return form;
+}
+
+frmReadingImport* ReadingDesk::openReadingImport()
+{
+    auto* form = qobject_cast<frmReadingImport*>(window->runFormCommand(FormCommand::ReadingImport));
+    QApplication::processEvents();
+    return form;
+}
+
+frmMemberImport* ReadingDesk::openMemberImport()
+{
+    auto* form = qobject_cast<frmMemberImport*>(window->runFormCommand(FormCommand::MemberImport));
+    QApplication::processEvents();
+    return form;
+}
+
+QStringList ReadingDesk::takeMessages()
+{
+    const QStringList out = fakes.dialogs->messages();
+    fakes.dialogs->clear();
+    return out;
+}
