@@ -109,6 +109,43 @@ bool yearMonth(const QVariant& value, int* year, int* month)
     return true;
 }
 
+// A column's cell as the statement takes it, converted only when its text differs from the row
+// before: an owner's name, an item and its charge type come again row after row.
+class CellReader
+{
+public:
+    explicit CellReader(int column)
+        : m_column(column)
+    {
+    }
+    const QVariant& read(const Cursor& rows)
+    {
+        if (m_column < 0) {
+            m_value = QVariant();
+            m_text.clear();
+        } else if (rows.type(m_column) != Cursor::Type::Text) {
+            m_value = rows.value(m_column);
+            m_text.clear();
+            m_isText = false;
+        } else {
+            const QByteArrayView bytes = rows.bytes(m_column);
+            if (!m_isText || bytes != QByteArrayView(m_text)) {
+                m_text.resize(bytes.size());
+                std::memcpy(m_text.data(), bytes.data(), std::size_t(bytes.size()));
+                m_value = QVariant(QString::fromUtf8(bytes));
+                m_isText = true;
+            }
+        }
+        return m_value;
+    }
+
+private:
+    int m_column;
+    QByteArray m_text;
+    QVariant m_value;
+    bool m_isText = false;
+};
+
 void readRows(clsCurrentDb& db, const FilterCondition& filter, BillStatementBuilder& builder,
     const BillProgress& progress, bool* stopped)
 {
@@ -136,6 +173,8 @@ void readRows(clsCurrentDb& db, const FilterCondition& filter, BillStatementBuil
     if (!builder.hasSink() && total > 0)
         builder.reserve(total * 48);
     BillRow row;
+    CellReader name(column[0]), item(column[1]), chargeType(column[2]), quantity(column[3]), date(column[4]),
+        unitPrice(column[5]), member(memberColumn), newMeter(newMeterColumn);
     qint64 done = 0;
     while (rows->next()) {
         if (progress && done % 8192 == 0 && !progress(qMin(done, total), total)) {
@@ -143,14 +182,14 @@ void readRows(clsCurrentDb& db, const FilterCondition& filter, BillStatementBuil
             return;
         }
         ++done;
-        row.name = rows->value(column[0]);
-        row.item = rows->value(column[1]);
-        row.chargeType = rows->value(column[2]);
-        row.quantity = rows->value(column[3]);
-        row.date = rows->value(column[4]);
-        row.unitPrice = rows->value(column[5]);
-        row.member = memberColumn >= 0 ? rows->value(memberColumn) : QVariant();
-        row.newMeter = newMeterColumn >= 0 ? rows->value(newMeterColumn) : QVariant();
+        row.name = name.read(*rows);
+        row.item = item.read(*rows);
+        row.chargeType = chargeType.read(*rows);
+        row.quantity = quantity.read(*rows);
+        row.date = date.read(*rows);
+        row.unitPrice = unitPrice.read(*rows);
+        row.member = member.read(*rows);
+        row.newMeter = newMeter.read(*rows);
         builder.addRow(row);
     }
     // Lets go of the file before the last of the text is handed on.
