@@ -4,12 +4,11 @@
 //   bench_million [FILE] [ROUNDS]
 //
 // FILE (default large-estate.db) is made with 1,000,000 charges when it does not exist yet. Every
-// measurement runs ROUNDS times (default 3), each in a fresh process, and the least processor
-// time counts: on a machine shared with other work it varies much less than the clock.
+// measurement runs ROUNDS times (default 3), each in a fresh process; processor time is measured,
+// which on a machine shared with other work varies much less than the clock.
 //
 //   bench_million --load FILE       viewqry into a record set, as a grid loads it
 //   bench_million --windows FILE    the fee query window's steps, and the start to the login window
-//   bench_million --cells FILE      writes the spreadsheet test file for the export's measurement
 #include "LargeEstate.h"
 #include "ProcessMemory.h"
 
@@ -122,23 +121,6 @@ Run spawn(const std::vector<std::string>& argv, const std::map<std::string, std:
         std::remove(outName);
     }
     return run;
-}
-
-// The best of the rounds: least processor time, and the peak of that round.
-Run best(int rounds, const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
-    bool keepOutput = false)
-{
-    Run result;
-    for (int i = 0; i < rounds; ++i) {
-        const Run run = spawn(argv, env, keepOutput);
-        if (!run.ok) {
-            std::fprintf(stderr, "failed: %s\n", argv[0].c_str());
-            return run;
-        }
-        if (!result.ok || run.cpu < result.cpu)
-            result = run;
-    }
-    return result;
 }
 
 int load(const QString& path)
@@ -254,60 +236,85 @@ int main(int argc, char** argv)
     }
     const std::string file = path.toStdString();
     const double fileKiB = double(QFileInfo(path).size()) / 1024;
-    std::printf("%s: %.0f MiB; processor time, best of %d rounds; ratios to the shell reading viewqry\n\n",
+    std::printf("%s: %.0f MiB; processor time and its ratio to the shell reading viewqry in the same round, "
+                "median of %d rounds\n\n",
         file.c_str(), fileKiB / 1024, rounds);
 
-    const Run shell = best(rounds, {"sqlite3", file, "SELECT * FROM viewqry"});
-    if (!shell.ok) {
-        std::fprintf(stderr, "the sqlite3 shell is needed beside the program (Debian package sqlite3)\n");
-        return 1;
-    }
-    line("sqlite3 shell: SELECT * FROM viewqry", shell.cpu, shell.cpu, shell.peakKiB, 0, fileKiB);
-
-    const Run loaded = best(rounds, {self, "--load", file});
-    line("viewqry into a record set (whole process)", loaded.cpu, shell.cpu, loaded.peakKiB, 0, fileKiB);
-
-    const Run tool = best(rounds, {ESTATE_TOOL, "statements", file});
-    line("estate-office-db statements (whole process)", tool.cpu, shell.cpu, tool.peakKiB, 0, fileKiB);
-
-    // The window's steps: the best round of each step on its own.
-    std::map<std::string, std::vector<double>> steps;
+    // Each round measures the shell right before the program's steps, and each step's ratio is
+    // taken to the shell of its own round: the machine's speed drifts between rounds far more
+    // than within one. The round with the median ratio of each step counts.
+    struct Figure
+    {
+        double ratio = -1;
+        double cpu = 0;
+        long peakKiB = 0;
+        long heldKiB = 0;
+    };
+    std::map<std::string, std::vector<Figure>> rounds_;
+    const auto keep
+        = [&rounds_](const std::string& name, double cpu, double reference, long peak, long held) {
+              rounds_[name].push_back(Figure {cpu / reference, cpu, peak, held});
+          };
     QTemporaryDir settings;
     for (int i = 0; i < rounds; ++i) {
-        const Run run = spawn({self, "--windows", file},
-            {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_CONFIG_HOME", settings.path().toStdString()}}, true);
-        if (!run.ok) {
-            std::fprintf(stderr, "the window steps failed\n");
+        const Run shell = spawn({"sqlite3", file, "SELECT * FROM viewqry"});
+        if (!shell.ok) {
+            std::fprintf(stderr, "the sqlite3 shell is needed beside the program (Debian package sqlite3)\n");
             return 1;
         }
-        for (const char* name : {"open", "all", "bill"}) {
-            const std::vector<double> now
-                = {field(run.out, name, 1), field(run.out, name, 2), field(run.out, name, 3)};
-            if (!steps.count(name) || now[0] < steps[name][0])
-                steps[name] = now;
+        keep("shell", shell.cpu, shell.cpu, shell.peakKiB, 0);
+        const Run loaded = spawn({self, "--load", file});
+        const Run tool = spawn({ESTATE_TOOL, "statements", file});
+        const Run window = spawn({self, "--windows", file},
+            {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_CONFIG_HOME", settings.path().toStdString()}}, true);
+        if (!loaded.ok || !tool.ok || !window.ok) {
+            std::fprintf(stderr, "a step failed\n");
+            return 1;
         }
-        const double start = field(run.out, "start", 1);
-        if (!steps.count("start") || start < steps["start"][0])
-            steps["start"] = {start};
+        keep("load", loaded.cpu, shell.cpu, loaded.peakKiB, 0);
+        keep("tool", tool.cpu, shell.cpu, tool.peakKiB, 0);
+        for (const char* name : {"open", "all", "bill"})
+            keep(name, field(window.out, name, 1), shell.cpu, long(field(window.out, name, 2)),
+                long(field(window.out, name, 3)));
+        keep("start", field(window.out, "start", 1), 1, 0, 0);
     }
-    line("费用数据查询: opening until the grid is painted", steps["open"][0], shell.cpu, 0, 0, fileKiB);
-    line("费用数据查询: 全部数据", steps["all"][0], shell.cpu, long(steps["all"][1]), long(steps["all"][2]),
-        fileKiB);
-    line("费用数据查询: 生成账单 for every row", steps["bill"][0], shell.cpu, long(steps["bill"][1]),
-        long(steps["bill"][2]), fileKiB);
-    std::printf("%-44s %7.2f s\n", "start to the login window", steps["start"][0]);
+    const auto median = [&rounds_](const std::string& name) {
+        std::vector<Figure> all = rounds_[name];
+        std::sort(all.begin(), all.end(), [](const Figure& a, const Figure& b) { return a.ratio < b.ratio; });
+        return all[all.size() / 2];
+    };
+    const auto show = [&](const char* what, const std::string& name) {
+        const Figure f = median(name);
+        line(what, f.cpu, f.cpu / f.ratio, f.peakKiB, f.heldKiB, fileKiB);
+    };
+    show("sqlite3 shell: SELECT * FROM viewqry", "shell");
+    show("viewqry into a record set (whole process)", "load");
+    show("estate-office-db statements (whole process)", "tool");
+    show("fee query: opening until the grid is painted", "open");
+    show("fee query: all rows again (全部数据)", "all");
+    show("fee query: statements of every row (生成账单)", "bill");
+    std::printf("%-44s %7.2f s\n", "start to the login window", median("start").cpu);
 
-    // The export of 100,000 residents × 11 cells, beside the workbook library writing the same cells.
+    // The export of 100,000 residents × 11 cells, beside the workbook library writing the same
+    // cells; both time their writing alone (the first figure they print, in milliseconds).
     QTemporaryDir dir;
     const std::string residents = dir.filePath(QStringLiteral("residents.db")).toStdString();
     const std::string book = dir.filePath(QStringLiteral("out.xlsx")).toStdString();
     spawn({BENCH_EXPORT, residents, "100000", "1"});
-    const Run library = best(rounds, {BENCH_EXPORT, "--library", residents, book});
-    const Run exported = best(rounds, {BENCH_EXPORT, "--export", residents, book});
-    if (library.ok && exported.ok) {
-        std::printf("\n");
-        line("workbook library alone: 100,000 × 11 cells", library.cpu, library.cpu, 0, 0, fileKiB);
-        line("打印明细 export of the same cells", exported.cpu, library.cpu, 0, 0, fileKiB);
+    for (int i = 0; i < rounds; ++i) {
+        const Run lib = spawn({BENCH_EXPORT, "--library", residents, book}, {}, true);
+        const Run ours = spawn({BENCH_EXPORT, "--export", residents, book}, {}, true);
+        const double l = std::atof(lib.out.c_str()) / 1000;
+        const double o = std::atof(ours.out.c_str()) / 1000;
+        if (!lib.ok || !ours.ok || l <= 0) {
+            std::fprintf(stderr, "the export's measurement failed\n");
+            return 1;
+        }
+        keep("library", l, l, 0, 0);
+        keep("export", o, l, 0, 0);
     }
+    std::printf("\n");
+    show("workbook library alone: 100,000 × 11 cells", "library");
+    show("export of the same cells (打印明细)", "export");
     return 0;
 }
