@@ -12,4 +12,7 @@ namespace Bind {
 
 void values(QSqlQuery& query, const QVariantList& params, const QString& statement);
 
+// Whether the value is a whole number of one of Qt's integer types.
+bool isInteger(const QVariant& v);
+
 } // namespace Bind

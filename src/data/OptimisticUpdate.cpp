@@ -1,5 +1,6 @@
 #include "OptimisticUpdate.h"
 
+#include "Bind.h"
 #include "DateText.h"
 #include "SqlText.h"
 
@@ -7,29 +8,14 @@
 
 namespace {
 
-bool isInteger(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isNumber(const QVariant& v)
 {
-    return isInteger(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+    return Bind::isInteger(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
 }
 
 QString numberText(const QVariant& v)
 {
-    return isInteger(v) ? QString::number(v.toLongLong()) : QString::number(v.toDouble(), 'g', 15);
+    return Bind::isInteger(v) ? QString::number(v.toLongLong()) : QString::number(v.toDouble(), 'g', 15);
 }
 
 } // namespace
@@ -43,8 +29,8 @@ bool differs(const QVariant& read, const QVariant& value)
         return read.isNull() != v.isNull();
     if (isNumber(read)) {
         // A number column stores a typed number as the number it is.
-        if (isInteger(read)) {
-            if (isInteger(v))
+        if (Bind::isInteger(read)) {
+            if (Bind::isInteger(v))
                 return v.toLongLong() != read.toLongLong();
             bool whole = false;
             const qlonglong n = isNumber(v) ? 0 : v.toString().trimmed().toLongLong(&whole);

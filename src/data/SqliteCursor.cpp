@@ -1,31 +1,11 @@
 #include "SqliteCursor.h"
 
+#include "Bind.h"
 #include "DateText.h"
 #include "DbError.h"
 
 #include <cmath>
 #include <sqlite3.h>
-
-namespace {
-
-bool isInteger(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
 
 SqliteCursor::SqliteCursor(sqlite3* db, const QString& statement, const QVariantList& params,
     const QString& location, std::function<void()> done)
@@ -44,7 +24,7 @@ SqliteCursor::SqliteCursor(sqlite3* db, const QString& statement, const QVariant
         int rc = SQLITE_OK;
         if (p.isNull()) {
             rc = sqlite3_bind_null(m_stmt, i + 1);
-        } else if (isInteger(p)) {
+        } else if (Bind::isInteger(p)) {
             rc = sqlite3_bind_int64(m_stmt, i + 1, p.toLongLong());
         } else if (p.typeId() == QMetaType::Double || p.typeId() == QMetaType::Float) {
             // A number that is no finite number would be kept as empty: refused instead.
