@@ -119,11 +119,24 @@ void Connection::run(QSqlQuery& query, const QVariantList& params, const QString
     }
 }
 
-void Connection::execute(const QString& statement)
+int Connection::execute(const QString& statement, const QVariantList& params)
 {
     QSqlQuery q = prepare(statement);
-    run(q, {}, statement);
+    run(q, params, statement);
+    const int changed = q.numRowsAffected();
     q.finish();
+    return changed;
+}
+
+QStringList Connection::beginWriting() const
+{
+    // The write lock at once, so that a check and the write it allows happen under one lock.
+    return {QStringLiteral("BEGIN IMMEDIATE")};
+}
+
+void Connection::control(const QString& statement)
+{
+    execute(statement, {});
 }
 
 void Connection::begin()
@@ -134,14 +147,28 @@ void Connection::begin()
         if (m_wait)
             m_wait->beginStep();
         try {
-            execute(QStringLiteral("BEGIN IMMEDIATE"));
+            const QStringList statements = beginWriting();
+            for (int i = 0; i < statements.size(); ++i) {
+                try {
+                    control(statements[i]);
+                } catch (const DbError&) {
+                    if (i > 0) {
+                        try {
+                            control(QStringLiteral("ROLLBACK"));
+                        } catch (const DbError&) {
+                            // The engine has ended the transaction itself: the first error counts.
+                        }
+                    }
+                    throw;
+                }
+            }
         } catch (const DbError&) {
             if (m_wait)
                 m_wait->endStep();
             throw;
         }
     } else
-        execute(QStringLiteral("SAVEPOINT level%1").arg(m_levels.size()));
+        control(QStringLiteral("SAVEPOINT level%1").arg(m_levels.size()));
     m_levels.emplace_back();
 }
 
@@ -150,7 +177,7 @@ void Connection::commit()
     if (m_levels.empty())
         return;
     if (m_levels.size() > 1) {
-        execute(QStringLiteral("RELEASE SAVEPOINT level%1").arg(m_levels.size() - 1));
+        control(QStringLiteral("RELEASE SAVEPOINT level%1").arg(m_levels.size() - 1));
         // What waited for this level now waits for the one around it.
         std::vector<std::function<void()>> actions = std::move(m_levels.back());
         m_levels.pop_back();
@@ -160,7 +187,7 @@ void Connection::commit()
     }
     // A COMMIT the engine refuses (another workstation still reading past the timeout, a full
     // disk) leaves the transaction to the guard's rollback: nothing of it counts as written.
-    execute(QStringLiteral("COMMIT"));
+    control(QStringLiteral("COMMIT"));
     std::vector<std::function<void()>> actions = std::move(m_levels.back());
     m_levels.clear();
     if (m_wait)
@@ -177,10 +204,10 @@ void Connection::rollback()
     m_levels.pop_back();
     try {
         if (level > 1) {
-            execute(QStringLiteral("ROLLBACK TO SAVEPOINT level%1").arg(level - 1));
-            execute(QStringLiteral("RELEASE SAVEPOINT level%1").arg(level - 1));
+            control(QStringLiteral("ROLLBACK TO SAVEPOINT level%1").arg(level - 1));
+            control(QStringLiteral("RELEASE SAVEPOINT level%1").arg(level - 1));
         } else {
-            execute(QStringLiteral("ROLLBACK"));
+            control(QStringLiteral("ROLLBACK"));
         }
     } catch (const DbError&) {
         // The engine already rolled back (an I/O error, a lost connection): nothing is left to undo,

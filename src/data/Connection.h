@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <functional>
 #include <memory>
@@ -58,9 +59,14 @@ public:
 
     // The rows of a statement, read straight from the engine; a DbError when it refuses it.
     virtual std::unique_ptr<Cursor> openCursor(const QString& statement, const QVariantList& params) = 0;
-    // The engine's name for a row's identity in a plain table, asked for before the table's own
-    // columns so that a set can write a row back ("rowid" for SQLite).
-    virtual QString rowIdentity() const = 0;
+    // The engine's name for a row's identity in that plain table, asked for before the table's own
+    // columns so that a set can write a row back ("rowid" for SQLite, the table's key column on a
+    // server); empty when the table has none.
+    virtual QString rowIdentity(const QString& table) const = 0;
+
+    // Runs one statement that returns no rows; the number of rows it changed. A DbError when the
+    // engine refuses it.
+    virtual int execute(const QString& statement, const QVariantList& params);
 
     // A statement prepared on this connection; a DbError when the engine refuses it.
     QSqlQuery prepare(const QString& statement) const;
@@ -91,9 +97,14 @@ public:
         bool m_done = false;
     };
 
-private:
-    void execute(const QString& statement);
+protected:
+    void setLocation(const QString& location) { m_location = location; }
+    // The statements that start the outermost writing transaction, in order.
+    virtual QStringList beginWriting() const;
+    // Runs a statement of the transaction guard (BEGIN, SAVEPOINT, COMMIT, ROLLBACK).
+    virtual void control(const QString& statement);
 
+private:
     QString m_name;
     QString m_location;
     bool m_open = true;

@@ -30,6 +30,15 @@ QString withRowIdentity(const QString& statement, const QString& identity)
     return statement.left(m.capturedEnd()) + identity + QStringLiteral(", ") + statement.mid(m.capturedEnd());
 }
 
+// The table a statement reads from, when it names one right after FROM.
+QString firstTable(const QString& statement)
+{
+    static const QRegularExpression from(
+        QStringLiteral("\\bfrom\\s+\"?([^\\s\",;()]+)"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = from.match(statement);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 // Every column of the result a plain column of one and the same table, the first one its row
 // identity.
 QString writableTable(const QVector<Cursor::Origin>& columns)
@@ -161,12 +170,12 @@ RecordsetPtr Recordset::open(
     RecordsetPtr rs(new Recordset);
     Data& d = *rs->m_data;
     d.connectionName = connection->name();
-    d.identity = connection->rowIdentity();
+    d.identity = connection->rowIdentity(firstTable(statement));
 
     // First with the row identity in front: a statement over one table can be written back.
     std::unique_ptr<Cursor> cursor;
     QVector<Cursor::Origin> columns;
-    const QString identified = withRowIdentity(statement, connection->rowIdentity());
+    const QString identified = d.identity.isEmpty() ? QString() : withRowIdentity(statement, d.identity);
     if (!identified.isEmpty()) {
         try {
             cursor = connection->openCursor(identified, params);

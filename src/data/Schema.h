@@ -49,4 +49,18 @@ QStringList viewNames();
 // first rows (the ways to pay, the estate's name).
 QStringList addedTableNames();
 
+// The same tables, indexes and views on a PostgreSQL server, in the order they are made: ASCII
+// names unquoted (the server keeps them in lower case), Chinese ones quoted; texts that ignore
+// letter case as citext, which in a database of LOCALE 'C' folds exactly the ASCII letters, as
+// SQLite's NOCASE does; dates as the domain datetime (text in the stored form); IDs as identity
+// columns. The last statement records the version.
+QStringList serverStatements();
+// The version a server database records, or -1 when it records none.
+constexpr const char* kServerVersionQuery = "SELECT substring(obj_description('tblUser'::regclass, "
+                                            "'pg_class') FROM '^estate-office schema ([0-9]+)$')";
+
+// A table or column name in the schema's own spelling, for a name the server gives back in lower
+// case (tbluser for tblUser); any other name as it is.
+QString spelling(const QString& name);
+
 } // namespace Schema

@@ -276,11 +276,7 @@ int clsCurrentDb::ExeSql(const QString& statement, const QVariantList& params)
 {
     requireOpen(statement);
     m_connection->requireSound();
-    QSqlQuery q = m_connection->prepare(statement);
-    m_connection->run(q, params, statement);
-    const int changed = q.numRowsAffected();
-    q.finish();
-    return changed;
+    return m_connection->execute(statement, params);
 }
 
 QVariant clsCurrentDb::firstValue(const QString& statement, const QVariantList& params)

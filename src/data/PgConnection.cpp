@@ -1,0 +1,251 @@
+#include "PgConnection.h"
+
+#include "Bind.h"
+#include "DateText.h"
+#include "DbError.h"
+#include "PgCursor.h"
+
+#include <cmath>
+#include <libpq-fe.h>
+#include <vector>
+
+namespace {
+
+// The values of a statement as libpq takes them: text, or bytes for a blob, or nothing.
+struct Values
+{
+    std::vector<QByteArray> data;
+    std::vector<const char*> pointers;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+};
+
+Values valuesOf(const QVariantList& params, const QString& statement, const QString& location)
+{
+    Values v;
+    const std::size_t n = std::size_t(params.size());
+    v.data.resize(n);
+    v.pointers.resize(n, nullptr);
+    v.lengths.resize(n, 0);
+    v.formats.resize(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const QVariant p = DateText::toStored(params[qsizetype(i)]);
+        if (p.isNull())
+            continue;
+        QByteArray& bytes = v.data[i];
+        if (p.typeId() == QMetaType::Bool) {
+            bytes = p.toBool() ? "1" : "0";
+        } else if (Bind::isInteger(p)) {
+            bytes = QByteArray::number(p.toLongLong());
+        } else if (p.typeId() == QMetaType::Double || p.typeId() == QMetaType::Float) {
+            if (!std::isfinite(p.toDouble()))
+                throw DbError(
+                    DbError::Rejected, QStringLiteral("a number that is not finite"), statement, location);
+            // Shortest text that reads back as the same number.
+            bytes = QByteArray::number(p.toDouble(), 'g', QLocale::FloatingPointShortest);
+        } else if (p.typeId() == QMetaType::QByteArray) {
+            bytes = p.toByteArray();
+            v.formats[i] = 1;
+        } else {
+            bytes = p.toString().toUtf8();
+        }
+        v.pointers[i] = bytes.constData();
+        v.lengths[i] = int(bytes.size());
+    }
+    return v;
+}
+
+DbError::Kind kindOf(const char* state)
+{
+    const QByteArray s(state ? state : "");
+    // Integrity and data errors (class 23 and 22): a value the column refuses.
+    if (s.startsWith("23") || s.startsWith("22"))
+        return DbError::Rejected;
+    // Lock not available, deadlock, serialization failure.
+    if (s == "55P03" || s == "40P01" || s == "40001")
+        return DbError::Locked;
+    if (s == "42501")
+        return DbError::ReadOnly;
+    if (s == "53100")
+        return DbError::DiskFull;
+    if (s == "57014")
+        return DbError::Cancelled;
+    if (s.startsWith("08") || s == "57P01")
+        return DbError::NotOpen;
+    return DbError::Unknown;
+}
+
+} // namespace
+
+PgConnection::PgConnection(const QString& connectionName, const QString& conninfo)
+    : Connection(connectionName, QString())
+{
+    m_conn = PQconnectdb(conninfo.toUtf8().constData());
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        const QString why = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        throw DbError(DbError::NotOpen, why);
+    }
+    const char* host = PQhost(m_conn);
+    setLocation(QString::fromUtf8(host ? host : "") + QLatin1Char('/') + QString::fromUtf8(PQdb(m_conn)));
+    // Texts travel as UTF-8 whatever the server's own default, and a notice (an identity sequence
+    // moved, a table not there to drop) is nothing the user is told.
+    PQsetClientEncoding(m_conn, "UTF8");
+    PQsetNoticeProcessor(
+        m_conn, [](void*, const char*) {}, nullptr);
+}
+
+PgConnection::~PgConnection()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+}
+
+QString PgConnection::numbered(const QString& statement)
+{
+    QString out;
+    out.reserve(statement.size() + 8);
+    int n = 0;
+    QChar quote;
+    for (const QChar c : statement) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++n);
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+bool PgConnection::send(const QString& statement, const QVariantList& params)
+{
+    const Values v = valuesOf(params, statement, location());
+    const QByteArray sql = numbered(statement).toUtf8();
+    return PQsendQueryParams(m_conn, sql.constData(), int(params.size()), nullptr, v.pointers.data(),
+               v.lengths.data(), v.formats.data(), 0)
+        == 1;
+}
+
+void PgConnection::fail(pg_result* result, const QString& statement) const
+{
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    QString text
+        = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(m_conn)).trimmed();
+    if (text.isEmpty())
+        text = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+    DbError::Kind kind = kindOf(state);
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        kind = DbError::NotOpen;
+    if (result)
+        PQclear(result);
+    throw DbError(kind, text, statement, location());
+}
+
+std::unique_ptr<Cursor> PgConnection::openCursor(const QString& statement, const QVariantList& params)
+{
+    requireIdle();
+    if (!isOpen())
+        throw DbError(DbError::NotOpen, QStringLiteral("connection not open"));
+    return std::make_unique<PgCursor>(*this, statement, params, [this] { statementDone(); });
+}
+
+int PgConnection::execute(const QString& statement, const QVariantList& params)
+{
+    requireIdle();
+    if (!isOpen())
+        throw DbError(DbError::NotOpen, QStringLiteral("connection not open"), statement);
+    const Values v = valuesOf(params, statement, location());
+    const QByteArray sql = numbered(statement).toUtf8();
+    PGresult* result = PQexecParams(m_conn, sql.constData(), int(params.size()), nullptr, v.pointers.data(),
+        v.lengths.data(), v.formats.data(), 0);
+    statementDone();
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(result, statement);
+    const int changed = QByteArray(PQcmdTuples(result)).toInt();
+    PQclear(result);
+    return changed;
+}
+
+void PgConnection::control(const QString& statement)
+{
+    // Without values, so that BEGIN, LOCK and COMMIT go as simple statements.
+    PGresult* result = PQexec(m_conn, statement.toUtf8().constData());
+    if (PQresultStatus(result) != PGRES_COMMAND_OK)
+        fail(result, statement);
+    PQclear(result);
+}
+
+QStringList PgConnection::beginWriting() const
+{
+    return {QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"),
+        QStringLiteral("LOCK TABLE tblAccount IN SHARE ROW EXCLUSIVE MODE")};
+}
+
+QString PgConnection::rowIdentity(const QString& table) const
+{
+    if (table.isEmpty())
+        return {};
+    const auto known = m_identities.constFind(table.toLower());
+    if (known != m_identities.constEnd())
+        return known.value();
+    // A table of one key column: that column is the row's identity. A view has none.
+    const QByteArray name = table.toUtf8();
+    const char* values[] = {name.constData()};
+    PGresult* result = PQexecParams(m_conn,
+        "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = "
+        "i.indkey[0] WHERE i.indrelid = to_regclass($1) AND i.indisprimary AND i.indnatts = 1",
+        1, nullptr, values, nullptr, nullptr, 0);
+    QString identity;
+    if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1) {
+        QString column = QString::fromUtf8(PQgetvalue(result, 0, 0));
+        column.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        identity = QLatin1Char('"') + column + QLatin1Char('"');
+    }
+    PQclear(result);
+    m_identities.insert(table.toLower(), identity);
+    return identity;
+}
+
+Cursor::Origin PgConnection::originOf(unsigned tableOid, int column)
+{
+    Cursor::Origin o;
+    if (tableOid == 0 || column <= 0)
+        return o;
+    auto it = m_tables.find(tableOid);
+    if (it == m_tables.end()) {
+        Table table;
+        const QByteArray oid = QByteArray::number(tableOid);
+        const char* values[] = {oid.constData()};
+        // Read on this connection, which sees the tables of its own open transaction; a cursor
+        // asks before it sends its statement, since nothing else may run while it reads.
+        PGresult* result = PQexecParams(m_conn,
+            "SELECT c.relname, a.attnum, a.attname, t.typname FROM pg_class c JOIN pg_attribute a ON "
+            "a.attrelid = c.oid JOIN pg_type t ON t.oid = a.atttypid WHERE c.oid = $1::oid AND a.attnum > 0",
+            1, nullptr, values, nullptr, nullptr, 0);
+        if (PQresultStatus(result) == PGRES_TUPLES_OK) {
+            for (int r = 0; r < PQntuples(result); ++r) {
+                table.name = QString::fromUtf8(PQgetvalue(result, r, 0));
+                Column c;
+                c.name = QString::fromUtf8(PQgetvalue(result, r, 2));
+                c.isDate = QByteArray(PQgetvalue(result, r, 3)) == "datetime";
+                table.columns.insert(QByteArray(PQgetvalue(result, r, 1)).toInt(), c);
+            }
+        }
+        PQclear(result);
+        it = m_tables.insert(tableOid, table);
+    }
+    const auto c = it->columns.constFind(column);
+    if (c == it->columns.constEnd())
+        return o;
+    o.table = it->name;
+    o.column = c->name;
+    o.isDate = c->isDate;
+    return o;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Connection.h"
+#include "Cursor.h"
+
+#include <QHash>
+#include <QVector>
+
+struct pg_conn;
+struct pg_result;
+
+// A connection to the office's PostgreSQL server through libpq, opened from a libpq connection
+// string or URI (the settings file's DataBaseServer= line). Statements, the transaction guard and
+// the rows of a record set all go through libpq: the program's `?` placeholders become $1, $2, ...,
+// values are sent as text (dates as their stored text, true and false as 1 and 0) and converted by
+// the server, which refuses what the column cannot hold, as SQLite's checks do.
+//
+// Writing transactions serialise the writers as BEGIN IMMEDIATE does on a file: the first statement
+// locks the charges table in SHARE ROW EXCLUSIVE mode, which lets readers through and keeps every
+// other writer out until commit, so that a check and the write it allows happen under one lock.
+class PgConnection : public Connection
+{
+public:
+    // Connects; a DbError saying why when the server cannot be reached or refuses the login.
+    PgConnection(const QString& connectionName, const QString& conninfo);
+    ~PgConnection() override;
+
+    std::unique_ptr<Cursor> openCursor(const QString& statement, const QVariantList& params) override;
+    // The table's primary key column, asked of the server once per table.
+    QString rowIdentity(const QString& table) const override;
+    int execute(const QString& statement, const QVariantList& params) override;
+
+    pg_conn* handle() const { return m_conn; }
+    // Where a result column comes from: looked up once per table in the catalogue.
+    Cursor::Origin originOf(unsigned tableOid, int column);
+    // A failed result as a DbError; the result is cleared.
+    [[noreturn]] void fail(pg_result* result, const QString& statement) const;
+    // Sends a statement with its values; false when it could not be sent.
+    bool send(const QString& statement, const QVariantList& params);
+
+    // The program's `?` placeholders as $1, $2, ...; a question mark inside quotes stays.
+    static QString numbered(const QString& statement);
+
+protected:
+    QStringList beginWriting() const override;
+    void control(const QString& statement) override;
+
+private:
+    struct Column
+    {
+        QString name;
+        bool isDate = false;
+    };
+    struct Table
+    {
+        QString name;
+        QHash<int, Column> columns;
+    };
+
+    pg_conn* m_conn = nullptr;
+    QHash<unsigned, Table> m_tables;
+    mutable QHash<QString, QString> m_identities;
+};

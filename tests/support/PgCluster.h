@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+// A throwaway PostgreSQL server for the tests: a cluster made with initdb in a short folder under
+// /tmp, listening on a Unix socket in that folder only (no network), stopped and removed when the
+// test program ends, whether its tests passed or not. Run as the postgres user when the tests run
+// as root, since initdb refuses root.
+//
+// Each database it makes is made as an office must make its own: from template0, in UTF-8 with
+// LOCALE 'C', where citext folds exactly the ASCII letters, as SQLite's NOCASE does (in a C.UTF-8
+// database 'ÄBC' = 'äbc' would hold). ICU's nondeterministic collations would fold the same but
+// refuse LIKE on PostgreSQL 15, and the program's searches are LIKE.
+class PgCluster
+{
+public:
+    // The test program's cluster, started at the first call; nullptr with the reason in *why when
+    // PostgreSQL is not installed here or would not start. A test then skips.
+    static PgCluster* shared(QString* why);
+
+    ~PgCluster();
+    PgCluster(const PgCluster&) = delete;
+    PgCluster& operator=(const PgCluster&) = delete;
+
+    // A new, empty database; its libpq connection string.
+    QString createDatabase();
+    QString socketFolder() const { return m_folder; }
+
+private:
+    PgCluster() = default;
+    bool start(QString* why);
+
+    QString m_bin;
+    QString m_folder;
+    bool m_running = false;
+    int m_databases = 0;
+};
+
+// Skips the test when there is no PostgreSQL to test against; otherwise the shared cluster.
+#define REQUIRE_PG_CLUSTER(cluster)                                                                          \
+    QString pgWhy_;                                                                                          \
+    PgCluster* cluster = PgCluster::shared(&pgWhy_);                                                         \
+    if (!cluster)                                                                                            \
+        QSKIP(qPrintable(pgWhy_));
