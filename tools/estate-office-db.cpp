@@ -4,6 +4,8 @@
 // readings.
 //
 //   estate-office-db create FILE --admin NAME [--demo]
+//   estate-office-db create --server CONNINFO --admin NAME
+//   estate-office-db copy FILE --server CONNINFO
 //   estate-office-db import OLD.mdb NEW.mdb [--skip-bad-rows]
 //   estate-office-db statements FILE [--item 科目] [--name 名字]
 //   estate-office-db passwd FILE NAME
@@ -25,6 +27,7 @@
 #include "LegacyImport.h"
 #include "PasswordReset.h"
 #include "ReadingsCommand.h"
+#include "ServerDatabase.h"
 
 #include <Arrears.h>
 #include <BillStatements.h>
@@ -57,6 +60,10 @@ int usage(FILE* out = stderr)
     std::fputs("用法: estate-office-db create 文件 --admin 用户名 [--demo]\n"
                "  新建一个数据库文件(含表、查询和第一个超级管理员);--demo 另外填入演示数据。\n"
                "  密码在终端输入两次(不显示),或从标准输入读取两行。\n"
+               "用法: estate-office-db create --server 连接串 --admin 用户名\n"
+               "  在数据库服务器上一个已有的空数据库中建立表、查询和第一个超级管理员。\n"
+               "用法: estate-office-db copy 文件 --server 连接串\n"
+               "  把数据库文件的全部数据(连同编号)复制到服务器上一个空的数据库;全部成功或什么都不改。\n"
                "用法: estate-office-db import 旧文件.mdb 新文件.mdb [--skip-bad-rows]\n"
                "  把旧版程序的数据库(Access 2000 格式)导入一个新的数据库文件,旧文件不会被改动。\n"
                "  --skip-bad-rows 跳过新数据库不能接受的行(在报告中列出),否则遇到这样的行就停止。\n"
@@ -368,7 +375,15 @@ int createDatabase(QStringList args)
     if (args.isEmpty())
         return usage();
     DatabaseCreator::Options options;
-    options.path = args.takeFirst();
+    QString server;
+    if (args.first() == QLatin1String("--server")) {
+        args.takeFirst();
+        if (args.isEmpty())
+            return usage();
+        server = args.takeFirst();
+    } else {
+        options.path = args.takeFirst();
+    }
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         if (a == QLatin1String("--demo")) {
@@ -381,6 +396,19 @@ int createDatabase(QStringList args)
     }
     if (options.adminName.isEmpty())
         return usage();
+    if (!server.isEmpty()) {
+        if (options.demo)
+            return usage();
+        if (!readPasswordTwice("密码: ", &options.adminPassword))
+            return 1;
+        QString error;
+        if (!ServerDatabase::create(server, options.adminName, options.adminPassword, &error)) {
+            std::fprintf(stderr, "错误: %s\n", error.toUtf8().constData());
+            return 1;
+        }
+        std::fprintf(stdout, "已在服务器上创建数据库\n");
+        return 0;
+    }
 
     // Refused before the password is asked for; the creator checks again when it links the file.
     if (QFileInfo::exists(options.path) || QFileInfo(options.path).isSymLink()) {
@@ -397,6 +425,25 @@ int createDatabase(QStringList args)
         return 1;
     }
     std::fprintf(stdout, "已创建数据库 %s\n", options.path.toUtf8().constData());
+    return 0;
+}
+
+int copyDatabase(const QStringList& args)
+{
+    if (args.size() != 3 || args[0].startsWith(QLatin1String("--")) || args[1] != QLatin1String("--server"))
+        return usage();
+    const QString& path = args[0];
+    const DbFile::Kind kind = DbFile::probe(path);
+    if (kind != DbFile::Kind::SQLite) {
+        std::fprintf(stderr, "错误: %s\n", DbFile::problem(kind, path).userMessage().toUtf8().constData());
+        return 1;
+    }
+    QString error;
+    if (!ServerDatabase::copyFromFile(path, args[2], &error)) {
+        std::fprintf(stderr, "错误: %s\n", error.toUtf8().constData());
+        return 1;
+    }
+    std::fprintf(stdout, "已把 %s 复制到服务器\n", path.toUtf8().constData());
     return 0;
 }
 
@@ -436,6 +483,8 @@ int main(int argc, char** argv)
     const QString command = args.isEmpty() ? QString() : args.takeFirst();
     if (command == QLatin1String("create"))
         return createDatabase(args);
+    if (command == QLatin1String("copy"))
+        return copyDatabase(args);
     if (command == QLatin1String("import"))
         return importOldDatabase(args);
     if (command == QLatin1String("statements"))
