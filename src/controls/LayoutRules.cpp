@@ -1,5 +1,7 @@
 #include "LayoutRules.h"
 
+#include <QLabel>
+
 #include <Twips.h>
 
 #include <QMdiSubWindow>
@@ -37,6 +39,14 @@ void placeBelowToolbar(QWidget* target, const QWidget* toolbar, const QWidget* f
     if (height >= 0)
         g.setHeight(height);
     target->setGeometry(g);
+}
+
+QLabel* caption(QWidget* parent, const QString& text, const char* name, QWidget* field)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setBuddy(field);
+    return label;
 }
 
 } // namespace LayoutRules

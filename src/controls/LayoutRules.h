@@ -2,6 +2,8 @@
 
 #include <QSize>
 
+class QLabel;
+class QString;
 class QWidget;
 
 // The resize rules of the register windows, which are stated in twips and in the window's outer
@@ -24,5 +26,9 @@ enum class RightEdge {
 // edge is not changed.
 void placeBelowToolbar(
     QWidget* target, const QWidget* toolbar, const QWidget* form, RightEdge right = RightEdge::AsDesigned);
+
+// A field's caption, named for the tests and the accessibility tools, whose mnemonic and click
+// lead to the field.
+QLabel* caption(QWidget* parent, const QString& text, const char* name, QWidget* field);
 
 } // namespace LayoutRules

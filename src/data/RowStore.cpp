@@ -1,5 +1,6 @@
 #include "RowStore.h"
 
+#include "Bind.h"
 #include "Cursor.h"
 
 #include <QByteArray>
@@ -289,17 +290,12 @@ void RowStore::encode(const QVariant* values)
             bytes.push_back(static_cast<char>(TagNull));
             continue;
         }
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Bool:
+        if (Bind::isInteger(v) || v.typeId() == QMetaType::Bool) {
             bytes.push_back(static_cast<char>(TagInt));
             putVarint(bytes, zigzag(v.toLongLong()));
-            break;
+            continue;
+        }
+        switch (v.typeId()) {
         case QMetaType::Double:
         case QMetaType::Float: {
             bytes.push_back(static_cast<char>(TagReal));

@@ -109,40 +109,39 @@ bool yearMonth(const QVariant& value, int* year, int* month)
     return true;
 }
 
-// A column's cell as the statement takes it, converted only when its text differs from the row
-// before: an owner's name, an item and its charge type come again row after row.
+// A column's cell put into the row the statement takes, converted only when its text differs from
+// the row before: an owner's name, an item and its charge type come again row after row, and then
+// the row keeps the value it has.
 class CellReader
 {
 public:
-    explicit CellReader(int column)
+    CellReader(int column, QVariant* into)
         : m_column(column)
+        , m_into(into)
     {
     }
-    const QVariant& read(const Cursor& rows)
+    void read(const Cursor& rows)
     {
-        if (m_column < 0) {
-            m_value = QVariant();
-            m_text.clear();
-        } else if (rows.type(m_column) != Cursor::Type::Text) {
-            m_value = rows.value(m_column);
-            m_text.clear();
+        if (m_column < 0)
+            return;
+        if (rows.type(m_column) != Cursor::Type::Text) {
+            *m_into = rows.value(m_column);
             m_isText = false;
-        } else {
-            const QByteArrayView bytes = rows.bytes(m_column);
-            if (!m_isText || bytes != QByteArrayView(m_text)) {
-                m_text.resize(bytes.size());
-                std::memcpy(m_text.data(), bytes.data(), std::size_t(bytes.size()));
-                m_value = QVariant(QString::fromUtf8(bytes));
-                m_isText = true;
-            }
+            return;
         }
-        return m_value;
+        const QByteArrayView bytes = rows.bytes(m_column);
+        if (m_isText && bytes == QByteArrayView(m_text))
+            return;
+        m_text.resize(bytes.size());
+        std::memcpy(m_text.data(), bytes.data(), std::size_t(bytes.size()));
+        *m_into = QVariant(QString::fromUtf8(bytes));
+        m_isText = true;
     }
 
 private:
     int m_column;
+    QVariant* m_into;
     QByteArray m_text;
-    QVariant m_value;
     bool m_isText = false;
 };
 
@@ -173,8 +172,9 @@ void readRows(clsCurrentDb& db, const FilterCondition& filter, BillStatementBuil
     if (!builder.hasSink() && total > 0)
         builder.reserve(total * 48);
     BillRow row;
-    CellReader name(column[0]), item(column[1]), chargeType(column[2]), quantity(column[3]), date(column[4]),
-        unitPrice(column[5]), member(memberColumn), newMeter(newMeterColumn);
+    CellReader cells[] = {{column[0], &row.name}, {column[1], &row.item}, {column[2], &row.chargeType},
+        {column[3], &row.quantity}, {column[4], &row.date}, {column[5], &row.unitPrice},
+        {memberColumn, &row.member}, {newMeterColumn, &row.newMeter}};
     qint64 done = 0;
     while (rows->next()) {
         if (progress && done % 8192 == 0 && !progress(qMin(done, total), total)) {
@@ -182,14 +182,8 @@ void readRows(clsCurrentDb& db, const FilterCondition& filter, BillStatementBuil
             return;
         }
         ++done;
-        row.name = name.read(*rows);
-        row.item = item.read(*rows);
-        row.chargeType = chargeType.read(*rows);
-        row.quantity = quantity.read(*rows);
-        row.date = date.read(*rows);
-        row.unitPrice = unitPrice.read(*rows);
-        row.member = member.read(*rows);
-        row.newMeter = newMeter.read(*rows);
+        for (CellReader& cell : cells)
+            cell.read(*rows);
         builder.addRow(row);
     }
     // Lets go of the file before the last of the text is handed on.

@@ -8,6 +8,7 @@
 #include "Printing.h"
 
 #include <ErrorReport.h>
+#include <LayoutRules.h>
 #include <RecordsetModel.h>
 #include <Seams.h>
 #include <SpreadsheetExport.h>
@@ -48,12 +49,6 @@ frmArrears::~frmArrears() = default;
 
 void frmArrears::buildControls()
 {
-    auto label = [this](const QString& text, const char* name, QWidget* buddy) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(QLatin1String(name));
-        l->setBuddy(buddy);
-        return l;
-    };
     m_building = new QComboBox(this);
     m_building->setObjectName(QStringLiteral("comCategory"));
     m_item = new QComboBox(this);
@@ -76,11 +71,11 @@ void frmArrears::buildControls()
     m_total->setObjectName(QStringLiteral("lblTotal"));
 
     auto* filters = new QHBoxLayout;
-    filters->addWidget(label(QStringLiteral("楼号"), "lblCategory", m_building));
+    filters->addWidget(LayoutRules::caption(this, QStringLiteral("楼号"), "lblCategory", m_building));
     filters->addWidget(m_building, 1);
-    filters->addWidget(label(QStringLiteral("收费项目"), "lblSubject", m_item));
+    filters->addWidget(LayoutRules::caption(this, QStringLiteral("收费项目"), "lblSubject", m_item));
     filters->addWidget(m_item, 1);
-    filters->addWidget(label(QStringLiteral("欠费超过"), "lblMonths", m_months));
+    filters->addWidget(LayoutRules::caption(this, QStringLiteral("欠费超过"), "lblMonths", m_months));
     filters->addWidget(m_months);
     filters->addWidget(m_query);
     filters->addStretch(1);

@@ -8,6 +8,7 @@
 #include "Printing.h"
 
 #include <ErrorReport.h>
+#include <LayoutRules.h>
 #include <RecordsetModel.h>
 #include <Seams.h>
 #include <clsCurrentDb.h>
@@ -38,12 +39,6 @@ frmBills::~frmBills() = default;
 
 void frmBills::buildControls()
 {
-    auto label = [this](const QString& text, const char* name, QWidget* buddy) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(QLatin1String(name));
-        l->setBuddy(buddy);
-        return l;
-    };
     m_month = new QDateEdit(this);
     m_month->setObjectName(QStringLiteral("DTPicker1"));
     m_month->setCalendarPopup(true);
@@ -64,11 +59,11 @@ void frmBills::buildControls()
     m_model = new RecordsetModel(this);
 
     auto* row = new QHBoxLayout;
-    row->addWidget(label(QStringLiteral("月份"), "lblMonth", m_month));
+    row->addWidget(LayoutRules::caption(this, QStringLiteral("月份"), "lblMonth", m_month));
     row->addWidget(m_month);
-    row->addWidget(label(QStringLiteral("楼号"), "lblCategory", m_building));
+    row->addWidget(LayoutRules::caption(this, QStringLiteral("楼号"), "lblCategory", m_building));
     row->addWidget(m_building, 1);
-    row->addWidget(label(QStringLiteral("住户"), "lblMember", m_member));
+    row->addWidget(LayoutRules::caption(this, QStringLiteral("住户"), "lblMember", m_member));
     row->addWidget(m_member, 2);
     row->addWidget(m_build);
     row->addStretch(1);

@@ -4,6 +4,7 @@
 #include "MoneyWork.h"
 
 #include <ErrorReport.h>
+#include <LayoutRules.h>
 #include <RecordsetModel.h>
 #include <Seams.h>
 #include <SpreadsheetExport.h>
@@ -43,9 +44,7 @@ void frmCollection::buildControls()
     m_month->setCalendarPopup(true);
     m_month->setDisplayFormat(QStringLiteral("yyyy-MM"));
     m_month->setDate(Seams::clock().now().date());
-    auto* monthLabel = new QLabel(QStringLiteral("截至月份"), this);
-    monthLabel->setObjectName(QStringLiteral("lblMonth"));
-    monthLabel->setBuddy(m_month);
+    QLabel* monthLabel = LayoutRules::caption(this, QStringLiteral("截至月份"), "lblMonth", m_month);
     m_query = new QPushButton(QStringLiteral("统计"), this);
     m_query->setObjectName(QStringLiteral("IsBQuery"));
     m_print = new QPushButton(QStringLiteral("打印明细"), this);

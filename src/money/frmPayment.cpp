@@ -9,6 +9,7 @@
 #include "ReceiptDocument.h"
 
 #include <ErrorReport.h>
+#include <LayoutRules.h>
 #include <LoginState.h>
 #include <MenuCommands.h>
 #include <RecordsetModel.h>
@@ -71,9 +72,7 @@ void frmPayment::buildControls()
     auto* form = new QFormLayout(left);
     form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     auto addField = [&](const QString& caption, const char* labelName, QWidget* field) {
-        auto* label = new QLabel(caption, left);
-        label->setObjectName(QLatin1String(labelName));
-        label->setBuddy(field);
+        QLabel* label = LayoutRules::caption(left, caption, labelName, field);
         form->addRow(label, field);
     };
 
@@ -88,9 +87,8 @@ void frmPayment::buildControls()
     auto* findRow = new QHBoxLayout;
     findRow->addWidget(m_find, 1);
     findRow->addWidget(m_findButton);
-    auto* findLabel = new QLabel(QStringLiteral("或按业主编号/名字查找"), left);
-    findLabel->setObjectName(QStringLiteral("lblFind"));
-    findLabel->setBuddy(m_find);
+    QLabel* findLabel
+        = LayoutRules::caption(left, QStringLiteral("或按业主编号/名字查找"), "lblFind", m_find);
     form->addRow(findLabel, findRow);
     m_member = new QComboBox(left);
     m_member->setObjectName(QStringLiteral("comMember"));
@@ -151,9 +149,8 @@ void frmPayment::buildControls()
     receiptsArea->setObjectName(QStringLiteral("receiptsArea"));
     auto* receiptsLayout = new QVBoxLayout(receiptsArea);
     receiptsLayout->setContentsMargins(0, 0, 0, 0);
-    auto* receiptsLabel = new QLabel(QStringLiteral("收据"), receiptsArea);
-    receiptsLabel->setObjectName(QStringLiteral("lblReceipts"));
-    receiptsLabel->setBuddy(m_receiptGrid);
+    QLabel* receiptsLabel
+        = LayoutRules::caption(receiptsArea, QStringLiteral("收据"), "lblReceipts", m_receiptGrid);
     auto* receiptButtons = new QHBoxLayout;
     receiptButtons->addWidget(receiptsLabel);
     receiptButtons->addStretch(1);

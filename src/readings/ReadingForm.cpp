@@ -5,6 +5,7 @@
 
 #include <BusyCursor.h>
 #include <ErrorReport.h>
+#include <LayoutRules.h>
 #include <Seams.h>
 #include <Twips.h>
 #include <TypedCombo.h>
@@ -48,9 +49,7 @@ ReadingForm::ReadingForm(QWidget* parent)
 
 void ReadingForm::addField(int row, int column, const QString& caption, const char* labelName, QWidget* field)
 {
-    auto* label = new QLabel(caption, this);
-    label->setObjectName(QLatin1String(labelName));
-    label->setBuddy(field);
+    QLabel* label = LayoutRules::caption(this, caption, labelName, field);
     m_fields->addWidget(label, row, column * 2, Qt::AlignRight);
     m_fields->addWidget(field, row, column * 2 + 1);
 }

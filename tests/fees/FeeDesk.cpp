@@ -66,16 +66,12 @@ FeeDesk::~FeeDesk()
 
 frmRoom1* FeeDesk::openEntry()
 {
-    auto* form = qobject_cast<frmRoom1*>(window->runFormCommand(FormCommand::FeeEntry));
-    QApplication::processEvents();
-    return form;
+    return MainWindows::open<frmRoom1>(*window, FormCommand::FeeEntry);
 }
 
 frmRoom2* FeeDesk::openQuery()
 {
-    auto* form = qobject_cast<frmRoom2*>(window->runFormCommand(FormCommand::FeeQuery));
-    QApplication::processEvents();
-    return form;
+    return MainWindows::open<frmRoom2>(*window, FormCommand::FeeQuery);
 }
 
 void FeeDesk::click(QAbstractButton* button)

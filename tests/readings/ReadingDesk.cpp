@@ -33,23 +33,17 @@ ReadingDesk::~ReadingDesk()
 
 frmReadings* ReadingDesk::openReadings()
 {
-    auto* form = qobject_cast<frmReadings*>(window->runFormCommand(FormCommand::Readings));
-    QApplication::processEvents();
-    return form;
+    return MainWindows::open<frmReadings>(*window, FormCommand::Readings);
 }
 
 frmReadingImport* ReadingDesk::openReadingImport()
 {
-    auto* form = qobject_cast<frmReadingImport*>(window->runFormCommand(FormCommand::ReadingImport));
-    QApplication::processEvents();
-    return form;
+    return MainWindows::open<frmReadingImport>(*window, FormCommand::ReadingImport);
 }
 
 frmMemberImport* ReadingDesk::openMemberImport()
 {
-    auto* form = qobject_cast<frmMemberImport*>(window->runFormCommand(FormCommand::MemberImport));
-    QApplication::processEvents();
-    return form;
+    return MainWindows::open<frmMemberImport>(*window, FormCommand::MemberImport);
 }
 
 QStringList ReadingDesk::takeMessages()
