@@ -13,6 +13,7 @@
 #include <Arrears.h>
 #include <BillNotices.h>
 #include <Connection.h>
+#include <Cursor.h>
 #include <DbError.h>
 #include <NoticeDocuments.h>
 #include <Payments.h>
@@ -92,25 +93,21 @@ int main(int argc, char** argv)
         const Best read = measure(rounds, [&] {
             // The engine alone: every column of every charge of viewqry, each value taken.
             Connection& c = db.connection();
-            QSqlQuery q = c.prepare(QStringLiteral("SELECT * FROM viewqry"));
-            c.run(q, {}, QStringLiteral("SELECT * FROM viewqry"));
+            const auto q = c.openCursor(QStringLiteral("SELECT * FROM viewqry"), {});
             rows = 0;
-            const int columns = q.record().count();
-            while (q.next()) {
+            const int columns = q->columnCount();
+            while (q->next()) {
                 for (int i = 0; i < columns; ++i)
-                    q.value(i);
+                    q->value(i);
                 ++rows;
             }
-            q.finish();
         });
         Arrears::List list;
         const Best arrears = measure(rounds, [&] { list = *Arrears::compute(db, {}, QDate(2030, 6, 1)); });
 
         const QDate month = [&] {
-            QSqlQuery q = db.connection().prepare(QStringLiteral("SELECT max(isDate) FROM tblAccount"));
-            db.connection().run(q, {}, QString());
-            q.next();
-            return QDate::fromString(q.value(0).toString().left(10), QStringLiteral("yyyy-MM-dd"));
+            const QVariant last = db.connection().value(QStringLiteral("SELECT max(isDate) FROM tblAccount"), {});
+            return QDate::fromString(last.toString().left(10), QStringLiteral("yyyy-MM-dd"));
         }();
         const QString pdf = QDir::temp().filePath(QStringLiteral("bench-bills.pdf"));
         int pages = 0;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QUrl>
@@ -72,6 +73,18 @@ public:
         box.setWindowTitle(title);
         box.setLabelText(prompt);
         box.setTextValue(answer);
+        box.setOkButtonText(QStringLiteral("确定"));
+        box.setCancelButtonText(QStringLiteral("取消"));
+        box.resize(520, box.sizeHint().height());
+        return box.exec() == QDialog::Accepted ? box.textValue() : QString();
+    }
+
+    QString password(QWidget* parent, const QString& prompt, const QString& title) override
+    {
+        QInputDialog box(parent);
+        box.setWindowTitle(title);
+        box.setLabelText(prompt);
+        box.setTextEchoMode(QLineEdit::Password);
         box.setOkButtonText(QStringLiteral("确定"));
         box.setCancelButtonText(QStringLiteral("取消"));
         box.resize(520, box.sizeHint().height());

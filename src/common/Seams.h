@@ -31,6 +31,8 @@ public:
     // A one-line text question; an empty text when the user cancels.
     virtual QString input(QWidget* parent, const QString& prompt, const QString& title, const QString& answer)
         = 0;
+    // A password asked for once, typed into a masked field; an empty text when the user cancels.
+    virtual QString password(QWidget* parent, const QString& prompt, const QString& title) = 0;
     // Asks for the name and the password (twice, masked) of the first super administrator of a new
     // database file at `path`. `answer` comes in with the name to offer and goes out with what was
     // typed; false when the user cancels. The caller checks the answer.

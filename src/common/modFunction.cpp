@@ -179,6 +179,12 @@ QString LocateDatabaseFile()
             Seams::program().endNow(0);
             return {};
         }
+        // A database server named instead of a file: the settings keep it, and from now on the
+        // program connects to it.
+        if (clsCurrentDb::isServerAddress(path)) {
+            modIni::WriteIniValue(QStringLiteral("DataBaseServer"), path);
+            return {};
+        }
         if (QFileInfo(path).isDir())
             sayFolder(path);
         else if (!fileExists(path) && offerNewDatabase(path))
@@ -190,8 +196,20 @@ QString LocateDatabaseFile()
     return path;
 }
 
+QString DatabaseServer()
+{
+    return modIni::ReadIniValue(QStringLiteral("DataBaseServer")).trimmed();
+}
+
 void InstallDatabaseLocator()
 {
+    clsCurrentDb::setServerLocator(&DatabaseServer);
+    clsCurrentDb::setPasswordPrompt([](const QString& why) -> std::optional<QString> {
+        const QString typed = Seams::dialogs().password(QApplication::activeWindow(), why, AppTitle());
+        if (typed.isEmpty())
+            return std::nullopt;
+        return typed;
+    });
     clsCurrentDb::setLocator(&LocateDatabaseFile);
 }
 

@@ -23,11 +23,15 @@ void StampFormCaptions();
 
 // Where the database file is: Data.mdb in the program's folder, else the path kept in the
 // settings file, else the user is asked until they name an existing file (an empty answer ends
-// the program) or agree to a new database at the path they named. Returns an empty text only
-// when the program is ending.
+// the program) or agree to a new database at the path they named. The answer may name a database
+// server instead (a connection string or a URI): it is kept as the settings' DataBaseServer= and
+// an empty text returned. Returns an empty text otherwise only when the program is ending.
 QString LocateDatabaseFile();
 // The answer the database prompt offers when nothing better is known.
 QString DefaultNetworkPath();
+// The database server the settings file names (DataBaseServer=), or an empty text for an office
+// whose database is a file. A server named there wins over the file.
+QString DatabaseServer();
 // Makes the gateway open whatever LocateDatabaseFile finds. Called once at start-up.
 void InstallDatabaseLocator();
 // Makes a new database file with its first super administrator; false with the reason, in the

@@ -1,12 +1,11 @@
 #include "Connection.h"
 
-#include "Bind.h"
+#include "Cursor.h"
 #include "DbError.h"
 #include "FileCheck.h"
 #include "LockWait.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QSqlDatabase>
 #include <map>
 #include <memory>
 
@@ -96,36 +95,10 @@ void Connection::markClosed()
     m_levels.clear();
 }
 
-QSqlQuery Connection::prepare(const QString& statement) const
+QVariant Connection::value(const QString& statement, const QVariantList& params)
 {
-    requireIdle();
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    // A lock met while preparing would otherwise surface later as a parameter-count mismatch.
-    if (!q.prepare(statement))
-        throw DbError::fromSql(q.lastError(), statement, m_location);
-    return q;
-}
-
-void Connection::run(QSqlQuery& query, const QVariantList& params, const QString& statement) const
-{
-    Bind::values(query, params, statement);
-    const bool ran = query.exec();
-    statementDone();
-    if (!ran) {
-        if (m_wait && m_wait->takeCancelled())
-            throw DbError(DbError::Cancelled, query.lastError().text(), statement, m_location);
-        throw DbError::fromSql(query.lastError(), statement, m_location);
-    }
-}
-
-int Connection::execute(const QString& statement, const QVariantList& params)
-{
-    QSqlQuery q = prepare(statement);
-    run(q, params, statement);
-    const int changed = q.numRowsAffected();
-    q.finish();
-    return changed;
+    const std::unique_ptr<Cursor> rows = openCursor(statement, params);
+    return rows->next() ? rows->value(0) : QVariant();
 }
 
 QStringList Connection::beginWriting() const

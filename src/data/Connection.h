@@ -11,7 +11,6 @@
 class Cursor;
 class FileCheck;
 class LockWait;
-class QSqlQuery;
 
 // One open connection to the database and the transaction it is in. The gateway owns it and makes
 // it the current one of its name while it is open. Record sets find the current connection by
@@ -66,12 +65,9 @@ public:
 
     // Runs one statement that returns no rows; the number of rows it changed. A DbError when the
     // engine refuses it.
-    virtual int execute(const QString& statement, const QVariantList& params);
-
-    // A statement prepared on this connection; a DbError when the engine refuses it.
-    QSqlQuery prepare(const QString& statement) const;
-    // Binds the values and runs a prepared statement; a DbError when the engine refuses it.
-    void run(QSqlQuery& query, const QVariantList& params, const QString& statement) const;
+    virtual int execute(const QString& statement, const QVariantList& params) = 0;
+    // The first column of the first row, or an invalid QVariant when there is no row.
+    QVariant value(const QString& statement, const QVariantList& params);
 
     void begin();
     void commit();

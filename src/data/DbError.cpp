@@ -113,8 +113,62 @@ QString DbError::details() const
     return out;
 }
 
+bool DbError::onServer() const
+{
+    return m_path.startsWith(QLatin1String("postgresql://"));
+}
+
+namespace {
+
+// What a failure means for a database on a server, naming the server and the database; an empty
+// text for the failures that read the same on a file and on a server.
+QString serverMessage(DbError::Kind kind, const QString& path)
+{
+    const QString rest = path.mid(int(qstrlen("postgresql://")));
+    const int slash = int(rest.lastIndexOf(QLatin1Char('/')));
+    QString host = rest.left(slash);
+    if (host.isEmpty() || host.startsWith(QLatin1Char('/')))
+        host = QStringLiteral("本机");
+    const QString where = QStringLiteral("服务器 %1 上的数据库 %2").arg(host, rest.mid(slash + 1));
+    switch (kind) {
+    case DbError::NotOpen:
+    case DbError::Missing:
+        return QStringLiteral("无法连接%1。请检查网络和设置文件中的服务器连接,或与管理员联系。").arg(where);
+    case DbError::PasswordNeeded:
+        return QStringLiteral("%1需要密码才能连接。").arg(where);
+    case DbError::ConnectionLost:
+        return QStringLiteral("与%1的连接中断了,这次操作没有完成,也没有保存任何内容。下一次操作时程序会重新连接。")
+            .arg(where);
+    case DbError::NoPermission:
+    case DbError::ReadOnly:
+    case DbError::ReadOnlyFile:
+    case DbError::ReadOnlyFolder:
+        return QStringLiteral("您在%1中没有这项操作的权限,请与管理员联系。").arg(where);
+    case DbError::NotADatabase:
+    case DbError::Damaged:
+        return QStringLiteral("%1不是本系统的数据库。请用 estate-office-db create --server 建立它。").arg(where);
+    case DbError::NewerVersion:
+        return QStringLiteral("%1由较新版本的程序建立,请升级本程序。").arg(where);
+    case DbError::NeedsUpgrade:
+        return QStringLiteral("%1是本程序旧版本的格式,需要先由数据库的所有者用本程序打开一次完成升级。").arg(where);
+    case DbError::Locked:
+        return QStringLiteral("%1正被其他工作站占用,请稍后再试。").arg(where);
+    case DbError::DiskFull:
+        return QStringLiteral("%1的磁盘空间已满,无法保存修改。").arg(where);
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
 QString DbError::userMessage() const
 {
+    if (onServer()) {
+        const QString text = serverMessage(m_kind, m_path);
+        if (!text.isEmpty())
+            return text;
+    }
     const QString file = QDir::toNativeSeparators(m_path);
     const bool named = !m_path.isEmpty();
     switch (m_kind) {
@@ -181,6 +235,10 @@ QString DbError::userMessage() const
         return QStringLiteral("数据库中缺少需要的字段。");
     case NoCurrentRecord:
         return QStringLiteral("没有选中任何记录。");
+    case PasswordNeeded:
+        return QStringLiteral("数据库服务器需要密码才能连接。");
+    case ConnectionLost:
+        return QStringLiteral("与数据库服务器的连接中断了,这次操作没有完成。下一次操作时程序会重新连接。");
     case Unknown:
         break;
     }

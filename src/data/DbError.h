@@ -37,6 +37,8 @@ public:
         NotWritable, // a read-only record set (a query over several tables)
         NoSuchField,
         NoCurrentRecord, // a record set positioned on no row was asked for its row
+        PasswordNeeded, // the database server asks for a password that was not given
+        ConnectionLost, // the connection to the database server broke off; the next step connects again
     };
 
     DbError(Kind kind, const QString& engineText, const QString& statement = {}, const QString& path = {});
@@ -56,7 +58,10 @@ public:
     // The engine's own words and the statement, for the standard error stream, never a message box.
     QString details() const;
 
-    // One sentence in the program's language: the cause, naming the file or folder concerned.
+    // Whether the database is on a server: its path is then "postgresql://host/database".
+    bool onServer() const;
+    // One sentence in the program's language: the cause, naming the file or folder concerned, or
+    // the server and the database.
     QString userMessage() const;
     // "<action>失败:" followed by userMessage(), for a window's message box.
     QString userMessage(const QString& action) const;

@@ -3,7 +3,7 @@
 #include "Connection.h"
 #include "DbError.h"
 
-#include <QSqlQuery>
+#include <Cursor.h>
 #include <QStringList>
 
 namespace {
@@ -49,10 +49,8 @@ QString refusal(Connection& connection, const QString& table, const QVariantList
         const QString sql = QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IN (%3)")
                                 .arg(QLatin1String(rule.dependent), QLatin1String(rule.column),
                                     marks.join(QLatin1String(", ")));
-        QSqlQuery q = connection.prepare(sql);
-        connection.run(q, ids, sql);
-        const qlonglong count = q.next() ? q.value(0).toLongLong() : 0;
-        q.finish();
+        const auto q = connection.openCursor(sql, ids);
+        const qlonglong count = q->next() ? q->value(0).toLongLong() : 0;
         if (count > 0)
             sentences << QString::fromUtf8(rule.sentence).arg(count);
     }

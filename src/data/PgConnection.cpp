@@ -71,29 +71,71 @@ DbError::Kind kindOf(const char* state)
     if (s == "57014")
         return DbError::Cancelled;
     if (s.startsWith("08") || s == "57P01")
-        return DbError::NotOpen;
+        return DbError::ConnectionLost;
     return DbError::Unknown;
+}
+
+// Where a server database is, as the program keeps it: the messages name the server and the
+// database from it.
+QString serverLocation(const QString& host, const QString& database)
+{
+    return QStringLiteral("postgresql://") + host + QLatin1Char('/') + database;
 }
 
 } // namespace
 
-PgConnection::PgConnection(const QString& connectionName, const QString& conninfo)
+PgConnection::PgConnection(const QString& connectionName, const QString& conninfo, const QString& password)
     : Connection(connectionName, QString())
 {
-    m_conn = PQconnectdb(conninfo.toUtf8().constData());
+    // The settings' line may be a connection string or a URI; the password, when the user typed
+    // one, goes beside it and nowhere else.
+    const QByteArray info = conninfo.toUtf8();
+    const QByteArray secret = password.toUtf8();
+    std::vector<const char*> keys {"dbname", "client_encoding"};
+    std::vector<const char*> values {info.constData(), "UTF8"};
+    if (!password.isEmpty()) {
+        keys.push_back("password");
+        values.push_back(secret.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    m_conn = PQconnectdbParams(keys.data(), values.data(), 1);
     if (PQstatus(m_conn) != CONNECTION_OK) {
         const QString why = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        // Asked for a password none was given for, or refused the one given.
+        const bool asked = (PQconnectionNeedsPassword(m_conn) && password.isEmpty())
+            || (!password.isEmpty() && PQconnectionUsedPassword(m_conn));
+        const char* host = PQhost(m_conn);
+        const char* db = PQdb(m_conn);
+        const QString where = serverLocation(QString::fromUtf8(host ? host : ""), QString::fromUtf8(db ? db : ""));
         PQfinish(m_conn);
         m_conn = nullptr;
-        throw DbError(DbError::NotOpen, why);
+        throw DbError(asked ? DbError::PasswordNeeded : DbError::NotOpen, why, {}, where);
     }
     const char* host = PQhost(m_conn);
-    setLocation(QString::fromUtf8(host ? host : "") + QLatin1Char('/') + QString::fromUtf8(PQdb(m_conn)));
-    // Texts travel as UTF-8 whatever the server's own default, and a notice (an identity sequence
-    // moved, a table not there to drop) is nothing the user is told.
-    PQsetClientEncoding(m_conn, "UTF8");
+    setLocation(serverLocation(QString::fromUtf8(host ? host : ""), QString::fromUtf8(PQdb(m_conn))));
+    setUpSession();
+}
+
+void PgConnection::setUpSession()
+{
+    // A notice (an identity sequence moved, a table not there to drop) is nothing the user is told.
     PQsetNoticeProcessor(
         m_conn, [](void*, const char*) {}, nullptr);
+    PQsetClientEncoding(m_conn, "UTF8");
+}
+
+void PgConnection::reconnectIfLost()
+{
+    if (PQstatus(m_conn) == CONNECTION_OK)
+        return;
+    if (inTransaction())
+        throw DbError(DbError::ConnectionLost, QStringLiteral("connection lost inside a transaction"), {}, location());
+    m_streaming = nullptr;
+    PQreset(m_conn);
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        throw DbError(DbError::NotOpen, QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(), {}, location());
+    setUpSession();
 }
 
 PgConnection::~PgConnection()
@@ -141,7 +183,7 @@ void PgConnection::fail(pg_result* result, const QString& statement) const
         text = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
     DbError::Kind kind = kindOf(state);
     if (PQstatus(m_conn) != CONNECTION_OK)
-        kind = DbError::NotOpen;
+        kind = DbError::ConnectionLost;
     if (result)
         PQclear(result);
     throw DbError(kind, text, statement, location());
@@ -152,7 +194,16 @@ std::unique_ptr<Cursor> PgConnection::openCursor(const QString& statement, const
     requireIdle();
     if (!isOpen())
         throw DbError(DbError::NotOpen, QStringLiteral("connection not open"));
+    reconnectIfLost();
     return std::make_unique<PgCursor>(*this, statement, params, [this] { statementDone(); });
+}
+
+void PgConnection::settle()
+{
+    if (PgCursor* cursor = m_streaming) {
+        m_streaming = nullptr;
+        cursor->takeRest();
+    }
 }
 
 int PgConnection::execute(const QString& statement, const QVariantList& params)
@@ -160,6 +211,8 @@ int PgConnection::execute(const QString& statement, const QVariantList& params)
     requireIdle();
     if (!isOpen())
         throw DbError(DbError::NotOpen, QStringLiteral("connection not open"), statement);
+    reconnectIfLost();
+    settle();
     const Values v = valuesOf(params, statement, location());
     const QByteArray sql = numbered(statement).toUtf8();
     PGresult* result = PQexecParams(m_conn, sql.constData(), int(params.size()), nullptr, v.pointers.data(),
@@ -175,7 +228,13 @@ int PgConnection::execute(const QString& statement, const QVariantList& params)
 
 void PgConnection::control(const QString& statement)
 {
-    // Without values, so that BEGIN, LOCK and COMMIT go as simple statements.
+    // Without values, so that BEGIN, LOCK and COMMIT go as simple statements. A transaction the
+    // server dropped with the connection has nothing left to roll back.
+    if (PQstatus(m_conn) != CONNECTION_OK && statement.startsWith(QLatin1String("ROLLBACK")))
+        return;
+    if (statement.startsWith(QLatin1String("BEGIN")))
+        reconnectIfLost();
+    settle();
     PGresult* result = PQexec(m_conn, statement.toUtf8().constData());
     if (PQresultStatus(result) != PGRES_COMMAND_OK)
         fail(result, statement);
@@ -196,6 +255,7 @@ QString PgConnection::rowIdentity(const QString& table) const
     if (known != m_identities.constEnd())
         return known.value();
     // A table of one key column: that column is the row's identity. A view has none.
+    const_cast<PgConnection*>(this)->settle();
     const QByteArray name = table.toUtf8();
     const char* values[] = {name.constData()};
     PGresult* result = PQexecParams(m_conn,

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QVector>
 
+class PgCursor;
 struct pg_conn;
 struct pg_result;
 
@@ -21,8 +22,10 @@ struct pg_result;
 class PgConnection : public Connection
 {
 public:
-    // Connects; a DbError saying why when the server cannot be reached or refuses the login.
-    PgConnection(const QString& connectionName, const QString& conninfo);
+    // Connects; a DbError saying why when the server cannot be reached or refuses the login
+    // (PasswordNeeded when it asks for a password the connection string and libpq's password file
+    // do not give). The password, when given, is used as it is and kept nowhere else.
+    PgConnection(const QString& connectionName, const QString& conninfo, const QString& password = {});
     ~PgConnection() override;
 
     std::unique_ptr<Cursor> openCursor(const QString& statement, const QVariantList& params) override;
@@ -38,14 +41,32 @@ public:
     // Sends a statement with its values; false when it could not be sent.
     bool send(const QString& statement, const QVariantList& params);
 
+    // The cursor whose rows are coming in now. Before anything else is sent, it takes the rest of
+    // them: the server sends one result at a time on a connection.
+    void setStreaming(PgCursor* cursor) { m_streaming = cursor; }
+    void streamEnded(PgCursor* cursor)
+    {
+        if (m_streaming == cursor)
+            m_streaming = nullptr;
+    }
+    void settle();
+
     // The program's `?` placeholders as $1, $2, ...; a question mark inside quotes stays.
     static QString numbered(const QString& statement);
+
 
 protected:
     QStringList beginWriting() const override;
     void control(const QString& statement) override;
 
 private:
+    // The session as the program wants it, set again after every reconnection.
+    void setUpSession();
+    // A connection the server or the network dropped is made again before the next statement,
+    // unless a transaction was open on it: that transaction is gone, and the statement that meets
+    // the loss reports it once.
+    void reconnectIfLost();
+
     struct Column
     {
         QString name;
@@ -58,6 +79,7 @@ private:
     };
 
     pg_conn* m_conn = nullptr;
+    PgCursor* m_streaming = nullptr;
     QHash<unsigned, Table> m_tables;
     mutable QHash<QString, QString> m_identities;
 };

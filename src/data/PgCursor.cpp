@@ -39,6 +39,7 @@ PgCursor::PgCursor(PgConnection& connection, const QString& statement, const QVa
     , m_statement(statement)
     , m_done(std::move(done))
 {
+    connection.settle();
     // The result's columns are described first, so that their tables can be looked up in the
     // catalogue before the rows start to come: nothing else may run on the connection meanwhile.
     const QByteArray sql = PgConnection::numbered(statement).toUtf8();
@@ -68,6 +69,7 @@ PgCursor::PgCursor(PgConnection& connection, const QString& statement, const QVa
     if (!connection.send(statement, params))
         connection.fail(nullptr, statement);
     PQsetSingleRowMode(m_conn);
+    connection.setStreaming(this);
     m_pending = take();
 }
 
@@ -84,7 +86,16 @@ PgCursor::~PgCursor()
 
 void PgCursor::drain()
 {
-    if (!m_finished) {
+    m_connection.streamEnded(this);
+    for (PGresult* r : m_rest)
+        PQclear(r);
+    m_rest.clear();
+    if (m_error) {
+        PQclear(m_error);
+        m_error = nullptr;
+    }
+    // Only a query is cut short: a statement that writes runs to its end.
+    if (!m_finished && m_statement.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
         // The rest of a long result is not worth its transfer: the server is asked to stop.
         if (PGcancel* cancel = PQgetCancel(m_conn)) {
             char why[256];
@@ -101,11 +112,40 @@ void PgCursor::drain()
     m_finished = true;
 }
 
+void PgCursor::takeRest()
+{
+    while (!m_finished) {
+        PGresult* result = PQgetResult(m_conn);
+        if (PQresultStatus(result) == PGRES_SINGLE_TUPLE) {
+            m_rest.push_back(result);
+            continue;
+        }
+        m_finished = true;
+        if (PQresultStatus(result) == PGRES_TUPLES_OK || PQresultStatus(result) == PGRES_COMMAND_OK)
+            PQclear(result);
+        else
+            m_error = result;
+        while (PGresult* r = PQgetResult(m_conn))
+            PQclear(r);
+    }
+    m_connection.streamEnded(this);
+}
+
 bool PgCursor::take()
 {
     if (m_row) {
         PQclear(m_row);
         m_row = nullptr;
+    }
+    if (!m_rest.empty()) {
+        m_row = m_rest.front();
+        m_rest.pop_front();
+        return true;
+    }
+    if (m_error) {
+        PGresult* error = m_error;
+        m_error = nullptr;
+        m_connection.fail(error, m_statement);
     }
     if (m_finished)
         return false;
@@ -120,10 +160,12 @@ bool PgCursor::take()
         while (PGresult* r = PQgetResult(m_conn))
             PQclear(r);
         m_finished = true;
+        m_connection.streamEnded(this);
         return false;
     default:
         // The rest of the results, then the error.
         m_finished = true;
+        m_connection.streamEnded(this);
         while (PGresult* r = PQgetResult(m_conn))
             PQclear(r);
         m_connection.fail(result, m_statement);

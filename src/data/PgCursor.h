@@ -3,6 +3,7 @@
 #include "Cursor.h"
 
 #include <QVector>
+#include <deque>
 #include <functional>
 
 struct pg_conn;
@@ -33,6 +34,11 @@ public:
     double real(int column) const override;
     QByteArrayView bytes(int column) const override;
 
+    // Takes the rest of the rows from the server and keeps them, so that another statement can run
+    // on the connection while this cursor is still being read (a window answering the user while a
+    // long list is read, a step that looks something up for each row).
+    void takeRest();
+
 private:
     // Takes the server's next result; false at the end of the rows.
     bool take();
@@ -45,6 +51,8 @@ private:
     pg_result* m_row = nullptr; // the current row, or the result that told the columns
     bool m_pending = false; // m_row holds a row that next() has not handed out yet
     bool m_finished = false;
+    std::deque<pg_result*> m_rest; // rows taken ahead by takeRest()
+    pg_result* m_error = nullptr; // the failure takeRest() met, reported when reached
     int m_columns = 0;
     QVector<Type> m_types;
     QVector<QString> m_names;

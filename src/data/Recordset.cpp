@@ -11,7 +11,6 @@
 #include "SqlText.h"
 #include <QRegularExpression>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
 
@@ -291,11 +290,22 @@ bool Recordset::rowExists(Connection& c, const QVariant& identity) const
 {
     const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
                             .arg(SqlText::quotedIdentifier(m_data->table), m_data->identity);
-    QSqlQuery q = c.prepare(sql);
-    c.run(q, {identity}, sql);
-    const bool found = q.next();
-    q.finish();
-    return found;
+    return c.value(sql, {identity}).isValid();
+}
+
+bool Recordset::readRow(Connection& c, const QString& sql, const QVariantList& params, std::vector<QVariant>* row) const
+{
+    const std::unique_ptr<Cursor> rows = c.openCursor(sql, params);
+    if (!rows->next())
+        return false;
+    const int count = m_data->store.columnCount();
+    row->assign(static_cast<std::size_t>(count), QVariant());
+    for (int i = 0; i < count; ++i)
+        (*row)[static_cast<std::size_t>(i)] = rows->value(i);
+    // Read to its end, so that a statement that writes has finished before the next one.
+    while (rows->next()) {
+    }
+    return true;
 }
 
 std::optional<std::size_t> Recordset::findStoreRow(const QVariant& identity, std::size_t hint) const
@@ -569,24 +579,14 @@ void Recordset::Update()
         const ConnectionPtr held = connection();
         Connection& c = *held;
         Connection::Transaction transaction(c);
-        QSqlQuery q = c.prepare(sql);
-        c.run(q, values, sql);
-        if (!q.next()) {
-            const QSqlError error = q.lastError();
-            q.finish();
-            if (error.isValid())
-                throw DbError::fromSql(error, sql, c.location());
+        std::vector<QVariant> row;
+        if (!readRow(c, sql, values, &row)) {
             // No row matched: another workstation changed a column this edit writes, or deleted
             // the row. Its values stay; nothing of this edit is written.
             throw DbError(
                 adding || !rowExists(c, d.store.value(hint, 0)) ? DbError::RowGone : DbError::Conflict,
                 QStringLiteral("no row matched the values read"), sql, c.location());
         }
-        const int count = d.store.columnCount();
-        std::vector<QVariant> row(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i)
-            row[static_cast<std::size_t>(i)] = q.value(i);
-        q.finish();
         // The set takes the row once it is in the file for good.
         const std::weak_ptr<Recordset> self = weak_from_this();
         const std::weak_ptr<Data> data = m_data;
@@ -666,9 +666,7 @@ void Recordset::Delete()
     Connection::Transaction transaction(c);
     // The check and the delete under one lock: nobody adds a dependent record in between.
     DeleteRules::requireFree(c, m_data->table, {identity});
-    QSqlQuery q = c.prepare(sql);
-    c.run(q, {identity}, sql);
-    q.finish();
+    c.execute(sql, {identity});
     // A row another workstation already removed is gone either way.
     const std::weak_ptr<Recordset> self = weak_from_this();
     const std::weak_ptr<Data> data = m_data;
@@ -692,21 +690,11 @@ bool Recordset::Resync()
                             .arg(storedColumns(), SqlText::quotedIdentifier(m_data->table), m_data->identity);
     const ConnectionPtr held = connection();
     Connection& c = *held;
-    QSqlQuery q = c.prepare(sql);
-    c.run(q, {identity}, sql);
-    if (!q.next()) {
-        const QSqlError error = q.lastError();
-        q.finish();
-        if (error.isValid())
-            throw DbError::fromSql(error, sql, c.location());
+    std::vector<QVariant> values;
+    if (!readRow(c, sql, {identity}, &values)) {
         dropRow(identity, row);
         return false;
     }
-    const int count = m_data->store.columnCount();
-    std::vector<QVariant> values(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        values[static_cast<std::size_t>(i)] = q.value(i);
-    q.finish();
     takeChanged(values, row);
     return true;
 }

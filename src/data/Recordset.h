@@ -176,6 +176,9 @@ private:
     ConnectionPtr connection() const;
     QString storedColumns() const;
     bool rowExists(Connection& connection, const QVariant& identity) const;
+    // The first row of a statement, all its columns; false when it gives none.
+    bool readRow(Connection& connection, const QString& sql, const QVariantList& params,
+        std::vector<QVariant>* row) const;
     // The store's row of the row with this identity, or none; `hint` is tried first.
     std::optional<std::size_t> findStoreRow(const QVariant& identity, std::size_t hint) const;
     void takeAdded(const std::vector<QVariant>& row);

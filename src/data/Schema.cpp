@@ -1,5 +1,7 @@
 #include "Schema.h"
 
+#include "Connection.h"
+
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -609,6 +611,23 @@ bool create(QSqlDatabase& db, QString* error)
         return false;
     }
     return run(db, QStringLiteral("COMMIT"), error);
+}
+
+bool checkServer(Connection& connection, Problem* problem)
+{
+    const QVariant recorded = connection.value(QString::fromLatin1(kServerVersionQuery), {});
+    if (recorded.isNull() || !recorded.isValid()) {
+        problem->kind = Problem::NotOurs;
+        problem->text = QStringLiteral("no schema version recorded on tblUser");
+        return false;
+    }
+    const int version = recorded.toInt();
+    if (version > kVersion) {
+        problem->kind = Problem::Newer;
+        problem->text = QStringLiteral("version %1").arg(version);
+        return false;
+    }
+    return true;
 }
 
 bool checkAndUpgrade(QSqlDatabase& db, Problem* problem)

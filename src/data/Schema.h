@@ -4,6 +4,8 @@
 #include <QSqlError>
 #include <QString>
 
+class Connection;
+
 // The tables and the two stored queries of the program's database, with a version number kept in
 // PRAGMA user_version so that a file made by an older build is brought up to date when opened.
 namespace Schema {
@@ -25,6 +27,11 @@ struct Problem
 // Checks that an opened file is a database the program can use and runs the upgrade steps it
 // lacks. Returns false with the reason in *problem.
 bool checkAndUpgrade(QSqlDatabase& db, Problem* problem);
+
+// The same for a database on a server: one the program made (it records its version) and not
+// made by a newer version. A server database is made in the current layout and has no upgrade
+// steps yet. A DbError when the server refuses to answer.
+bool checkServer(Connection& connection, Problem* problem);
 
 // The body of a table's CREATE TABLE statement in the current layout (for tools that rebuild one).
 QString tableDefinition(const char* name);
@@ -56,7 +63,7 @@ QStringList addedTableNames();
 // columns. The last statement records the version.
 QStringList serverStatements();
 // The version a server database records, or -1 when it records none.
-constexpr const char* kServerVersionQuery = "SELECT substring(obj_description('tblUser'::regclass, "
+constexpr const char* kServerVersionQuery = "SELECT substring(obj_description(to_regclass('tbluser'), "
                                             "'pg_class') FROM '^estate-office schema ([0-9]+)$')";
 
 // A table or column name in the schema's own spelling, for a name the server gives back in lower

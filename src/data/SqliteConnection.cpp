@@ -1,6 +1,12 @@
 #include "SqliteConnection.h"
 
+#include "Bind.h"
+#include "DbError.h"
+#include "LockWait.h"
 #include "SqliteCursor.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 SqliteConnection::SqliteConnection(const QString& connectionName, const QString& path, sqlite3* handle)
     : Connection(connectionName, path)
@@ -15,4 +21,25 @@ std::unique_ptr<Cursor> SqliteConnection::openCursor(const QString& statement, c
     database();
     return std::make_unique<SqliteCursor>(
         m_handle, statement, params, location(), [this] { statementDone(); });
+}
+
+int SqliteConnection::execute(const QString& statement, const QVariantList& params)
+{
+    requireIdle();
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    // A lock met while preparing would otherwise surface later as a parameter-count mismatch.
+    if (!q.prepare(statement))
+        throw DbError::fromSql(q.lastError(), statement, location());
+    Bind::values(q, params, statement);
+    const bool ran = q.exec();
+    statementDone();
+    if (!ran) {
+        if (lockWait() && lockWait()->takeCancelled())
+            throw DbError(DbError::Cancelled, q.lastError().text(), statement, location());
+        throw DbError::fromSql(q.lastError(), statement, location());
+    }
+    const int changed = q.numRowsAffected();
+    q.finish();
+    return changed;
 }

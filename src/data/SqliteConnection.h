@@ -13,6 +13,7 @@ public:
 
     std::unique_ptr<Cursor> openCursor(const QString& statement, const QVariantList& params) override;
     QString rowIdentity(const QString&) const override { return QStringLiteral("rowid"); }
+    int execute(const QString& statement, const QVariantList& params) override;
 
     sqlite3* handle() const { return m_handle; }
 

@@ -5,6 +5,7 @@
 #include "DbFile.h"
 #include "FileCheck.h"
 #include "LockWait.h"
+#include "PgConnection.h"
 #include "Schema.h"
 #include "SqliteConnection.h"
 
@@ -21,6 +22,10 @@ namespace {
 const QString kConnection = QStringLiteral("estate-office");
 clsCurrentDb* g_shared = nullptr;
 std::function<QString()> g_locator;
+std::function<QString()> g_serverLocator;
+std::function<std::optional<QString>(const QString&)> g_passwordPrompt;
+// The password the user typed for the server, for this run only.
+QString g_password;
 int g_busyTimeout = 20000;
 bool g_readOnly = false;
 
@@ -88,6 +93,28 @@ void clsCurrentDb::setLocator(std::function<QString()> locator)
     g_locator = std::move(locator);
 }
 
+void clsCurrentDb::setServerLocator(std::function<QString()> locator)
+{
+    g_serverLocator = std::move(locator);
+}
+
+void clsCurrentDb::setPasswordPrompt(std::function<std::optional<QString>(const QString&)> prompt)
+{
+    g_passwordPrompt = std::move(prompt);
+}
+
+bool clsCurrentDb::isServerAddress(const QString& location)
+{
+    return location.startsWith(QLatin1String("postgresql://")) || location.startsWith(QLatin1String("postgres://"))
+        || location.contains(QLatin1Char('='));
+}
+
+void clsCurrentDb::forgetPassword()
+{
+    g_password.fill(QLatin1Char(' '));
+    g_password.clear();
+}
+
 void clsCurrentDb::setBusyTimeout(int milliseconds)
 {
     g_busyTimeout = milliseconds;
@@ -138,7 +165,21 @@ void clsCurrentDb::open(bool waitForLocks)
     // Any failure from here on ends the opening silently; the reason waits for the next statement.
     Class_Terminate();
     m_openProblem.reset();
+    const QString server = g_serverLocator ? g_serverLocator().trimmed() : QString();
+    m_onServer = !server.isEmpty();
+    if (m_onServer) {
+        openServer(server);
+        return;
+    }
     m_path = g_locator ? g_locator() : QString();
+    // The user may have named a server when asked for the file.
+    if (m_path.isEmpty() && g_serverLocator)
+        m_path = g_serverLocator().trimmed();
+    if (isServerAddress(m_path)) {
+        m_onServer = true;
+        openServer(m_path);
+        return;
+    }
     if (m_path.isEmpty()) {
         m_openProblem = DbError(DbError::NotOpen, QStringLiteral("no database file named"));
         return;
@@ -223,6 +264,46 @@ void clsCurrentDb::open(bool waitForLocks)
     }
 }
 
+void clsCurrentDb::openServer(const QString& conninfo)
+{
+    m_path.clear();
+    for (;;) {
+        try {
+            auto connection = std::make_shared<PgConnection>(kConnection, conninfo, g_password);
+            m_path = connection->location();
+            Schema::Problem problem;
+            if (!Schema::checkServer(*connection, &problem)) {
+                m_openProblem = DbError(problem.kind == Schema::Problem::Newer ? DbError::NewerVersion
+                                                                                : DbError::NotADatabase,
+                    problem.text, {}, m_path);
+                connection->markClosed();
+                return;
+            }
+            // A tool that only reports reads in transactions that cannot write.
+            if (g_readOnly)
+                connection->execute(QStringLiteral("SET default_transaction_read_only = on"), {});
+            m_connection = connection;
+            Connection::makeCurrent(m_connection);
+            m_open = true;
+            return;
+        } catch (const DbError& e) {
+            m_path = e.path();
+            if (e.kind() == DbError::PasswordNeeded && g_passwordPrompt) {
+                const bool refused = !g_password.isEmpty();
+                const QString why = refused ? e.userMessage() + QStringLiteral("刚才输入的密码不对,请重新输入:")
+                                            : e.userMessage() + QStringLiteral("请输入密码:");
+                const std::optional<QString> answer = g_passwordPrompt(why);
+                if (answer && !answer->isEmpty()) {
+                    g_password = *answer;
+                    continue;
+                }
+            }
+            m_openProblem = e;
+            return;
+        }
+    }
+}
+
 void clsCurrentDb::Class_Terminate()
 {
     m_openProblem.reset();
@@ -283,15 +364,7 @@ QVariant clsCurrentDb::firstValue(const QString& statement, const QVariantList& 
 {
     const QString text = cleaned(statement);
     requireOpen(text);
-    QSqlQuery q = m_connection->prepare(text);
-    m_connection->run(q, params, text);
-    QVariant value;
-    if (q.next())
-        value = q.value(0);
-    else if (q.lastError().isValid())
-        throw DbError::fromSql(q.lastError(), text, m_path);
-    q.finish();
-    return value;
+    return m_connection->value(text, params);
 }
 
 clsCurrentDb::Transaction::Transaction(clsCurrentDb& db)

@@ -27,6 +27,20 @@ public:
 
     // Where the database file is; installed by the common module at start-up.
     static void setLocator(std::function<QString()> locator);
+    // The database server the settings name (a libpq connection string or URI), or an empty text
+    // for an office on a file; asked at every opening before the file. Installed by the common
+    // module at start-up.
+    static void setServerLocator(std::function<QString()> locator);
+    // Asks for the server's password when the server wants one that neither the connection string
+    // nor libpq's password file gives: `why` says which server and, after a refusal, that the
+    // password was wrong. Returns nothing when the user cancels. The answer is kept in memory only,
+    // for the reconnections of this run.
+    static void setPasswordPrompt(std::function<std::optional<QString>(const QString& why)> prompt);
+    // Whether a location names a database server, a URI (postgresql://...) or a libpq connection
+    // string (host=... dbname=...), rather than a file. The file locator may give one too.
+    static bool isServerAddress(const QString& location);
+    // Forgets the password typed for the server.
+    static void forgetPassword();
     // How long a step (a transaction, or a statement outside one) waits in all for another
     // workstation's lock before it gives up.
     static void setBusyTimeout(int milliseconds);
@@ -54,7 +68,10 @@ public:
     QVariant firstValue(const QString& statement, const QVariantList& params = {});
 
     int State() const;
+    // The database file, or for a server "postgresql://host/database".
     QString databasePath() const { return m_path; }
+    // Whether the database is on a server.
+    bool onServer() const { return m_onServer; }
     // Why the last opening failed, in the user's words; empty after a successful one.
     QString openError() const { return m_openProblem ? m_openProblem->userMessage() : QString(); }
     QString connectionName() const;
@@ -78,9 +95,11 @@ private:
     void requireOpen(const QString& statement);
     // Opens the file; a silent opening does not wait for another workstation's lock.
     void open(bool waitForLocks);
+    void openServer(const QString& conninfo);
     bool m_open = false;
     ConnectionPtr m_connection;
 
     QString m_path;
+    bool m_onServer = false;
     std::optional<DbError> m_openProblem;
 };

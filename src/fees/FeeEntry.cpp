@@ -1,5 +1,6 @@
 #include "FeeEntry.h"
 
+#include <Cursor.h>
 #include <DateText.h>
 #include <DbError.h>
 #include <DeleteRules.h>
@@ -10,7 +11,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QSqlQuery>
 #include <stdexcept>
 
 namespace FeeEntry {
@@ -21,30 +21,6 @@ clsCurrentDb& db()
 {
     return clsCurrentDb::shared();
 }
-
-// A statement prepared once and run for every charge of a batch.
-class Prepared
-{
-public:
-    Prepared(Connection& connection, QString statement)
-        : m_connection(connection)
-        , m_statement(std::move(statement))
-        , m_query(connection.prepare(m_statement))
-    {
-    }
-
-    QSqlQuery& run(const QVariantList& params)
-    {
-        m_query.finish();
-        m_connection.run(m_query, params, m_statement);
-        return m_query;
-    }
-
-private:
-    Connection& m_connection;
-    QString m_statement;
-    QSqlQuery m_query;
-};
 
 // The charges of one resident and item within one calendar month: from the first day of the
 // month (inclusive) to the first day of the next (exclusive), on the stored date text, so that a
@@ -257,9 +233,6 @@ BatchWritten writeAll(const QList<Charge>& charges, const QList<qlonglong>& repl
     BatchWritten result;
 
     // First everything is read and checked again; nothing is written until all of it holds.
-    Prepared member(connection, QStringLiteral("SELECT 1 FROM tblMember WHERE ID = ?"));
-    Prepared item(connection, QStringLiteral("SELECT 单价 FROM tblSubject WHERE ID = ?"));
-    Prepared month(connection, kMonthCharges);
     QHash<qlonglong, QVariant> prices;
     QSet<QString> months;
     QList<QList<qlonglong>> present;
@@ -276,24 +249,26 @@ BatchWritten writeAll(const QList<Charge>& charges, const QList<qlonglong>& repl
             throw std::invalid_argument("two charges of one resident, item and month in one batch");
         months.insert(key);
         // Checked before the entry began, but another workstation may have deleted either since.
-        if (!member.run({charge.memberId}).next()) {
+        if (!connection.value(QStringLiteral("SELECT 1 FROM tblMember WHERE ID = ?"), {charge.memberId})
+                 .isValid()) {
             result.outcome = Outcome::ResidentGone;
             result.gone = i;
             return result;
         }
         if (!prices.contains(charge.subjectId)) {
-            QSqlQuery& q = item.run({charge.subjectId});
-            if (!q.next()) {
+            const auto q
+                = connection.openCursor(QStringLiteral("SELECT 单价 FROM tblSubject WHERE ID = ?"), {charge.subjectId});
+            if (!q->next()) {
                 result.outcome = Outcome::ItemGone;
                 result.gone = i;
                 return result;
             }
-            prices.insert(charge.subjectId, q.value(0));
+            prices.insert(charge.subjectId, q->value(0));
         }
         QList<qlonglong> ids;
-        QSqlQuery& q = month.run(monthValues(charge));
-        while (q.next())
-            ids << q.value(0).toLongLong();
+        const auto q = connection.openCursor(kMonthCharges, monthValues(charge));
+        while (q->next())
+            ids << q->integer(0);
         for (qlonglong id : ids) {
             unagreed = unagreed || !agreed.contains(id);
             result.existing << id;
@@ -322,10 +297,9 @@ BatchWritten writeAll(const QList<Charge>& charges, const QList<qlonglong>& repl
     }
     DeleteRules::requireFree(connection, QStringLiteral("tblAccount"), replaced);
 
-    Prepared remove(connection, QStringLiteral("DELETE FROM tblAccount WHERE ID = ?"));
-    Prepared insert(connection,
-        QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, \"收款人\", \"单价\", "
-                       "NewMeter) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    const QString insert
+        = QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, \"收款人\", \"单价\", "
+                         "NewMeter) VALUES (?, ?, ?, ?, ?, ?, ?)");
     result.rows.reserve(charges.size());
     for (int i = 0; i < charges.size(); ++i) {
         const Charge& charge = charges[i];
@@ -341,13 +315,13 @@ BatchWritten writeAll(const QList<Charge>& charges, const QList<qlonglong>& repl
             for (qlonglong id : present[i]) {
                 // The charge just read must be the one removed: a damaged index finding nothing to
                 // delete would otherwise leave two charges in one month.
-                if (remove.run({id}).numRowsAffected() != 1)
+                if (connection.execute(QStringLiteral("DELETE FROM tblAccount WHERE ID = ?"), {id}) != 1)
                     throw DbError(DbError::Damaged, QStringLiteral("a charge just read could not be deleted"),
                         {}, gateway.databasePath());
             }
             row = RowOutcome::Overwritten;
         }
-        insert.run({charge.memberId, charge.subjectId, charge.count, DateText::toText(charge.date),
+        connection.execute(insert, {charge.memberId, charge.subjectId, charge.count, DateText::toText(charge.date),
             charge.collector, prices.value(charge.subjectId), charge.newMeter ? 1 : 0});
         result.rows << row;
     }

@@ -1,12 +1,12 @@
 #include "ChargeLedger.h"
 
 #include <Connection.h>
+#include <Cursor.h>
 #include <DateText.h>
 #include <clsCurrentDb.h>
 
 #include <QHash>
 #include <QSet>
-#include <QSqlQuery>
 #include <algorithm>
 #include <vector>
 
@@ -29,13 +29,6 @@ QString membersOf(const Scope& scope, const QString& column, QVariantList* param
                 "JOIN tblCategory c ON c.ID = r.CategoryID WHERE c.CategoryName = ?)");
     }
     return {};
-}
-
-QSqlQuery run(Connection& c, const QString& sql, const QVariantList& params)
-{
-    QSqlQuery q = c.prepare(sql);
-    c.run(q, params, sql);
-    return q;
 }
 
 // What the payments that stand have paid toward each charge. Charges are numbered densely, so a
@@ -70,34 +63,34 @@ PaidSums paidByCharge(Connection& c, const Scope& scope)
     QVariantList params;
     const QString members = membersOf(scope, QStringLiteral("a.MemberID"), &params);
     if (!members.isEmpty()) {
-        QSqlQuery q = run(c,
+        auto q = c.openCursor(
             QStringLiteral(
                 "SELECT l.AccountID, l.Amount FROM tblPaymentLine l JOIN tblPayment p ON p.ID = "
                 "l.PaymentID JOIN tblAccount a ON a.ID = l.AccountID WHERE p.VoidedAt IS NULL AND ")
                 + members,
             params);
-        while (q.next())
-            paid.add(q.value(0).toLongLong(), q.value(1).toLongLong());
-        q.finish();
+        while (q->next())
+            paid.add(q->value(0).toLongLong(), q->value(1).toLongLong());
+        q.reset();
         return paid;
     }
     // Every line of the estate, read in the order it is stored; the few voided payments are set
     // apart first instead of looked up for each line.
-    QSqlQuery size = run(c, QStringLiteral("SELECT max(ID), count(*) FROM tblAccount"), {});
-    if (size.next() && size.value(0).toLongLong() <= 4 * size.value(1).toLongLong() + 65536)
-        paid.makeDense(size.value(0).toLongLong());
-    size.finish();
+    auto size = c.openCursor( QStringLiteral("SELECT max(ID), count(*) FROM tblAccount"), {});
+    if (size->next() && size->value(0).toLongLong() <= 4 * size->value(1).toLongLong() + 65536)
+        paid.makeDense(size->value(0).toLongLong());
+    size.reset();
     QSet<qint64> voided;
-    QSqlQuery v = run(c, QStringLiteral("SELECT ID FROM tblPayment WHERE VoidedAt IS NOT NULL"), {});
-    while (v.next())
-        voided.insert(v.value(0).toLongLong());
-    v.finish();
-    QSqlQuery q = run(c, QStringLiteral("SELECT PaymentID, AccountID, Amount FROM tblPaymentLine"), {});
-    while (q.next()) {
-        if (voided.isEmpty() || !voided.contains(q.value(0).toLongLong()))
-            paid.add(q.value(1).toLongLong(), q.value(2).toLongLong());
+    auto v = c.openCursor( QStringLiteral("SELECT ID FROM tblPayment WHERE VoidedAt IS NOT NULL"), {});
+    while (v->next())
+        voided.insert(v->value(0).toLongLong());
+    v.reset();
+    auto q = c.openCursor( QStringLiteral("SELECT PaymentID, AccountID, Amount FROM tblPaymentLine"), {});
+    while (q->next()) {
+        if (voided.isEmpty() || !voided.contains(q->value(0).toLongLong()))
+            paid.add(q->value(1).toLongLong(), q->value(2).toLongLong());
     }
-    q.finish();
+    q.reset();
     return paid;
 }
 
@@ -108,9 +101,9 @@ qint64 chargeCount(Connection& c, const Scope& scope)
     QString sql = QStringLiteral("SELECT count(*) FROM tblAccount");
     if (!members.isEmpty())
         sql += QStringLiteral(" WHERE ") + members;
-    QSqlQuery q = run(c, sql, params);
-    const qint64 n = q.next() ? q.value(0).toLongLong() : 0;
-    q.finish();
+    auto q = c.openCursor( sql, params);
+    const qint64 n = q->next() ? q->value(0).toLongLong() : 0;
+    q.reset();
     return n;
 }
 
@@ -168,7 +161,7 @@ bool walk(clsCurrentDb& db, const Scope& scope, const Visit& visit, const Progre
         "SELECT 科目, 收费类型, 数量或面积, 收费日期, 单价, MemberKey, ChargeKey, NewMeter FROM viewqry");
     if (!members.isEmpty())
         sql += QStringLiteral(" WHERE ") + members;
-    QSqlQuery q = run(c, sql, params);
+    auto q = c.openCursor( sql, params);
 
     ChargeAmount::Chain chain;
     ChargeDue due;
@@ -176,17 +169,17 @@ bool walk(clsCurrentDb& db, const Scope& scope, const Visit& visit, const Progre
     qint64 member = 0;
     QString item;
     qint64 done = 0;
-    while (q.next()) {
+    while (q->next()) {
         if (progress && done % 8192 == 0 && !progress(done, total)) {
-            q.finish();
+            q.reset();
             return false;
         }
         ++done;
         // A section as the statement starts one: another resident, or another item's name once its
         // outer blanks are gone (a null name starts none by itself).
-        const qint64 rowMember = q.value(5).toLongLong();
+        const qint64 rowMember = q->value(5).toLongLong();
         bool newSection = first || rowMember != member;
-        const QVariant rowItem = q.value(0);
+        const QVariant rowItem = q->value(0);
         QString trimmed;
         if (!rowItem.isNull()) {
             trimmed = rowItem.toString().trimmed();
@@ -198,16 +191,16 @@ bool walk(clsCurrentDb& db, const Scope& scope, const Visit& visit, const Progre
             member = rowMember;
             first = false;
         }
-        const QVariant chargeType = q.value(1);
-        due.chargeId = q.value(6).toLongLong();
+        const QVariant chargeType = q->value(1);
+        due.chargeId = q->value(6).toLongLong();
         due.memberId = rowMember;
         due.item = item;
         due.chargeType = chargeType.toString();
-        due.day = dayOf(q.value(3));
+        due.day = dayOf(q->value(3));
         // The chain itself keeps the reading a charge is billed from, so that a new meter's first
         // reading starts afresh here exactly as it does in the statement.
         const std::optional<qint64> before = chain.previous();
-        due.charge = chain.add(q.value(2), chargeType, q.value(4), ChargeAmount::isNewMeter(q.value(7)));
+        due.charge = chain.add(q->value(2), chargeType, q->value(4), ChargeAmount::isNewMeter(q->value(7)));
         due.reading.reset();
         due.previousReading.reset();
         if (due.charge.movesChain) {
@@ -219,7 +212,7 @@ bool walk(clsCurrentDb& db, const Scope& scope, const Visit& visit, const Progre
         due.paid = paid.of(due.chargeId);
         visit(due);
     }
-    q.finish();
+    q.reset();
     if (progress)
         progress(total, total);
     return true;

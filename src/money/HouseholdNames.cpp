@@ -3,7 +3,7 @@
 #include <Connection.h>
 #include <clsCurrentDb.h>
 
-#include <QSqlQuery>
+#include <Cursor.h>
 
 namespace HouseholdNames {
 
@@ -14,15 +14,13 @@ QHash<qint64, Names> read(clsCurrentDb& db)
         = QStringLiteral("SELECT m.ID, c.CategoryName, r.SubCategoryName, m.编号, m.名字 FROM tblMember m "
                          "LEFT JOIN tblSubCategory r "
                          "ON r.ID = m.SubCategoryID LEFT JOIN tblCategory c ON c.ID = r.CategoryID");
-    QSqlQuery q = c.prepare(sql);
-    c.run(q, {}, sql);
+    const auto q = c.openCursor(sql, {});
     QHash<qint64, Names> names;
-    while (q.next()) {
-        names.insert(q.value(0).toLongLong(),
+    while (q->next()) {
+        names.insert(q->value(0).toLongLong(),
             Names {
-                q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toString()});
+                q->value(1).toString(), q->value(2).toString(), q->value(3).toString(), q->value(4).toString()});
     }
-    q.finish();
     return names;
 }
 

@@ -9,7 +9,7 @@
 #include <Recordset.h>
 #include <clsCurrentDb.h>
 
-#include <QSqlQuery>
+#include <Cursor.h>
 #include <algorithm>
 
 namespace Payments {
@@ -30,30 +30,28 @@ QVector<Receipt> receipts(clsCurrentDb& db, const QString& where, const QVariant
     Connection& c = db.connection();
     const QString sql
         = QStringLiteral("SELECT ") + kReceiptColumns + QStringLiteral(" FROM tblPayment ") + where;
-    QSqlQuery q = c.prepare(sql);
-    c.run(q, params, sql);
+    const auto q = c.openCursor(sql, params);
     QVector<Receipt> out;
-    while (q.next()) {
+    while (q->next()) {
         Receipt r;
-        r.id = q.value(0).toLongLong();
-        r.number = text(q.value(1));
-        r.paidOn = ChargeLedger::dayOf(q.value(2));
-        r.building = text(q.value(3));
-        r.room = text(q.value(4));
-        r.ownerNo = text(q.value(5));
-        r.ownerName = text(q.value(6));
-        r.amount = q.value(7).toLongLong();
-        r.method = text(q.value(8));
-        r.collector = text(q.value(9));
-        r.note = text(q.value(10));
-        r.voided = !q.value(11).isNull();
-        r.voidedAt = DateText::fromText(text(q.value(11)));
-        r.voidedBy = text(q.value(12));
-        r.voidReason = text(q.value(13));
-        r.printed = q.value(14).toInt();
+        r.id = q->value(0).toLongLong();
+        r.number = text(q->value(1));
+        r.paidOn = ChargeLedger::dayOf(q->value(2));
+        r.building = text(q->value(3));
+        r.room = text(q->value(4));
+        r.ownerNo = text(q->value(5));
+        r.ownerName = text(q->value(6));
+        r.amount = q->value(7).toLongLong();
+        r.method = text(q->value(8));
+        r.collector = text(q->value(9));
+        r.note = text(q->value(10));
+        r.voided = !q->value(11).isNull();
+        r.voidedAt = DateText::fromText(text(q->value(11)));
+        r.voidedBy = text(q->value(12));
+        r.voidReason = text(q->value(13));
+        r.printed = q->value(14).toInt();
         out << r;
     }
-    q.finish();
     return out;
 }
 
@@ -180,11 +178,9 @@ std::optional<Receipt> receipt(clsCurrentDb& db, qint64 payment)
     Connection& c = db.connection();
     const QString sql = QStringLiteral("SELECT ItemName, ChargeDate, Amount FROM tblPaymentLine WHERE "
                                        "PaymentID = ? ORDER BY ChargeDate, ID");
-    QSqlQuery q = c.prepare(sql);
-    c.run(q, {payment}, sql);
-    while (q.next())
-        r.lines << Line {text(q.value(0)), ChargeLedger::dayOf(q.value(1)), q.value(2).toLongLong()};
-    q.finish();
+    const auto q = c.openCursor(sql, {payment});
+    while (q->next())
+        r.lines << Line {text(q->value(0)), ChargeLedger::dayOf(q->value(1)), q->value(2).toLongLong()};
     return r;
 }
 

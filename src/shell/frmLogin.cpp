@@ -95,6 +95,9 @@ void frmLogin::Form_Load()
     placeOnScreen();
     // The file is found (and asked for when it must be) before the window shows; the connection
     // itself opens with the first check. An old program's file is offered for conversion first.
+    // An office on a database server has no file to find.
+    if (!modFunction::DatabaseServer().isEmpty())
+        return;
     const QString path = modFunction::LocateDatabaseFile();
     if (!path.isEmpty())
         LegacyConversion::offerIfOld(this, path);

@@ -18,6 +18,7 @@ public:
     int message(QWidget*, const QString&, int, const QString&) override { std::exit(3); }
     void plainMessage(QWidget*, const QString&) override { std::exit(3); }
     QString input(QWidget*, const QString&, const QString&, const QString&) override { std::exit(3); }
+    QString password(QWidget*, const QString&, const QString&) override { std::exit(3); }
     bool newAdministrator(QWidget*, const QString&, Seams::NewAdministrator*) override { std::exit(3); }
 };
 

@@ -27,6 +27,16 @@ QString FakeDialogs::input(QWidget*, const QString& prompt, const QString& title
     return {};
 }
 
+QString FakeDialogs::password(QWidget*, const QString& prompt, const QString& title)
+{
+    // What is typed into a masked field is not recorded.
+    shown << Shown {Shown::Password, prompt, 0, title, {}};
+    if (!m_passwordAnswers.isEmpty())
+        return m_passwordAnswers.takeFirst();
+    unexpected << prompt;
+    return {};
+}
+
 bool FakeDialogs::newAdministrator(QWidget*, const QString& path, Seams::NewAdministrator* answer)
 {
     // The password is not recorded: nothing that was typed into a masked field is kept.

@@ -16,7 +16,7 @@ class FakeDialogs : public Seams::Dialogs
 public:
     struct Shown
     {
-        enum Kind { Message, Plain, Input, Administrator } kind;
+        enum Kind { Message, Plain, Input, Administrator, Password } kind;
         QString prompt; // for the administrator of a new database: the database's path
         int code = 0; // for messages
         QString title;
@@ -27,10 +27,12 @@ public:
     void plainMessage(QWidget* parent, const QString& text) override;
     QString input(
         QWidget* parent, const QString& prompt, const QString& title, const QString& answer) override;
+    QString password(QWidget* parent, const QString& prompt, const QString& title) override;
     bool newAdministrator(QWidget* parent, const QString& path, Seams::NewAdministrator* answer) override;
 
     void answerMessage(int code) { m_messageAnswers << code; }
     void answerInput(const QString& text) { m_inputAnswers << text; }
+    void answerPassword(const QString& text) { m_passwordAnswers << text; }
     // The name and the password typed twice.
     void answerAdministrator(const QString& name, const QString& password, const QString& repeated)
     {
@@ -52,6 +54,7 @@ public:
 private:
     QList<int> m_messageAnswers;
     QStringList m_inputAnswers;
+    QStringList m_passwordAnswers;
     QList<std::optional<Seams::NewAdministrator>> m_administratorAnswers;
 };
 

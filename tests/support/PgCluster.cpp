@@ -1,6 +1,7 @@
 #include "PgCluster.h"
 
 #include <PgConnection.h>
+#include <Schema.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -131,6 +132,34 @@ PgCluster::~PgCluster()
     }
     if (!m_folder.isEmpty())
         QDir(m_folder).removeRecursively();
+}
+
+bool TestEngine::onServer()
+{
+    static const bool server = qgetenv("ESTATE_TEST_ENGINE") == "postgres";
+    return server;
+}
+
+QString PgCluster::createEstateDatabase()
+{
+    const QString server = QStringLiteral("host=%1 user=postgres").arg(m_folder);
+    if (m_template.isEmpty()) {
+        const QString conninfo = createDatabase();
+        {
+            PgConnection made(QStringLiteral("pg-cluster-template"), conninfo);
+            made.execute(QStringLiteral("BEGIN"), {});
+            for (const QString& statement : Schema::serverStatements())
+                made.execute(statement, {});
+            made.execute(QStringLiteral("COMMIT"), {});
+        }
+        m_template = conninfo.section(QStringLiteral("dbname="), 1);
+    }
+    const QString name = QStringLiteral("estate%1_%2").arg(getpid()).arg(++m_databases);
+    {
+        PgConnection admin(QStringLiteral("pg-cluster-admin"), server + QStringLiteral(" dbname=postgres"));
+        admin.execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, m_template), {});
+    }
+    return server + QStringLiteral(" dbname=") + name;
 }
 
 QString PgCluster::createDatabase()

@@ -25,6 +25,9 @@ public:
 
     // A new, empty database; its libpq connection string.
     QString createDatabase();
+    // A new database with the program's tables and views, empty as a new office's: copied from a
+    // template made once per test program, which takes a fraction of making the schema each time.
+    QString createEstateDatabase();
     QString socketFolder() const { return m_folder; }
 
 private:
@@ -35,7 +38,20 @@ private:
     QString m_folder;
     bool m_running = false;
     int m_databases = 0;
+    QString m_template;
 };
+
+// Which engine this run of a test program uses: the test list runs each program that touches the
+// database once on a file and once (ESTATE_TEST_ENGINE=postgres) on a throwaway server.
+namespace TestEngine {
+bool onServer();
+}
+
+// Skips a test that is about a database file itself (its bytes, its locks, its backups beside it),
+// which a server does not have.
+#define SKIP_ON_SERVER(why)                                                                                  \
+    if (TestEngine::onServer())                                                                              \
+    QSKIP(why)
 
 // Skips the test when there is no PostgreSQL to test against; otherwise the shared cluster.
 #define REQUIRE_PG_CLUSTER(cluster)                                                                          \

@@ -1,5 +1,8 @@
 #include "SqlConnection.h"
 
+#include <DbError.h>
+#include <PgConnection.h>
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -8,6 +11,14 @@
 SqlConnection::SqlConnection(const QString& path)
     : m_name(QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::Id128))
 {
+    if (path.contains(QLatin1Char('='))) {
+        try {
+            m_server = std::make_unique<PgConnection>(m_name, path);
+        } catch (const DbError& e) {
+            qFatal("cannot connect to %s: %s", qPrintable(path), qPrintable(e.details()));
+        }
+        return;
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
@@ -17,12 +28,21 @@ SqlConnection::SqlConnection(const QString& path)
 
 SqlConnection::~SqlConnection()
 {
+    if (m_server)
+        return;
     QSqlDatabase::database(m_name, false).close();
     QSqlDatabase::removeDatabase(m_name);
 }
 
 QVariant SqlConnection::exec(const QString& sql, const QVariantList& params) const
 {
+    if (m_server) {
+        try {
+            return m_server->value(sql, params);
+        } catch (const DbError& e) {
+            qFatal("statement failed: %s", qPrintable(e.details()));
+        }
+    }
     QSqlQuery q(QSqlDatabase::database(m_name, false));
     if (!q.prepare(sql))
         qFatal("prepare failed: %s\n%s", qPrintable(q.lastError().text()), qPrintable(sql));

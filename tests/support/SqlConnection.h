@@ -2,14 +2,17 @@
 
 #include <QString>
 #include <QVariant>
+#include <memory>
 
-// A database file opened on a connection of its own, apart from the program's gateway: for
+class PgConnection;
+
+// A database file (or, given a connection string, a server database) opened on a connection of its own, apart from the program's gateway: for
 // seeding and checking a test's database, looking into backups, and playing another workstation.
 // A statement that fails stops the test program with the engine's error.
 class SqlConnection
 {
 public:
-    explicit SqlConnection(const QString& path);
+    explicit SqlConnection(const QString& pathOrServer);
     ~SqlConnection();
     SqlConnection(const SqlConnection&) = delete;
     SqlConnection& operator=(const SqlConnection&) = delete;
@@ -21,4 +24,5 @@ public:
 
 private:
     QString m_name;
+    std::unique_ptr<PgConnection> m_server;
 };

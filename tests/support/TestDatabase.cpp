@@ -1,6 +1,7 @@
 #include "TestDatabase.h"
 
 #include <PasswordHash.h>
+#include <PgCluster.h>
 #include <Schema.h>
 #include <clsCurrentDb.h>
 #include <modFunction.h>
@@ -16,6 +17,15 @@ TestDatabase::TestDatabase(const QString& fileName)
 {
     PasswordHash::useFastParametersForTests();
     m_path = m_dir.filePath(fileName);
+    if (TestEngine::onServer()) {
+        QString why;
+        PgCluster* cluster = PgCluster::shared(&why);
+        if (!cluster)
+            qFatal("no database server for the tests: %s", qPrintable(why));
+        m_server = cluster->createEstateDatabase();
+        m_sql = std::make_unique<SqlConnection>(m_server);
+        return;
+    }
     const QString connection = QStringLiteral("schema-") + QUuid::createUuid().toString(QUuid::Id128);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
@@ -42,6 +52,8 @@ void TestDatabase::useAsShared()
 {
     clsCurrentDb::releaseShared();
     modIni::setAppDirectoryForTests(m_dir.path());
+    if (!m_server.isEmpty())
+        modIni::WriteIniValue(QStringLiteral("DataBaseServer"), m_server);
     modFunction::InstallDatabaseLocator();
 }
 

@@ -17,7 +17,12 @@ public:
     ~TestDatabase();
 
     QString folder() const { return m_dir.path(); }
-    QString path() const { return m_path; }
+    // The database file; on a server run, the server database's connection string.
+    QString path() const { return m_server.isEmpty() ? m_path : m_server; }
+    // The file the database would be in: the program's folder's Data.mdb (or the name given).
+    QString filePath() const { return m_path; }
+    // The server database's connection string on a server run, otherwise empty.
+    QString server() const { return m_server; }
 
     // Makes this file the one the shared gateway opens (through LocateDatabaseFile, with the
     // temporary folder as the program's folder) and drops any instance opened before.
@@ -41,5 +46,6 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_path;
+    QString m_server;
     std::unique_ptr<SqlConnection> m_sql;
 };
