@@ -173,6 +173,11 @@ int PgConnection::execute(const QString& statement, const QVariantList& params)
     return changed;
 }
 
+bool PgConnection::inServerTransaction() const
+{
+    return m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+}
+
 void PgConnection::control(const QString& statement)
 {
     // Without values, so that BEGIN, LOCK and COMMIT go as simple statements.

@@ -41,6 +41,9 @@ public:
     // The program's `?` placeholders as $1, $2, ...; a question mark inside quotes stays.
     static QString numbered(const QString& statement);
 
+    // Whether the server has a transaction open on this connection, whoever began it.
+    bool inServerTransaction() const;
+
 protected:
     QStringList beginWriting() const override;
     void control(const QString& statement) override;

@@ -15,6 +15,8 @@ public:
     QString rowIdentity(const QString&) const override { return QStringLiteral("rowid"); }
 
     sqlite3* handle() const { return m_handle; }
+    // The engine's own connection under a Qt connection to a file, or nothing for another engine.
+    static sqlite3* handleOf(const QSqlDatabase& db);
 
 private:
     sqlite3* m_handle;

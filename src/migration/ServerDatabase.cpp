@@ -1,9 +1,13 @@
 #include "ServerDatabase.h"
 
+#include "NewDatabaseFile.h"
+
 #include <DbError.h>
 #include <PasswordHash.h>
 #include <PgConnection.h>
 #include <Schema.h>
+#include <SqliteConnection.h>
+#include <SqliteCursor.h>
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -11,6 +15,7 @@
 #include <QSqlRecord>
 #include <QUuid>
 #include <memory>
+#include <sqlite3.h>
 
 namespace ServerDatabase {
 
@@ -52,6 +57,12 @@ QString unfit(PgConnection& server)
     return {};
 }
 
+// A failure as the user reads it: the cause in the program's language, the engine's words after it.
+QString described(const DbError& e)
+{
+    return e.userMessage() + QStringLiteral(" (") + e.engineText() + QLatin1Char(')');
+}
+
 void makeSchema(PgConnection& server)
 {
     for (const QString& sql : Schema::serverStatements())
@@ -78,7 +89,172 @@ template <typename Work> bool inOneTransaction(PgConnection& server, QString* er
             // The connection is gone: the server rolled back itself.
         }
         if (error->isEmpty())
-            *error = e.userMessage() + QStringLiteral(" (") + e.engineText() + QLatin1Char(')');
+            *error = described(e);
+        return false;
+    }
+}
+
+// The program's tables, in the order the schema makes them.
+QStringList programTables()
+{
+    return Schema::tableNames() + Schema::addedTableNames();
+}
+
+// A column name as a statement writes it on either engine: an ASCII name bare, which the server
+// folds as it folded the schema's, any other quoted.
+QString columnName(QString name)
+{
+    bool bare = !name.isEmpty();
+    for (const QChar c : name)
+        bare = bare && c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'));
+    if (bare)
+        return name;
+    name.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// A table's ID column on the server and the last ID its sequence has given (0 when none yet).
+struct Identity
+{
+    QString table;
+    QString column;
+    qint64 lastGiven = 0;
+};
+
+QList<Identity> identities(PgConnection& server)
+{
+    std::unique_ptr<Cursor> c = server.openCursor(
+        QStringLiteral("SELECT c.relname, a.attname, coalesce(pg_sequence_last_value(pg_get_serial_sequence("
+                       "format('%I.%I', n.nspname, c.relname), a.attname)::regclass), 0) "
+                       "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON "
+                       "n.oid = c.relnamespace WHERE n.nspname = 'public' AND a.attidentity <> ''"),
+        {});
+    QList<Identity> found;
+    while (c->next())
+        found.append({Schema::spelling(c->text(0)), c->text(1), c->integer(2)});
+    return found;
+}
+
+// A statement on the file that returns no rows.
+void runOnFile(sqlite3* file, const QString& path, const QString& statement, const QVariantList& params = {})
+{
+    SqliteCursor(file, statement, params, path).next();
+}
+
+// Every row of a table on the server into the same table of the new file, with the engine's own
+// calls: a text goes in as the UTF-8 it came as, a number as the number it is.
+void copyTableToFile(PgConnection& server, const QString& table, sqlite3* file, const QString& path)
+{
+    QStringList columns;
+    {
+        SqliteCursor info(file, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table}, path);
+        while (info.next())
+            columns << columnName(info.text(0));
+    }
+    const QString identity = server.rowIdentity(table);
+    const QString select = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1String(", ")), table)
+        + (identity.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + identity);
+    const QString insert
+        = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+              .arg(table, columns.join(QLatin1String(", ")),
+                  QStringList(columns.size(), QStringLiteral("?")).join(QLatin1String(", ")));
+
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray sql = insert.toUtf8();
+    const auto failed = [&](int code) {
+        const int extended = sqlite3_extended_errcode(file);
+        return DbError::fromEngine(
+            extended ? extended : code, QString::fromUtf8(sqlite3_errmsg(file)), insert, path);
+    };
+    if (const int rc = sqlite3_prepare_v2(file, sql.constData(), int(sql.size()), &statement, nullptr);
+        rc != SQLITE_OK)
+        throw failed(rc);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(statement, &sqlite3_finalize);
+
+    const std::unique_ptr<Cursor> rows = server.openCursor(select, {});
+    const int n = rows->columnCount();
+    while (rows->next()) {
+        for (int i = 0; i < n; ++i) {
+            int rc = SQLITE_OK;
+            switch (rows->type(i)) {
+            case Cursor::Type::Null:
+                rc = sqlite3_bind_null(statement, i + 1);
+                break;
+            case Cursor::Type::Integer:
+                rc = sqlite3_bind_int64(statement, i + 1, rows->integer(i));
+                break;
+            case Cursor::Type::Real:
+                rc = sqlite3_bind_double(statement, i + 1, rows->real(i));
+                break;
+            case Cursor::Type::Text: {
+                // Valid until the cursor moves on, which is after the row is written. An empty
+                // text must not come as no pointer at all, which the engine would take for NULL.
+                const QByteArrayView text = rows->bytes(i);
+                rc = sqlite3_bind_text64(statement, i + 1, text.data() ? text.data() : "",
+                    sqlite3_uint64(text.size()), SQLITE_STATIC, SQLITE_UTF8);
+                break;
+            }
+            case Cursor::Type::Blob: {
+                // Decoded into one buffer that the next cell's decoding overwrites: copied.
+                const QByteArrayView bytes = rows->bytes(i);
+                rc = sqlite3_bind_blob64(statement, i + 1, bytes.data() ? bytes.data() : "",
+                    sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+            if (rc != SQLITE_OK)
+                throw failed(rc);
+        }
+        if (const int rc = sqlite3_step(statement); rc != SQLITE_DONE)
+            throw failed(rc);
+        sqlite3_reset(statement);
+    }
+}
+
+// The schema version the server database records, refused unless it is this program's.
+QString otherVersion(PgConnection& server)
+{
+    std::unique_ptr<Cursor> c = server.openCursor(QString::fromLatin1(Schema::kServerVersionQuery), {});
+    const QString version = c->next() ? c->text(0) : QString();
+    if (version.isEmpty())
+        return QStringLiteral("服务器上的数据库 %1 不是本程序的数据库").arg(server.location());
+    if (version.toInt() != Schema::kVersion)
+        return QStringLiteral("服务器上的数据库 %1 是第 %2 版的格式,本程序用第 %3 版,不能复制")
+            .arg(server.location(), version)
+            .arg(Schema::kVersion);
+    return {};
+}
+
+// Fills the new file, in one transaction on it, from the server's open snapshot.
+bool fillFromServer(PgConnection& server, QSqlDatabase& db, const QString& path, QString* error)
+{
+    if (!Schema::create(db, error)) {
+        *error = QStringLiteral("无法建立数据库文件: ") + *error;
+        return false;
+    }
+    sqlite3* file = SqliteConnection::handleOf(db);
+    try {
+        runOnFile(file, path, QStringLiteral("BEGIN IMMEDIATE"));
+        for (const QString& table : programTables()) {
+            // The first rows the schema gives are the server's to give.
+            runOnFile(file, path, QStringLiteral("DELETE FROM ") + table);
+            copyTableToFile(server, table, file, path);
+        }
+        // Each table's next ID follows the highest the server has given, which a deleted row's
+        // may be, and the highest the table holds.
+        runOnFile(file, path, QStringLiteral("DELETE FROM sqlite_sequence"));
+        for (const Identity& id : identities(server)) {
+            runOnFile(file, path,
+                QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?, last FROM (SELECT "
+                               "max(coalesce((SELECT max(%2) FROM %1), 0), ?) AS last) WHERE last > 0")
+                    .arg(id.table, columnName(id.column)),
+                {id.table, id.lastGiven});
+        }
+        runOnFile(file, path, QStringLiteral("COMMIT"));
+        return true;
+    } catch (const DbError& e) {
+        sqlite3_exec(file, "ROLLBACK", nullptr, nullptr, nullptr);
+        *error = QStringLiteral("复制没有完成,没有留下文件: ") + described(e);
         return false;
     }
 }
@@ -125,8 +301,7 @@ bool copyFromFile(const QString& path, const QString& conninfo, QString* error)
             QSqlQuery(file).exec(QStringLiteral("BEGIN"));
             ok = inOneTransaction(*server, error, [&] {
                 makeSchema(*server);
-                const QStringList tables = Schema::tableNames() + Schema::addedTableNames();
-                for (const QString& table : tables) {
+                for (const QString& table : programTables()) {
                     // The first rows the schema gives are the file's to give.
                     server->execute(QStringLiteral("DELETE FROM ") + table, {});
                     QSqlQuery rows(file);
@@ -140,10 +315,7 @@ bool copyFromFile(const QString& path, const QString& conninfo, QString* error)
                     QStringList columns;
                     QStringList marks;
                     for (int i = 0; i < record.count(); ++i) {
-                        const QString name = record.fieldName(i);
-                        columns << (name.contains(QLatin1Char('"')) || name.toLatin1() != name.toUtf8()
-                                ? QLatin1Char('"') + name + QLatin1Char('"')
-                                : name);
+                        columns << columnName(record.fieldName(i));
                         marks << QStringLiteral("?");
                     }
                     const QString insert
@@ -165,29 +337,72 @@ bool copyFromFile(const QString& path, const QString& conninfo, QString* error)
                     while (given.next())
                         lastGiven.insert(given.value(0).toString().toLower(), given.value(1).toLongLong());
                 }
-                std::unique_ptr<Cursor> keys = server->openCursor(
-                    QStringLiteral(
-                        "SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = "
-                        "a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = "
-                        "'public' AND a.attidentity <> ''"),
-                    {});
-                QList<QPair<QString, QString>> identities;
-                while (keys->next())
-                    identities.append({keys->text(0), keys->text(1)});
-                keys.reset();
-                for (const auto& [table, column] : identities) {
+                for (const Identity& id : identities(*server)) {
+                    const qint64 last = lastGiven.value(id.table.toLower(), 0);
                     server->execute(
                         QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), greatest((SELECT "
                                        "max(%2) FROM %1), ?::bigint, 1), (SELECT max(%2) FROM %1) IS "
                                        "NOT NULL OR ?::bigint > 0)")
-                            .arg(table, column),
-                        {table, column, lastGiven.value(table, 0), lastGiven.value(table, 0)});
+                            .arg(id.table, columnName(id.column)),
+                        {id.table, id.column, last, last});
                 }
             });
         }
         file.close();
     }
     QSqlDatabase::removeDatabase(fileConnection);
+    return ok;
+}
+
+bool copyToFile(const QString& conninfo, const QString& path, QString* error)
+{
+    // Refused before the server is asked anything.
+    const QString refusal = NewDatabaseFile::checkTarget(path);
+    if (!refusal.isEmpty()) {
+        *error = refusal;
+        return false;
+    }
+    const std::unique_ptr<PgConnection> server = connect(conninfo, error);
+    if (!server)
+        return false;
+    return copyToFile(*server, path, error);
+}
+
+bool copyToFile(PgConnection& server, const QString& path, QString* error)
+{
+    const QString refusal = NewDatabaseFile::checkTarget(path);
+    if (!refusal.isEmpty()) {
+        *error = refusal;
+        return false;
+    }
+    // A snapshot begun inside another transaction would be that transaction's, not one of now.
+    if (server.inTransaction() || server.inServerTransaction()) {
+        *error = QStringLiteral("与服务器的连接上还有未完成的事务,现在不能复制数据库");
+        return false;
+    }
+    bool ok = false;
+    try {
+        // One snapshot for every table: rows that others write meanwhile are wholly in the copy or
+        // not at all, and nothing is written on the server.
+        server.execute(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), {});
+        const QString why = otherVersion(server);
+        if (!why.isEmpty())
+            *error = why;
+        else
+            ok = NewDatabaseFile::build(
+                path,
+                [&](QSqlDatabase& db, QString* failure) { return fillFromServer(server, db, path, failure); },
+                error);
+    } catch (const DbError& e) {
+        *error = described(e);
+        ok = false;
+    }
+    try {
+        // It only read: ending it either way keeps nothing.
+        server.execute(QStringLiteral("COMMIT"), {});
+    } catch (const DbError&) {
+        // The connection is gone: the server ended the transaction itself.
+    }
     return ok;
 }
 
