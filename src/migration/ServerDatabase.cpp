@@ -10,10 +10,8 @@
 #include <SqliteCursor.h>
 
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QUuid>
+#include <charconv>
 #include <memory>
 #include <sqlite3.h>
 
@@ -63,10 +61,13 @@ QString described(const DbError& e)
     return e.userMessage() + QStringLiteral(" (") + e.engineText() + QLatin1Char(')');
 }
 
-void makeSchema(PgConnection& server)
+// The schema's statements, but those left out.
+void makeSchema(PgConnection& server, const QStringList& leftOut = {})
 {
-    for (const QString& sql : Schema::serverStatements())
-        server.execute(sql, {});
+    for (const QString& sql : Schema::serverStatements()) {
+        if (!leftOut.contains(sql))
+            server.execute(sql, {});
+    }
 }
 
 // Runs the work in one transaction on the server; false with the reason when anything failed.
@@ -133,6 +134,63 @@ QList<Identity> identities(PgConnection& server)
     while (c->next())
         found.append({Schema::spelling(c->text(0)), c->text(1), c->integer(2)});
     return found;
+}
+
+// How much of a table goes to the server in one piece of a COPY.
+constexpr qsizetype kCopyPiece = 1 << 20;
+
+template <typename Number> void appendNumber(QByteArray& line, Number n)
+{
+    char text[32];
+    // Shortest text that reads back as the same number.
+    const auto written = std::to_chars(text, text + sizeof text, n);
+    line.append(text, written.ptr - text);
+}
+
+// A row of the file as a line of COPY's text format; the server turns each field into its column's
+// type and refuses what the column cannot hold.
+void appendCopyLine(QByteArray& lines, const Cursor& row)
+{
+    for (int i = 0; i < row.columnCount(); ++i) {
+        if (i > 0)
+            lines += '\t';
+        switch (row.type(i)) {
+        case Cursor::Type::Null:
+            lines += "\\N";
+            break;
+        case Cursor::Type::Integer:
+            appendNumber(lines, row.integer(i));
+            break;
+        case Cursor::Type::Real:
+            appendNumber(lines, row.real(i));
+            break;
+        case Cursor::Type::Text:
+        case Cursor::Type::Blob:
+            PgConnection::appendCopyText(lines, row.bytes(i));
+            break;
+        }
+    }
+    lines += '\n';
+}
+
+// Every row of a table of the file into the same table on the server, as one COPY.
+void copyTableToServer(sqlite3* file, const QString& path, const QString& table, PgConnection& server)
+{
+    SqliteCursor rows(file, QStringLiteral("SELECT * FROM ") + table, {}, path);
+    QStringList columns;
+    for (int i = 0; i < rows.columnCount(); ++i)
+        columns << columnName(rows.columnName(i));
+    // The first rows the schema gives are the file's to give.
+    server.execute(QStringLiteral("DELETE FROM ") + table, {});
+    server.copyIn(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QLatin1String(", "))),
+        [&rows](QByteArray& lines) {
+            while (lines.size() < kCopyPiece) {
+                if (!rows.next())
+                    return false;
+                appendCopyLine(lines, rows);
+            }
+            return true;
+        });
 }
 
 // A statement on the file that returns no rows.
@@ -291,52 +349,33 @@ bool copyFromFile(const QString& path, const QString& conninfo, QString* error)
         = QStringLiteral("estate-copy-") + QUuid::createUuid().toString(QUuid::Id128);
     bool ok = false;
     {
-        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fileConnection);
-        file.setDatabaseName(path);
-        file.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!file.open()) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fileConnection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        sqlite3* file = db.open() ? SqliteConnection::handleOf(db) : nullptr;
+        if (!file) {
             *error = QStringLiteral("无法打开数据库文件: ") + path;
         } else {
-            // One read transaction on the file: the copy is of one moment, whoever writes meanwhile.
-            QSqlQuery(file).exec(QStringLiteral("BEGIN"));
             ok = inOneTransaction(*server, error, [&] {
-                makeSchema(*server);
-                for (const QString& table : programTables()) {
-                    // The first rows the schema gives are the file's to give.
-                    server->execute(QStringLiteral("DELETE FROM ") + table, {});
-                    QSqlQuery rows(file);
-                    rows.setForwardOnly(true);
-                    if (!rows.exec(QStringLiteral("SELECT * FROM ") + table)) {
-                        *error = QStringLiteral("无法读取数据库文件 %1 的表 %2: %3")
-                                     .arg(path, table, rows.lastError().text());
-                        throw DbError(DbError::Unknown, rows.lastError().text());
-                    }
-                    const QSqlRecord record = rows.record();
-                    QStringList columns;
-                    QStringList marks;
-                    for (int i = 0; i < record.count(); ++i) {
-                        columns << columnName(record.fieldName(i));
-                        marks << QStringLiteral("?");
-                    }
-                    const QString insert
-                        = QStringLiteral("INSERT INTO %1 (%2) OVERRIDING SYSTEM VALUE VALUES (%3)")
-                              .arg(table, columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
-                    QVariantList values;
-                    while (rows.next()) {
-                        values.clear();
-                        for (int i = 0; i < record.count(); ++i)
-                            values << rows.value(i);
-                        server->execute(insert, values);
-                    }
-                }
+                // One read transaction on the file: the copy is of one moment, whoever writes
+                // meanwhile.
+                runOnFile(file, path, QStringLiteral("BEGIN"));
+                const QStringList indexes = Schema::serverIndexStatements();
+                makeSchema(*server, indexes);
+                for (const QString& table : programTables())
+                    copyTableToServer(file, path, table, *server);
+                for (const QString& sql : indexes)
+                    server->execute(sql, {});
                 // Each table's next ID above the highest it holds or has ever given (a file keeps
                 // the IDs of deleted rows given).
-                QSqlQuery given(file);
                 QHash<QString, qint64> lastGiven;
-                if (given.exec(QStringLiteral("SELECT name, seq FROM sqlite_sequence"))) {
+                {
+                    SqliteCursor given(
+                        file, QStringLiteral("SELECT name, seq FROM sqlite_sequence"), {}, path);
                     while (given.next())
-                        lastGiven.insert(given.value(0).toString().toLower(), given.value(1).toLongLong());
+                        lastGiven.insert(given.text(0).toLower(), given.integer(1));
                 }
+                runOnFile(file, path, QStringLiteral("COMMIT"));
                 for (const Identity& id : identities(*server)) {
                     const qint64 last = lastGiven.value(id.table.toLower(), 0);
                     server->execute(
@@ -346,9 +385,12 @@ bool copyFromFile(const QString& path, const QString& conninfo, QString* error)
                             .arg(id.table, columnName(id.column)),
                         {id.table, id.column, last, last});
                 }
+                // The planner knows the tables' sizes from the first query on, not only once the
+                // server's own background work has looked at them.
+                server->execute(QStringLiteral("ANALYZE"), {});
             });
         }
-        file.close();
+        db.close();
     }
     QSqlDatabase::removeDatabase(fileConnection);
     return ok;
