@@ -272,8 +272,14 @@ void copyTableToFile(PgConnection& server, const QString& table, sqlite3* file, 
 // The schema version the server database records, refused unless it is this program's.
 QString otherVersion(PgConnection& server)
 {
-    std::unique_ptr<Cursor> c = server.openCursor(QString::fromLatin1(Schema::kServerVersionQuery), {});
-    const QString version = c->next() ? c->text(0) : QString();
+    // The version is kept on the users' table: without it, there is none to ask for.
+    std::unique_ptr<Cursor> c
+        = server.openCursor(QStringLiteral("SELECT to_regclass('tblUser') IS NOT NULL"), {});
+    const bool users = c->next() && c->integer(0) != 0;
+    c.reset();
+    if (users)
+        c = server.openCursor(QString::fromLatin1(Schema::kServerVersionQuery), {});
+    const QString version = users && c->next() ? c->text(0) : QString();
     if (version.isEmpty())
         return QStringLiteral("服务器上的数据库 %1 不是本程序的数据库").arg(server.location());
     if (version.toInt() != Schema::kVersion)
