@@ -20,13 +20,13 @@
 // For create, the first super administrator's password, and for passwd the user's new one, is
 // typed twice at the terminal (not shown), or read as two lines from standard input when that is
 // not a terminal. copy goes from the first database named to the second: a file to an empty
-// server database, or the server database to a new file, which must not exist yet (a copy of the
-// server's rows as they stood at one moment, with every ID, that the desktop program opens like any
-// database file). statements
-// writes the same text as the fee query's "生成账单" for the same filter, in UTF-8 with CR LF
-// line ends, to standard output; it opens the file for reading only. arrears and receipts write the
-// households that owe and the receipts of a period the same way, one tab-separated line each and a
-// last line with the total, for office automation.
+// server database, or the server database to a new file, which must not exist yet. The new file
+// holds the server's rows as they stood at one moment, with every ID, in the current layout, and
+// the desktop program opens it like any database file. statements writes the same text as the fee
+// query's "生成账单" for the same filter, in UTF-8 with CR LF line ends, to standard output; it
+// opens the file for reading only. arrears and receipts write the households that owe and the
+// receipts of a period the same way, one tab-separated line each and a last line with the total,
+// for office automation.
 
 #include "DatabaseCreator.h"
 #include "LegacyImport.h"
@@ -72,6 +72,7 @@ int usage(FILE* out = stderr)
                "用法: estate-office-db copy --server 连接串 文件\n"
                "  把服务器上数据库的全部数据(连同编号)复制到一个新的数据库文件;文件不能已经存在。\n"
                "  复制的是同一时刻的数据;全部写完才出现这个文件,失败时不留下任何文件。\n"
+               "  copy 总是从先写的数据库复制到后写的数据库。\n"
                "用法: estate-office-db import 旧文件.mdb 新文件.mdb [--skip-bad-rows]\n"
                "  把旧版程序的数据库(Access 2000 格式)导入一个新的数据库文件,旧文件不会被改动。\n"
                "  --skip-bad-rows 跳过新数据库不能接受的行(在报告中列出),否则遇到这样的行就停止。\n"
