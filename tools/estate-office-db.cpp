@@ -1,11 +1,13 @@
 // The database tool: makes a new database file for the estate office program, makes one from
-// an old installation's database, sets a user's password, prints the bill statements, the arrears
-// or the receipts of a database without the desktop program, or records a meter reader's sheet of
-// readings.
+// an old installation's database, makes the database on a PostgreSQL server and copies a file's
+// rows to it or its rows back into a new file, sets a user's password, prints the bill statements,
+// the arrears or the receipts of a database without the desktop program, or records a meter
+// reader's sheet of readings.
 //
 //   estate-office-db create FILE --admin NAME [--demo]
 //   estate-office-db create --server CONNINFO --admin NAME
 //   estate-office-db copy FILE --server CONNINFO
+//   estate-office-db copy --server CONNINFO FILE
 //   estate-office-db import OLD.mdb NEW.mdb [--skip-bad-rows]
 //   estate-office-db statements FILE [--item 科目] [--name 名字]
 //   estate-office-db passwd FILE NAME
@@ -17,11 +19,14 @@
 //
 // For create, the first super administrator's password, and for passwd the user's new one, is
 // typed twice at the terminal (not shown), or read as two lines from standard input when that is
-// not a terminal. statements
-// writes the same text as the fee query's "生成账单" for the same filter, in UTF-8 with CR LF
-// line ends, to standard output; it opens the file for reading only. arrears and receipts write the
-// households that owe and the receipts of a period the same way, one tab-separated line each and a
-// last line with the total, for office automation.
+// not a terminal. copy goes from the first database named to the second: a file to an empty
+// server database, or the server database to a new file, which must not exist yet. The new file
+// holds the server's rows as they stood at one moment, with every ID, in the current layout, and
+// the desktop program opens it like any database file. statements writes the same text as the fee
+// query's "生成账单" for the same filter, in UTF-8 with CR LF line ends, to standard output; it
+// opens the file for reading only. arrears and receipts write the households that owe and the
+// receipts of a period the same way, one tab-separated line each and a last line with the total,
+// for office automation.
 
 #include "DatabaseCreator.h"
 #include "LegacyImport.h"
@@ -64,6 +69,10 @@ int usage(FILE* out = stderr)
                "  在数据库服务器上一个已有的空数据库中建立表、查询和第一个超级管理员。\n"
                "用法: estate-office-db copy 文件 --server 连接串\n"
                "  把数据库文件的全部数据(连同编号)复制到服务器上一个空的数据库;全部成功或什么都不改。\n"
+               "用法: estate-office-db copy --server 连接串 文件\n"
+               "  把服务器上数据库的全部数据(连同编号)复制到一个新的数据库文件;文件不能已经存在。\n"
+               "  复制的是同一时刻的数据;全部写完才出现这个文件,失败时不留下任何文件。\n"
+               "  copy 总是从先写的数据库复制到后写的数据库。\n"
                "用法: estate-office-db import 旧文件.mdb 新文件.mdb [--skip-bad-rows]\n"
                "  把旧版程序的数据库(Access 2000 格式)导入一个新的数据库文件,旧文件不会被改动。\n"
                "  --skip-bad-rows 跳过新数据库不能接受的行(在报告中列出),否则遇到这样的行就停止。\n"
@@ -428,9 +437,26 @@ int createDatabase(QStringList args)
     return 0;
 }
 
+// From the server to a new file.
+int copyFromServer(const QString& conninfo, const QString& path)
+{
+    QString error;
+    if (!ServerDatabase::copyToFile(conninfo, path, &error)) {
+        std::fprintf(stderr, "错误: %s\n", error.toUtf8().constData());
+        return 1;
+    }
+    std::fprintf(stdout, "已把服务器上的数据库复制到 %s\n", path.toUtf8().constData());
+    return 0;
+}
+
+// The direction is the order of the two: copy FROM TO.
 int copyDatabase(const QStringList& args)
 {
-    if (args.size() != 3 || args[0].startsWith(QLatin1String("--")) || args[1] != QLatin1String("--server"))
+    if (args.size() != 3)
+        return usage();
+    if (args[0] == QLatin1String("--server") && !args[2].startsWith(QLatin1String("--")))
+        return copyFromServer(args[1], args[2]);
+    if (args[0].startsWith(QLatin1String("--")) || args[1] != QLatin1String("--server"))
         return usage();
     const QString& path = args[0];
     const DbFile::Kind kind = DbFile::probe(path);

@@ -226,6 +226,86 @@ int PgConnection::execute(const QString& statement, const QVariantList& params)
     return changed;
 }
 
+bool PgConnection::inServerTransaction() const
+{
+    return m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+}
+
+qint64 PgConnection::copyIn(const QString& statement, const std::function<bool(QByteArray& lines)>& more)
+{
+    requireIdle();
+    if (!isOpen())
+        throw DbError(DbError::NotOpen, QStringLiteral("connection not open"), statement);
+    PGresult* started = PQexec(m_conn, statement.toUtf8().constData());
+    if (PQresultStatus(started) != PGRES_COPY_IN) {
+        statementDone();
+        fail(started, statement);
+    }
+    PQclear(started);
+    // Whatever the server answers, every result is read before the connection is used again.
+    const auto finish = [this] {
+        PGresult* last = nullptr;
+        while (PGresult* r = PQgetResult(m_conn)) {
+            if (last)
+                PQclear(last);
+            last = r;
+        }
+        statementDone();
+        return last;
+    };
+    QByteArray lines;
+    bool sent = true;
+    try {
+        for (bool going = true; going && sent;) {
+            lines.clear();
+            going = more(lines);
+            if (!lines.isEmpty())
+                sent = PQputCopyData(m_conn, lines.constData(), int(lines.size())) == 1;
+        }
+    } catch (...) {
+        PQputCopyEnd(m_conn, "the program stopped the copy");
+        PQclear(finish());
+        throw;
+    }
+    if (sent)
+        PQputCopyEnd(m_conn, nullptr);
+    PGresult* result = finish();
+    if (PQresultStatus(result) != PGRES_COMMAND_OK)
+        fail(result, statement);
+    const qint64 taken = QByteArray(PQcmdTuples(result)).toLongLong();
+    PQclear(result);
+    return taken;
+}
+
+void PgConnection::appendCopyText(QByteArray& line, QByteArrayView text)
+{
+    const char* plain = text.data();
+    const char* const end = text.data() + text.size();
+    for (const char* c = plain; c != end; ++c) {
+        const char* escape = nullptr;
+        switch (*c) {
+        case '\\':
+            escape = "\\\\";
+            break;
+        case '\t':
+            escape = "\\t";
+            break;
+        case '\n':
+            escape = "\\n";
+            break;
+        case '\r':
+            escape = "\\r";
+            break;
+        default:
+            continue;
+        }
+        line.append(plain, c - plain);
+        line.append(escape);
+        plain = c + 1;
+    }
+    line.append(plain, end - plain);
+}
+
 void PgConnection::control(const QString& statement)
 {
     // Without values, so that BEGIN, LOCK and COMMIT go as simple statements. A transaction the

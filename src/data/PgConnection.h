@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QVector>
+#include <functional>
 
 class PgCursor;
 struct pg_conn;
@@ -54,6 +55,22 @@ public:
     // The program's `?` placeholders as $1, $2, ...; a question mark inside quotes stays.
     static QString numbered(const QString& statement);
 
+<<<<<<< HEAD
+=======
+    // Whether the server has a transaction open on this connection, whoever began it.
+    bool inServerTransaction() const;
+
+    // Runs a `COPY ... FROM STDIN` statement and sends it the rows in COPY's text format: `more`
+    // appends the next lines to the buffer it is given and returns false once it has given the
+    // last. Rows go in large pieces rather than one statement each, which is what makes a copy of
+    // a million charges take seconds instead of minutes. The number of rows the server took; a
+    // DbError when it refused one, and then it has taken none. An exception out of `more` stops
+    // the COPY the same way and goes on to the caller.
+    qint64 copyIn(const QString& statement, const std::function<bool(QByteArray& lines)>& more);
+    // A text as one field of COPY's text format: the backslash and the characters that end a field
+    // or a line are written as escapes.
+    static void appendCopyText(QByteArray& line, QByteArrayView text);
+>>>>>>> server-tools
 
 protected:
     QStringList beginWriting() const override;

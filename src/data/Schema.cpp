@@ -497,10 +497,7 @@ QStringList serverStatements()
                        "'^[0-9]{4}-[0-1][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]$')")};
     for (const char* sql : kServerTables)
         statements << QString::fromUtf8(sql);
-    for (const char* sql : kIndexes)
-        statements << QString::fromUtf8(sql);
-    for (const char* sql : kMoneyIndexes)
-        statements << QString::fromUtf8(sql);
+    statements << serverIndexStatements();
     for (const char* sql : kMoneySeeds)
         statements << QString::fromUtf8(sql);
     // The views as on a file, with the quantity written by the server's own means.
@@ -510,6 +507,16 @@ QStringList serverStatements()
         statements << view;
     }
     statements << QStringLiteral("COMMENT ON TABLE tblUser IS 'estate-office schema %1'").arg(kVersion);
+    return statements;
+}
+
+QStringList serverIndexStatements()
+{
+    QStringList statements;
+    for (const char* sql : kIndexes)
+        statements << QString::fromUtf8(sql);
+    for (const char* sql : kMoneyIndexes)
+        statements << QString::fromUtf8(sql);
     return statements;
 }
 

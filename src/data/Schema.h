@@ -62,6 +62,9 @@ QStringList addedTableNames();
 // SQLite's NOCASE does; dates as the domain datetime (text in the stored form); IDs as identity
 // columns. The last statement records the version.
 QStringList serverStatements();
+// The indexes among them: a copy of many rows makes them once the rows are in, built over all of
+// them at once, which is several times quicker than keeping them up row by row.
+QStringList serverIndexStatements();
 // The version a server database records, or -1 when it records none.
 constexpr const char* kServerVersionQuery = "SELECT substring(obj_description(to_regclass('tbluser'), "
                                             "'pg_class') FROM '^estate-office schema ([0-9]+)$')";

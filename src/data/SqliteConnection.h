@@ -16,6 +16,8 @@ public:
     int execute(const QString& statement, const QVariantList& params) override;
 
     sqlite3* handle() const { return m_handle; }
+    // The engine's own connection under a Qt connection to a file, or nothing for another engine.
+    static sqlite3* handleOf(const QSqlDatabase& db);
 
 private:
     sqlite3* m_handle;

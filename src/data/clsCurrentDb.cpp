@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -34,14 +33,6 @@ QString cleaned(const QString& statement)
     QString text = statement.trimmed();
     text.remove(QLatin1Char(';'));
     return text;
-}
-
-sqlite3* engineHandle(QSqlDatabase& db)
-{
-    const QVariant handle = db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 // SQLite takes a double-quoted name that matches no column for a text constant, so a misspelt
@@ -206,7 +197,7 @@ void clsCurrentDb::open(bool waitForLocks)
             m_openProblem = DbError::fromSql(db.lastError(), {}, m_path);
         } else {
             m_open = true;
-            sqlite3* sqlite = engineHandle(db);
+            sqlite3* sqlite = SqliteConnection::handleOf(db);
             m_connection = std::make_shared<SqliteConnection>(kConnection, m_path, sqlite);
             Connection::makeCurrent(m_connection);
             if (sqlite) {

@@ -1,17 +1,25 @@
 // The program's database on a PostgreSQL server, against a throwaway cluster: the schema made in
-// an empty database, an office's file copied to it with every ID, and the fee query read back
-// through a record set exactly as from the file.
+// an empty database, an office's file copied to it with every ID, the fee query read back
+// through a record set exactly as from the file, and the server's rows copied back into a new file
+// that is the same file again.
 
 #include <Connection.h>
 #include <DbError.h>
+#include <FileBytes.h>
 #include <PgCluster.h>
 #include <PgConnection.h>
 #include <Recordset.h>
 #include <ServerDatabase.h>
+#include <SqlConnection.h>
+#include <SqliteConnection.h>
+#include <SqliteCursor.h>
 #include <TestDatabase.h>
+#include <ToolRun.h>
 #include <WorkedExample.h>
 #include <clsCurrentDb.h>
 
+#include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -44,6 +52,80 @@ QStringList cellsOf(const RecordsetPtr& rs)
     return rows;
 }
 
+ToolRun runTool(const QStringList& args)
+{
+    return ToolRun::run(QStringLiteral(DBTOOL_PATH), args);
+}
+
+// Everything a database file holds: its schema and version, and every row of every table
+// (sqlite_sequence, which gives the next IDs, among them), each cell with the type the engine
+// keeps it as and its exact value.
+QStringList contentsOf(const QString& path)
+{
+    const QString connection = QStringLiteral("contents-%1").arg(++g_connections);
+    QStringList contents;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!db.open())
+            return {QStringLiteral("cannot open ") + path};
+        sqlite3* file = SqliteConnection::handleOf(db);
+        SqliteCursor version(file, QStringLiteral("PRAGMA user_version"), {}, path);
+        version.next();
+        contents << QStringLiteral("version %1").arg(version.integer(0));
+        QStringList tables;
+        SqliteCursor schema(
+            file, QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"), {}, path);
+        while (schema.next()) {
+            contents << schema.text(0) + QLatin1Char(' ') + schema.text(1) + QStringLiteral(": ")
+                    + schema.text(2);
+            if (schema.text(0) == QLatin1String("table"))
+                tables << schema.text(1);
+        }
+        for (const QString& table : tables) {
+            QStringList rows;
+            SqliteCursor r(file, QStringLiteral("SELECT * FROM \"%1\"").arg(table), {}, path);
+            while (r.next()) {
+                QStringList cells;
+                for (int i = 0; i < r.columnCount(); ++i) {
+                    switch (r.type(i)) {
+                    case Cursor::Type::Null:
+                        cells << QStringLiteral("null");
+                        break;
+                    case Cursor::Type::Integer:
+                        cells << QStringLiteral("integer %1").arg(r.integer(i));
+                        break;
+                    case Cursor::Type::Real:
+                        cells << QStringLiteral("real ") + QString::number(r.real(i), 'g', 17);
+                        break;
+                    case Cursor::Type::Text:
+                        cells << QStringLiteral("text ") + QString::fromUtf8(r.bytes(i).toByteArray());
+                        break;
+                    case Cursor::Type::Blob:
+                        cells << QStringLiteral("blob ")
+                                + QString::fromLatin1(r.bytes(i).toByteArray().toHex());
+                        break;
+                    }
+                }
+                rows << table + QStringLiteral(": ") + cells.join(QStringLiteral(" | "));
+            }
+            rows.sort();
+            contents << rows;
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return contents;
+}
+
+// The ID the file gives the row that the statement inserts.
+qint64 insertedId(const QString& path, const QString& insert)
+{
+    const SqlConnection file(path);
+    file.exec(insert);
+    return file.exec(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+}
+
 } // namespace
 
 class TestServer : public QObject
@@ -56,6 +138,10 @@ private slots:
     void namesCompareAsOnAFile_data();
     void namesCompareAsOnAFile();
     void copyGivesTheSameFeeQuery();
+    void copyBackGivesTheSameFile();
+    void copyBackLeavesNothingWhenItFails_data();
+    void copyBackLeavesNothingWhenItFails();
+    void copyBackOnTheProgramsOwnConnection();
 };
 
 void TestServer::createRefusesAnUnfitDatabase_data()
@@ -191,6 +277,146 @@ void TestServer::copyGivesTheSameFeeQuery()
         = server->openCursor(QStringLiteral("SELECT max(ID) FROM tblAccount"), {});
     QVERIFY(next->next());
     QCOMPARE(next->integer(0), deleted + 1);
+}
+
+void TestServer::copyBackGivesTheSameFile()
+{
+    REQUIRE_PG_CLUSTER(cluster);
+    TestDatabase file;
+    seedWorkedExample(file);
+    file.addUser(QStringLiteral("管理员"), QStringLiteral("secret"), 1);
+    // Quantities that no shorter text gives back exactly.
+    const QString charge = QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, "
+                                          "收款人) VALUES (2, 1, ?, '2007-05-01 08:00:00', '王')");
+    for (const QVariant& q : {QVariant(1.0 / 3), QVariant(0.00001234), QVariant(1e16), QVariant(0.1 + 0.2),
+             QVariant(-2.5), QVariant(0), QVariant(1.7976931348623157e308)})
+        file.exec(charge, {q});
+    // Texts that COPY's text format must escape, the empty text apart from none, and whole
+    // numbers that a double would round.
+    const QString member = QStringLiteral(
+        "INSERT INTO tblMember (编号, 名字, 年龄, 备注, 入住日期) VALUES ('0100', '住户丙', ?, ?, ?)");
+    file.exec(member,
+        {QVariant(9007199254740993LL), QStringLiteral("tab\there"), QStringLiteral("2020-02-29 23:59:59")});
+    file.exec(member, {-1, QStringLiteral("two\nlines\r\n"), QVariant()});
+    file.exec(member, {QVariant(), QStringLiteral("back\\slash \\N \\. \\"), QVariant()});
+    file.exec(member, {0, QStringLiteral(""), QVariant()});
+    file.exec(member, {0, QVariant(QMetaType(QMetaType::QString)), QVariant()});
+    file.exec(member, {0, QStringLiteral("“引号” \"quotes\" 'apostrophe' ?"), QVariant()});
+    file.exec(
+        QStringLiteral("INSERT INTO tblPayment (ReceiptNo, MemberID, OwnerName, PaidOn, Amount, Method, "
+                       "RecordedAt, Printed) VALUES ('2007-0001', 1, '住户甲', '2007-05-02 10:00:00', "
+                       "12345, '现金', '2007-05-02 10:00:01', 1)"));
+    file.exec(
+        QStringLiteral("INSERT INTO tblPaymentLine (PaymentID, AccountID, ItemName, ChargeDate, Amount) "
+                       "VALUES (1, 1, '物业费', '2007-03-05 09:00:00', 12345)"));
+    file.exec(QStringLiteral("INSERT INTO tblReceiptCounter (Year, LastNo) VALUES (2007, 1)"));
+    file.exec(QStringLiteral("UPDATE tblSetting SET Value = '湖畔' WHERE Name = '小区名称'"));
+    // The IDs of deleted rows are never given again.
+    file.exec(QStringLiteral("DELETE FROM tblAccount WHERE ID = (SELECT max(ID) FROM tblAccount)"));
+    file.exec(QStringLiteral("DELETE FROM tblMember WHERE ID = (SELECT max(ID) FROM tblMember)"));
+    file.exec(QStringLiteral("DELETE FROM tblPayMethod WHERE Name = '支付宝'"));
+
+    const QString conninfo = cluster->createDatabase();
+    const ToolRun there
+        = runTool({QStringLiteral("copy"), file.path(), QStringLiteral("--server"), conninfo});
+    QVERIFY2(there.exitCode == 0, qPrintable(there.err));
+    const QString back = file.folder() + QStringLiteral("/副本.mdb");
+    const ToolRun home = runTool({QStringLiteral("copy"), QStringLiteral("--server"), conninfo, back});
+    QVERIFY2(home.exitCode == 0, qPrintable(home.err));
+
+    const QStringList original = contentsOf(file.path());
+    QVERIFY(original.size() > 40);
+    QCOMPARE(contentsOf(back), original);
+
+    const ToolRun statements = runTool({QStringLiteral("statements"), file.path()});
+    const ToolRun statementsBack = runTool({QStringLiteral("statements"), back});
+    QCOMPARE(statements.exitCode, 0);
+    QVERIFY(statements.out.contains(QStringLiteral("住户甲")));
+    QCOMPARE(statementsBack.outBytes, statements.outBytes);
+
+    for (const QString& insert : {QString(charge).replace(QLatin1Char('?'), QLatin1Char('1')),
+             QStringLiteral("INSERT INTO tblMember (名字) VALUES ('住户丁')"),
+             QStringLiteral("INSERT INTO tblPayMethod (Name) VALUES ('刷卡')"),
+             QStringLiteral("INSERT INTO tblUser (UserName, UserLevel) VALUES ('收费员', 2)")})
+        QCOMPARE(insertedId(back, insert), insertedId(file.path(), insert));
+}
+
+void TestServer::copyBackLeavesNothingWhenItFails_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("the file exists") << "ours" << true << "文件已经存在,不会覆盖";
+    QTest::newRow("no server there") << "unreachable" << false << "无法连接数据库服务器";
+    QTest::newRow("not the program's database") << "empty" << false << "不是本程序的数据库";
+    QTest::newRow("another schema version") << "version 99" << false << "第 99 版";
+    QTest::newRow("a row the file refuses, late in the copy") << "refused row" << false << "没有留下文件";
+}
+
+void TestServer::copyBackLeavesNothingWhenItFails()
+{
+    QFETCH(QString, server);
+    QFETCH(bool, fileThere);
+    QFETCH(QString, refusal);
+    REQUIRE_PG_CLUSTER(cluster);
+    QString conninfo = QStringLiteral("host=%1/none user=postgres dbname=none").arg(cluster->socketFolder());
+    if (server != QLatin1String("unreachable"))
+        conninfo = cluster->createDatabase();
+    if (server != QLatin1String("unreachable") && server != QLatin1String("empty")) {
+        QString error;
+        QVERIFY2(ServerDatabase::create(conninfo, QStringLiteral("管理员"), QStringLiteral("pw"), &error),
+            qPrintable(error));
+        const auto db = connectTo(conninfo);
+        if (server == QLatin1String("version 99"))
+            db->execute(QStringLiteral("COMMENT ON TABLE tblUser IS 'estate-office schema 99'"), {});
+        if (server == QLatin1String("refused row")) {
+            // The charges are copied after every other table of the old layout.
+            db->execute(
+                QStringLiteral("ALTER TABLE tblAccount DROP CONSTRAINT tblaccount_newmeter_check"), {});
+            db->execute(
+                QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, NewMeter) VALUES (1, 1, 2)"),
+                {});
+        }
+    }
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("备份.mdb"));
+    if (fileThere)
+        FileBytes::write(target, "an office's own file");
+    const QStringList before = folderEntries(folder.path());
+
+    const ToolRun run = runTool({QStringLiteral("copy"), QStringLiteral("--server"), conninfo, target});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("错误: ")) && run.err.contains(refusal), qPrintable(run.err));
+    QCOMPARE(folderEntries(folder.path()), before);
+    if (fileThere)
+        QCOMPARE(FileBytes::read(target), QByteArray("an office's own file"));
+}
+
+void TestServer::copyBackOnTheProgramsOwnConnection()
+{
+    REQUIRE_PG_CLUSTER(cluster);
+    const QString conninfo = cluster->createDatabase();
+    QString error;
+    QVERIFY2(ServerDatabase::create(conninfo, QStringLiteral("管理员"), QStringLiteral("pw"), &error),
+        qPrintable(error));
+    const auto server = connectTo(conninfo);
+    QTemporaryDir folder;
+    const QString backup = folder.filePath(QStringLiteral("系统数据备份.mdb"));
+
+    // Inside a transaction the copy would be of that transaction, not of one moment: refused.
+    server->execute(QStringLiteral("BEGIN"), {});
+    QVERIFY(!ServerDatabase::copyToFile(*server, backup, &error));
+    QVERIFY2(error.contains(QStringLiteral("未完成的事务")), qPrintable(error));
+    QVERIFY(folderEntries(folder.path()).isEmpty());
+    server->execute(QStringLiteral("ROLLBACK"), {});
+
+    error.clear();
+    QVERIFY2(ServerDatabase::copyToFile(*server, backup, &error), qPrintable(error));
+    QCOMPARE(SqlConnection(backup).value(QStringLiteral("SELECT UserName FROM tblUser")).toString(),
+        QStringLiteral("管理员"));
+    // The connection goes on as before, in no transaction.
+    QVERIFY(!server->inServerTransaction());
+    QCOMPARE(server->execute(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按面积')"), {}), 1);
 }
 
 QTEST_GUILESS_MAIN(TestServer)
