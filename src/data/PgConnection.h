@@ -55,8 +55,6 @@ public:
     // The program's `?` placeholders as $1, $2, ...; a question mark inside quotes stays.
     static QString numbered(const QString& statement);
 
-<<<<<<< HEAD
-=======
     // Whether the server has a transaction open on this connection, whoever began it.
     bool inServerTransaction() const;
 
@@ -70,7 +68,6 @@ public:
     // A text as one field of COPY's text format: the backslash and the characters that end a field
     // or a line are written as escapes.
     static void appendCopyText(QByteArray& line, QByteArrayView text);
->>>>>>> server-tools
 
 protected:
     QStringList beginWriting() const override;

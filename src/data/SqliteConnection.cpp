@@ -5,12 +5,9 @@
 #include "LockWait.h"
 #include "SqliteCursor.h"
 
-<<<<<<< HEAD
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-=======
-#include <QSqlDriver>
->>>>>>> server-tools
 
 SqliteConnection::SqliteConnection(const QString& connectionName, const QString& path, sqlite3* handle)
     : Connection(connectionName, path)
@@ -27,7 +24,6 @@ std::unique_ptr<Cursor> SqliteConnection::openCursor(const QString& statement, c
         m_handle, statement, params, location(), [this] { statementDone(); });
 }
 
-<<<<<<< HEAD
 int SqliteConnection::execute(const QString& statement, const QVariantList& params)
 {
     requireIdle();
@@ -47,12 +43,12 @@ int SqliteConnection::execute(const QString& statement, const QVariantList& para
     const int changed = q.numRowsAffected();
     q.finish();
     return changed;
-=======
+}
+
 sqlite3* SqliteConnection::handleOf(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver()->handle();
     if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3* const*>(handle.constData());
->>>>>>> server-tools
 }
