@@ -179,7 +179,8 @@ int run(QStringList args)
     const Options& o = *parsed;
 
     // Told apart before the engine sees the file: opening a missing file would create it.
-    const DbFile::Kind kind = DbFile::probe(o.database);
+    const DbFile::Kind kind
+        = clsCurrentDb::isServerAddress(o.database) ? DbFile::Kind::SQLite : DbFile::probe(o.database);
     if (kind != DbFile::Kind::SQLite)
         return fail(DbFile::problem(kind, o.database).userMessage());
     Sheet table;

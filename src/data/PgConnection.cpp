@@ -5,6 +5,7 @@
 #include "DbError.h"
 #include "PgCursor.h"
 
+#include <QRegularExpression>
 #include <cmath>
 #include <libpq-fe.h>
 #include <vector>
@@ -123,6 +124,16 @@ void PgConnection::setUpSession()
     PQsetNoticeProcessor(
         m_conn, [](void*, const char*) {}, nullptr);
     PQsetClientEncoding(m_conn, "UTF8");
+    if (m_lockTimeout > 0) {
+        const QByteArray set = "SET lock_timeout = " + QByteArray::number(m_lockTimeout);
+        PQclear(PQexec(m_conn, set.constData()));
+    }
+}
+
+void PgConnection::setLockTimeout(int milliseconds)
+{
+    m_lockTimeout = milliseconds;
+    setUpSession();
 }
 
 void PgConnection::reconnectIfLost()
@@ -149,18 +160,41 @@ QString PgConnection::numbered(const QString& statement)
     QString out;
     out.reserve(statement.size() + 8);
     int n = 0;
-    QChar quote;
-    for (const QChar c : statement) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
+    const qsizetype size = statement.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = statement[i];
+        if (c == QLatin1Char('\'')) {
+            // A text constant, copied as it is.
+            const qsizetype end = statement.indexOf(QLatin1Char('\''), i + 1);
+            const qsizetype stop = end < 0 ? size : end + 1;
+            out += QStringView(statement).mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == QLatin1Char('"')) {
+            // A quoted name: the server keeps the schema's ASCII names in lower case, so a name of
+            // ASCII letters is quoted in lower case; a Chinese name stays as it is.
+            const qsizetype end = statement.indexOf(QLatin1Char('"'), i + 1);
+            const qsizetype stop = end < 0 ? size : end + 1;
+            QString name = statement.mid(i, stop - i);
+            bool ascii = true;
+            for (const QChar x : name)
+                ascii = ascii && x.unicode() < 128;
+            out += ascii ? name.toLower() : name;
+            i = stop - 1;
         } else if (c == QLatin1Char('?')) {
+            // SQLite's `a IS ?` compares with NULL counting as a value; the server says it so.
+            static const QRegularExpression isBefore(
+                QStringLiteral("\\bIS(\\s+NOT)?\\s*$"), QRegularExpression::CaseInsensitiveOption);
+            const QString tail = out.right(24);
+            const QRegularExpressionMatch m = isBefore.match(tail);
+            if (m.hasMatch()) {
+                out.truncate(out.size() - tail.size() + m.capturedStart());
+                out += m.capturedLength(1) > 0 ? QStringLiteral("IS DISTINCT FROM ")
+                                               : QStringLiteral("IS NOT DISTINCT FROM ");
+            }
             out += QLatin1Char('$') + QString::number(++n);
-            continue;
+        } else {
+            out += c;
         }
-        out += c;
     }
     return out;
 }

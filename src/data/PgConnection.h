@@ -35,6 +35,9 @@ public:
     int execute(const QString& statement, const QVariantList& params) override;
 
     pg_conn* handle() const { return m_conn; }
+    // How long a statement waits for another workstation's lock before it gives up (and the step
+    // is refused as on a locked file); kept across reconnections.
+    void setLockTimeout(int milliseconds);
     // Where a result column comes from: looked up once per table in the catalogue.
     Cursor::Origin originOf(unsigned tableOid, int column);
     // A failed result as a DbError; the result is cleared.
@@ -52,7 +55,9 @@ public:
     }
     void settle();
 
-    // The program's `?` placeholders as $1, $2, ...; a question mark inside quotes stays.
+    // A statement written for the program (and SQLite) as the server takes it: the `?`
+    // placeholders as $1, $2, ... (a question mark inside quotes stays), `IS ?` as IS NOT DISTINCT
+    // FROM, and quoted ASCII names in lower case, as the server keeps the schema's names.
     static QString numbered(const QString& statement);
 
     // Whether the server has a transaction open on this connection, whoever began it.
@@ -94,6 +99,7 @@ private:
 
     pg_conn* m_conn = nullptr;
     PgCursor* m_streaming = nullptr;
+    int m_lockTimeout = 0;
     QHash<unsigned, Table> m_tables;
     mutable QHash<QString, QString> m_identities;
 };

@@ -10,6 +10,7 @@
 
 #include "SqlText.h"
 #include <QRegularExpression>
+#include <optional>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlResult>
@@ -175,10 +176,16 @@ RecordsetPtr Recordset::open(
     std::unique_ptr<Cursor> cursor;
     QVector<Cursor::Origin> columns;
     const QString identified = d.identity.isEmpty() ? QString() : withRowIdentity(statement, d.identity);
+    // Inside a transaction the attempt is a step of its own: a statement the engine refuses spoils
+    // the transaction around it on a server, and the statement as written must still run there.
+    std::optional<Connection::Transaction> attempt;
     if (!identified.isEmpty()) {
+        if (connection->inTransaction())
+            attempt.emplace(*connection);
         try {
             cursor = connection->openCursor(identified, params);
         } catch (const DbError& e) {
+            attempt.reset();
             if (failsEitherWay(e))
                 throw;
         }
@@ -213,6 +220,8 @@ RecordsetPtr Recordset::open(
         d.store.append(*cursor);
     // A statement left unfinished would hold its read lock and keep other workstations waiting.
     cursor.reset();
+    if (attempt)
+        attempt->commit();
     d.store.squeeze();
 
     rs->m_open = true;

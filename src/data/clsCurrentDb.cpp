@@ -255,13 +255,14 @@ void clsCurrentDb::open(bool waitForLocks)
     }
 }
 
-void clsCurrentDb::openServer(const QString& conninfo)
+void clsCurrentDb::openServer(QString conninfo)
 {
     m_path.clear();
     for (;;) {
         try {
             auto connection = std::make_shared<PgConnection>(kConnection, conninfo, g_password);
             m_path = connection->location();
+            connection->setLockTimeout(g_busyTimeout);
             Schema::Problem problem;
             if (!Schema::checkServer(*connection, &problem)) {
                 m_openProblem = DbError(problem.kind == Schema::Problem::Newer ? DbError::NewerVersion

@@ -95,7 +95,7 @@ private:
     void requireOpen(const QString& statement);
     // Opens the file; a silent opening does not wait for another workstation's lock.
     void open(bool waitForLocks);
-    void openServer(const QString& conninfo);
+    void openServer(QString conninfo);
     bool m_open = false;
     ConnectionPtr m_connection;
 

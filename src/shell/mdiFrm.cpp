@@ -6,13 +6,20 @@
 #include <LoginState.h>
 #include <Seams.h>
 
+#include <DbError.h>
+#include <DbFile.h>
 #include <ErrorReport.h>
+#include <PgConnection.h>
+#include <ServerDatabase.h>
 #include <clsCurrentDb.h>
 #include <modFrmConfig.h>
 #include <modFunction.h>
+#include <modIni.h>
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -191,6 +198,28 @@ void mdiFrm::activate(ChildForm* form)
 
 void mdiFrm::BackupDatabase()
 {
+    clsCurrentDb& gateway = modFunction::Db();
+    if (gateway.onServer()) {
+        // A server's backup is a snapshot of it in a new database file, named as a file's backups
+        // are, beside the settings file: a place this user may write.
+        QString error;
+        try {
+            auto* server = dynamic_cast<PgConnection*>(&gateway.connection());
+            const QString name = gateway.databasePath().section(QLatin1Char('/'), -1);
+            const QString target = DbFile::backupName(
+                QFileInfo(modIni::settingsFilePath()).absoluteDir().filePath(name), Seams::clock().now());
+            if (server && ServerDatabase::copyToFile(*server, target, &error)) {
+                modFunction::ShowMessage(QStringLiteral("备份成功!\n备份文件: %1").arg(QDir::toNativeSeparators(target)),
+                    64, this);
+                return;
+            }
+        } catch (const DbError& e) {
+            error = e.userMessage();
+            qWarning("backup: %s", qUtf8Printable(e.details()));
+        }
+        modFunction::ShowMessage(QStringLiteral("数据库备份失败,没有生成备份文件。\n") + error, 64, this);
+        return;
+    }
     const QString path = modFunction::LocateDatabaseFile();
     if (path.isEmpty())
         return; // the user gave no database: the program is ending

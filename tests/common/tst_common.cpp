@@ -4,6 +4,7 @@
 #include <LoginState.h>
 #include <RequiredTextField.h>
 #include <Seams.h>
+#include <PgCluster.h>
 #include <TestDatabase.h>
 #include <Twips.h>
 #include <TypedNumber.h>
@@ -531,6 +532,7 @@ private slots:
     // next use opens it again from the stored path without asking.
     void gatewayOpensTheLocatedFile()
     {
+        SKIP_ON_SERVER("about finding a database file");
         TestDatabase db(QStringLiteral("物业.db"));
         db.exec(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按面积')"));
         modIni::setAppDirectoryForTests(m_program);

@@ -4,6 +4,7 @@
 #include <Schema.h>
 #include <SqlConnection.h>
 #include <SqlText.h>
+#include <PgCluster.h>
 #include <TestDatabase.h>
 #include <clsCurrentDb.h>
 
@@ -41,6 +42,7 @@ private slots:
     // program opens it: nothing is ever written to it, and the message names the backups beside it.
     void damagedFileIsNeverWritten()
     {
+        SKIP_ON_SERVER("about the bytes of a database file");
         TestDatabase file(QStringLiteral("estate.db"));
         file.exec(QStringLiteral(
             "INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate) WITH RECURSIVE n(i) AS (SELECT 1 "
@@ -72,6 +74,7 @@ private slots:
     // opening and its first statement make; and a user who gives up writes nothing.
     void lockWaitedOnceAndGivenUpOnRequest()
     {
+        SKIP_ON_SERVER("about the file's lock wait and its box; a server's wait ends at its lock timeout");
         TestDatabase file(QStringLiteral("estate.db"));
         clsCurrentDb::setLocator([&] { return file.path(); });
         clsCurrentDb::setBusyTimeout(1200);

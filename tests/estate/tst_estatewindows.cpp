@@ -4,6 +4,7 @@
 
 #include <KeyedList.h>
 #include <MasterDataForm.h>
+#include <PgCluster.h>
 #include <frmSubCategory.h>
 #include <mdiFrm.h>
 #include <modFunction.h>
@@ -430,8 +431,10 @@ void tst_EstateWindows::fullWidthPriceIsTheNumber()
     QVERIFY(EstateHarness::click(form, "IsBSave"));
     QCOMPARE(h->dialogs().messages(), QStringList());
     QCOMPARE(EstateHarness::toolbar(form)->CurrentSate(), 0);
-    QCOMPARE(h->db().exec(QStringLiteral("SELECT typeof(单价) FROM tblSubject")).toString(),
-        QStringLiteral("real"));
+    // Stored as a number, not as the text typed (a server's column holds nothing else).
+    if (!TestEngine::onServer())
+        QCOMPARE(h->db().exec(QStringLiteral("SELECT typeof(单价) FROM tblSubject")).toString(),
+            QStringLiteral("real"));
     QCOMPARE(h->db().exec(QStringLiteral("SELECT 单价 FROM tblSubject")).toDouble(), stored);
 }
 

@@ -62,7 +62,7 @@ QStringList ReadingEstate::charges(int item, const QDate& month) const
                        "a.NewMeter || "
                        "'/' || coalesce(a.收款人, '') AS line FROM tblAccount a JOIN tblMember m ON "
                        "a.MemberID = m.ID "
-                       "WHERE a.SubjectID = ? AND a.isDate >= ? AND a.isDate < ? ORDER BY a.MemberID, a.ID)"),
+                       "WHERE a.SubjectID = ? AND a.isDate >= ? AND a.isDate < ? ORDER BY a.MemberID, a.ID) AS lines"),
                 {item, DateText::monthStart(month), DateText::nextMonthStart(month)})
               .toString();
     return rows.isEmpty() ? out : rows.split(u';');

@@ -1,5 +1,6 @@
 #include "ResidentsDesk.h"
 
+#include <PgCluster.h>
 #include <DatePicker.h>
 #include <EnterPressesButtons.h>
 #include <LayoutRules.h>
@@ -415,6 +416,7 @@ void tst_Member::refusedSaveWritesNothingAndTheNextEditUpdates_data()
 
 void tst_Member::refusedSaveWritesNothingAndTheNextEditUpdates()
 {
+    SKIP_ON_SERVER("a reader holds up a commit only on a file");
     QFETCH(bool, adding);
     QFETCH(QString, obstacle);
     const bool locked = obstacle != QLatin1String("age");

@@ -4,6 +4,7 @@
 #include <FakeSeams.h>
 #include <LoginState.h>
 #include <SqlConnection.h>
+#include <PgCluster.h>
 #include <TestDatabase.h>
 #include <clsCurrentDb.h>
 #include <frmAbout.h>
@@ -520,6 +521,7 @@ void tst_MainWindow::closingClosesChildren()
 
 void tst_MainWindow::backupName()
 {
+    SKIP_ON_SERVER("a file backup beside the file");
     // Every part with its leading zero, and the hour counted to 23.
     m_fakes.clock->when = QDateTime(QDate(2007, 3, 1), QTime(23, 5, 9));
     // An ordinary user may back up too.
@@ -537,6 +539,7 @@ void tst_MainWindow::backupName()
 
 void tst_MainWindow::backupReplacesSameSecond()
 {
+    SKIP_ON_SERVER("a file backup beside the file");
     const QString target = backupOf(m_fakes.clock->when);
     action("mnuCopyData")->trigger();
     m_db->exec(QStringLiteral("INSERT INTO tblClass (Name) VALUES (?)"), {QStringLiteral("吨")});

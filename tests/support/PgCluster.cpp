@@ -150,6 +150,20 @@ QString PgCluster::createEstateDatabase()
             made.execute(QStringLiteral("BEGIN"), {});
             for (const QString& statement : Schema::serverStatements())
                 made.execute(statement, {});
+            // SQLite's group_concat, which the tests use to compare a column's values in one text.
+            made.execute(QStringLiteral(
+                             "CREATE FUNCTION test_concat(acc text, v anyelement, sep text) RETURNS text "
+                             "LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN v IS NULL THEN acc WHEN acc IS NULL "
+                             "THEN v::text ELSE acc || sep || v::text END $$"),
+                {});
+            made.execute(QStringLiteral("CREATE FUNCTION test_concat1(acc text, v anyelement) RETURNS text "
+                                        "LANGUAGE sql IMMUTABLE AS $$ SELECT test_concat(acc, v, ',') $$"),
+                {});
+            made.execute(QStringLiteral(
+                             "CREATE AGGREGATE group_concat(anyelement, text) (SFUNC = test_concat, STYPE = text)"),
+                {});
+            made.execute(
+                QStringLiteral("CREATE AGGREGATE group_concat(anyelement) (SFUNC = test_concat1, STYPE = text)"), {});
             made.execute(QStringLiteral("COMMIT"), {});
         }
         m_template = conninfo.section(QStringLiteral("dbname="), 1);

@@ -38,6 +38,17 @@ QVariant SqlConnection::exec(const QString& sql, const QVariantList& params) con
 {
     if (m_server) {
         try {
+            // Another workstation holding the lock a writer takes, or one that keeps readers out
+            // as well, as the tests hold it on a file.
+            if (sql == QLatin1String("BEGIN IMMEDIATE") || sql == QLatin1String("BEGIN EXCLUSIVE")) {
+                m_server->execute(QStringLiteral("BEGIN"), {});
+                m_server->execute(sql.endsWith(QLatin1String("IMMEDIATE"))
+                        ? QStringLiteral("LOCK TABLE tblAccount IN SHARE ROW EXCLUSIVE MODE")
+                        : QStringLiteral("LOCK TABLE tblAccount, tblMember, tblSubject, tblCategory, "
+                                         "tblSubCategory, tblUser IN ACCESS EXCLUSIVE MODE"),
+                    {});
+                return {};
+            }
             return m_server->value(sql, params);
         } catch (const DbError& e) {
             qFatal("statement failed: %s", qPrintable(e.details()));
