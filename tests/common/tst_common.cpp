@@ -5,6 +5,7 @@
 #include <RequiredTextField.h>
 #include <Seams.h>
 #include <TestDatabase.h>
+#include <TestPrograms.h>
 #include <Twips.h>
 #include <TypedNumber.h>
 #include <clsCurrentDb.h>
@@ -1179,5 +1180,5 @@ private:
     }
 };
 
-QTEST_MAIN(tst_Common)
+ESTATE_TEST_MAIN(tst_common, tst_Common)
 #include "tst_common.moc"

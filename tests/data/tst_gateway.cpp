@@ -5,6 +5,7 @@
 #include <SqlConnection.h>
 #include <SqlText.h>
 #include <TestDatabase.h>
+#include <TestPrograms.h>
 #include <clsCurrentDb.h>
 
 #include <sqlite3.h>
@@ -798,5 +799,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_Gateway)
+ESTATE_TEST_GUILESS_MAIN(tst_gateway, tst_Gateway)
 #include "tst_gateway.moc"

@@ -4,6 +4,7 @@
 #include <RowStore.h>
 #include <SqlConnection.h>
 #include <TestDatabase.h>
+#include <TestPrograms.h>
 #include <clsCurrentDb.h>
 
 #include <QtTest>
@@ -634,5 +635,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_Recordset)
+ESTATE_TEST_GUILESS_MAIN(tst_recordset, tst_Recordset)
 #include "tst_recordset.moc"

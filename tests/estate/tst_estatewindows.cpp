@@ -4,6 +4,7 @@
 
 #include <KeyedList.h>
 #include <MasterDataForm.h>
+#include <TestPrograms.h>
 #include <frmSubCategory.h>
 #include <mdiFrm.h>
 #include <modFunction.h>
@@ -459,5 +460,5 @@ void tst_EstateWindows::itemsOfADeletedTypeStillLoad()
     QCOMPARE(h->dialogs().messages().size(), 0);
 }
 
-QTEST_MAIN(tst_EstateWindows)
+ESTATE_TEST_MAIN(tst_estatewindows, tst_EstateWindows)
 #include "tst_estatewindows.moc"

@@ -6,6 +6,7 @@
 #include <LoginState.h>
 #include <RecordsetModel.h>
 #include <SqlConnection.h>
+#include <TestPrograms.h>
 #include <Twips.h>
 #include <UsrText.h>
 #include <clsCurrentDb.h>
@@ -716,5 +717,5 @@ void tst_Member::longerRemarkWidensItsColumn()
     QVERIFY(r.grid->columnWidth(column) >= r.grid->sizeHintForIndex(cell).width());
 }
 
-QTEST_MAIN(tst_Member)
+ESTATE_TEST_MAIN(tst_member, tst_Member)
 #include "tst_member.moc"

@@ -5,6 +5,7 @@
 #include <LoginState.h>
 #include <SqlConnection.h>
 #include <TestDatabase.h>
+#include <TestPrograms.h>
 #include <clsCurrentDb.h>
 #include <frmAbout.h>
 #include <mdiFrm.h>
@@ -763,5 +764,5 @@ void tst_MainWindow::hiddenAboutEntry()
     QVERIFY(!m_window->findChild<frmAbout*>());
 }
 
-QTEST_MAIN(tst_MainWindow)
+ESTATE_TEST_MAIN(tst_mainwindow, tst_MainWindow)
 #include "tst_mainwindow.moc"
