@@ -216,3 +216,5 @@ void frmFind::resizeEvent(QResizeEvent* event)
     const int margin = Twips::toPixelsX(kMargin, this);
     dg->setGeometry(left, top, qMax(0, width() - left - margin), qMax(0, height() - top - margin));
 }
+
+#include "moc_frmFind.cpp"

@@ -197,3 +197,5 @@ void frmLogin::closeEvent(QCloseEvent* event)
     }
     event->accept();
 }
+
+#include "moc_frmLogin.cpp"

@@ -285,3 +285,5 @@ void mdiFrm::updateBackground()
     painter.end();
     m_area->setBackground(canvas);
 }
+
+#include "moc_mdiFrm.cpp"
