@@ -49,3 +49,5 @@ void UserGridDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const 
     box->setModified(false);
     m_passwordTyped(index.row(), typed);
 }
+
+#include "moc_UserGridDelegate.cpp"

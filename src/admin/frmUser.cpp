@@ -507,3 +507,5 @@ void frmUser::closeEvent(QCloseEvent* event)
     });
     ChildForm::closeEvent(event);
 }
+
+#include "moc_frmUser.cpp"

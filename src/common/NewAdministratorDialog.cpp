@@ -69,3 +69,5 @@ Seams::NewAdministrator NewAdministratorDialog::answer() const
 {
     return {m_name->text(), m_password->text(), m_repeated->text()};
 }
+
+#include "moc_NewAdministratorDialog.cpp"

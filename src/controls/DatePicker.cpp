@@ -118,3 +118,5 @@ QSize DatePicker::sizeHint() const
     const QSize edit = m_edit->sizeHint();
     return {box.width() + 2 + edit.width(), qMax(box.height(), edit.height())};
 }
+
+#include "moc_DatePicker.cpp"

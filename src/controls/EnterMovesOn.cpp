@@ -63,3 +63,5 @@ bool EnterMovesOn::eventFilter(QObject* watched, QEvent* event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+#include "moc_EnterMovesOn.cpp"

@@ -49,3 +49,5 @@ bool EnterPressesButtons::eventFilter(QObject* watched, QEvent* event)
         button->click();
     return true;
 }
+
+#include "moc_EnterPressesButtons.cpp"

@@ -1044,3 +1044,5 @@ void LongTextView::focusOutEvent(QFocusEvent* event)
     QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
 }
+
+#include "moc_LongTextView.cpp"

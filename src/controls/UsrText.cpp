@@ -688,3 +688,5 @@ bool UsrText::keyPressed(QKeyEvent* event)
     event->setAccepted(moveOn || changed.isAccepted());
     return true;
 }
+
+#include "moc_UsrText.cpp"

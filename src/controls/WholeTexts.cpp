@@ -21,3 +21,5 @@ bool WholeTexts::eventFilter(QObject* watched, QEvent* event)
     }
     return false;
 }
+
+#include "moc_WholeTexts.cpp"

@@ -172,3 +172,5 @@ void usrBar::closeClicked()
     }
     window()->close();
 }
+
+#include "moc_usrBar.cpp"

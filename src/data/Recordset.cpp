@@ -76,7 +76,7 @@ bool failsEitherWay(const DbError& e)
     }
 }
 
-bool isNumber(const QVariant& v)
+bool isNumericCell(const QVariant& v)
 {
     switch (v.typeId()) {
     case QMetaType::Int:
@@ -95,7 +95,7 @@ bool cellEquals(const QVariant& cell, const QVariant& wanted)
 {
     if (cell.isNull() || wanted.isNull())
         return false;
-    if (isNumber(cell) || isNumber(wanted)) {
+    if (isNumericCell(cell) || isNumericCell(wanted)) {
         bool a = false;
         bool b = false;
         const double x = cell.toDouble(&a);

@@ -196,3 +196,5 @@ bool RecordsetModel::setData(const QModelIndex& index, const QVariant& value, in
     }
     return true;
 }
+
+#include "moc_RecordsetModel.cpp"

@@ -114,3 +114,5 @@ void KeyedList::clicked(QTreeWidgetItem* item)
     if (!alreadyChosen)
         emit ItemClick(item);
 }
+
+#include "moc_KeyedList.cpp"

@@ -377,3 +377,5 @@ bool MasterDataForm::updateChosen(const Columns& columns)
     }
     return true;
 }
+
+#include "moc_MasterDataForm.cpp"

@@ -58,3 +58,5 @@ std::optional<MasterDataForm::Columns> frmCategory::columnsToSave()
         {QStringLiteral("DyNum"), txtDyNum->text()}, {QStringLiteral("Mj"), txtMj->text()},
         {QStringLiteral("Note"), txtMan->text()}};
 }
+
+#include "moc_frmCategory.cpp"

@@ -41,3 +41,5 @@ std::optional<MasterDataForm::Columns> frmClass::columnsToSave()
 {
     return Columns {{QStringLiteral("Name"), txtClassName->text()}};
 }
+
+#include "moc_frmClass.cpp"

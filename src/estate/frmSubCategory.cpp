@@ -138,3 +138,5 @@ void frmSubCategory::placeLists()
     g.setHeight(list()->height());
     lvwCategory->setGeometry(g);
 }
+
+#include "moc_frmSubCategory.cpp"

@@ -119,3 +119,5 @@ QString frmSubject::refusedValue() const
     // The count type is a known one by now; what the table refuses is the price.
     return QStringLiteral("单价必须是数字");
 }
+
+#include "moc_frmSubject.cpp"

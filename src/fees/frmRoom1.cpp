@@ -309,3 +309,5 @@ void frmRoom1::printDetails()
         modFunction::ExportRecordsetToExcel(m_rs, this, QStringLiteral("费用明细"));
     });
 }
+
+#include "moc_frmRoom1.cpp"

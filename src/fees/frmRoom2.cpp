@@ -250,3 +250,5 @@ void frmRoom2::buildStatements()
             m_text->setContent(std::move(text));
     });
 }
+
+#include "moc_frmRoom2.cpp"

@@ -119,3 +119,5 @@ bool OpenChargesModel::setData(const QModelIndex& index, const QVariant& value, 
     emit tickedChanged();
     return true;
 }
+
+#include "moc_OpenChargesModel.cpp"

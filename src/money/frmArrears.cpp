@@ -155,3 +155,5 @@ void frmArrears::printReminders()
         Printing::output().preview(this, document);
     });
 }
+
+#include "moc_frmArrears.cpp"

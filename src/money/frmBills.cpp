@@ -155,3 +155,5 @@ void frmBills::savePdf()
         Printing::savePdf(this, document);
     });
 }
+
+#include "moc_frmBills.cpp"

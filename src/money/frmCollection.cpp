@@ -157,3 +157,5 @@ void frmCollection::printDetails()
         return;
     modFunction::ExportRecordsetToExcel(m_rs, this, QStringLiteral("收费统计"));
 }
+
+#include "moc_frmCollection.cpp"

@@ -426,3 +426,5 @@ void frmPayment::voidReceipt()
             64, this);
     });
 }
+
+#include "moc_frmPayment.cpp"

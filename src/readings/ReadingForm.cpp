@@ -294,3 +294,5 @@ void ReadingForm::save()
     reload(true);
     modFunction::ShowMessage(message, 64, this);
 }
+
+#include "moc_ReadingForm.cpp"

@@ -196,3 +196,5 @@ bool ReadingModel::setData(const QModelIndex& index, const QVariant& value, int 
     emit checksChanged();
     return true;
 }
+
+#include "moc_ReadingModel.cpp"

@@ -77,3 +77,5 @@ void ReadingTable::keyPressEvent(QKeyEvent* event)
     }
     QTableView::keyPressEvent(event);
 }
+
+#include "moc_ReadingTable.cpp"

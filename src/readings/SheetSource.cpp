@@ -158,3 +158,5 @@ void SheetSource::read()
     m_note->setText(note);
     emit sheetChanged();
 }
+
+#include "moc_SheetSource.cpp"

@@ -168,3 +168,5 @@ void frmMemberImport::importResidents()
     m_report->setText(QStringLiteral("已导入 %1 位住户。").arg(written));
     modFunction::ShowMessage(QStringLiteral("已导入 %1 位住户。").arg(written), 64, this);
 }
+
+#include "moc_frmMemberImport.cpp"

@@ -100,3 +100,5 @@ std::optional<ReadingSheet> frmReadingImport::readRows(
     }
     return ReadingSheet::forPlaces(item, date, rows);
 }
+
+#include "moc_frmReadingImport.cpp"

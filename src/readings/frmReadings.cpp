@@ -67,3 +67,5 @@ std::optional<ReadingSheet> frmReadings::readRows(const ReadingItem& item, const
         return std::nullopt;
     return sheet;
 }
+
+#include "moc_frmReadings.cpp"

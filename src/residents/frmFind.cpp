@@ -26,7 +26,7 @@ namespace {
 
 // The window as designed, in twips: one row of search controls above the grid.
 const int kTop = 120;
-const int kRowHeight = 360;
+const int kSearchRowHeight = 360;
 const int kLeft = 120;
 const int kGridTop = 660;
 // Where the search controls end, and where the hint after them ends.
@@ -45,7 +45,7 @@ frmFind::frmFind(QWidget* parent)
     setWindowTitle(QStringLiteral("业主信息查找"));
     const auto place = [this](QWidget* w, int left, int width) {
         w->setGeometry(Twips::toPixelsX(left, this), Twips::toPixelsY(kTop, this),
-            Twips::toPixelsX(width, this), Twips::toPixelsY(kRowHeight, this));
+            Twips::toPixelsX(width, this), Twips::toPixelsY(kSearchRowHeight, this));
     };
 
     m_userLabel = new QLabel(QStringLiteral("用户"), this);
@@ -216,3 +216,5 @@ void frmFind::resizeEvent(QResizeEvent* event)
     const int margin = Twips::toPixelsX(kMargin, this);
     dg->setGeometry(left, top, qMax(0, width() - left - margin), qMax(0, height() - top - margin));
 }
+
+#include "moc_frmFind.cpp"

@@ -460,3 +460,5 @@ void frmMember::resizeEvent(QResizeEvent* event)
         Twips::toPixelsY(kToolbarTop + shift, this));
     LayoutRules::placeBelowToolbar(dg, usrBar1, this, LayoutRules::RightEdge::AsDesigned);
 }
+
+#include "moc_frmMember.cpp"

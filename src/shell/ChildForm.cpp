@@ -15,3 +15,5 @@ ChildForm* ChildForm::openWindow(FormCommand command)
     auto* main = qobject_cast<mdiFrm*>(window());
     return main ? main->openForm(command) : nullptr;
 }
+
+#include "moc_ChildForm.cpp"

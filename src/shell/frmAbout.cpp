@@ -134,3 +134,5 @@ void frmAbout::showSystemInfo()
     if (!startSystemInfo())
         modFunction::ShowMessage(QStringLiteral("此时系统信息不可用"), 64, this);
 }
+
+#include "moc_frmAbout.cpp"

@@ -200,3 +200,5 @@ void frmLogin::closeEvent(QCloseEvent* event)
     }
     event->accept();
 }
+
+#include "moc_frmLogin.cpp"

@@ -314,3 +314,5 @@ void mdiFrm::updateBackground()
     painter.end();
     m_area->setBackground(canvas);
 }
+
+#include "moc_mdiFrm.cpp"

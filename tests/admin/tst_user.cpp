@@ -5,6 +5,7 @@
 #include <RecordsetModel.h>
 #include <SqlConnection.h>
 #include <TestDatabase.h>
+#include <TestPrograms.h>
 #include <UserAccounts.h>
 #include <UsrText.h>
 #include <clsCurrentDb.h>
@@ -942,5 +943,5 @@ void tst_User::gridNeverShowsAPassword()
     QCOMPARE(messages(), QStringList());
 }
 
-QTEST_MAIN(tst_User)
+ESTATE_TEST_MAIN(tst_user, tst_User)
 #include "tst_user.moc"

@@ -6,6 +6,7 @@
 #include <Seams.h>
 #include <PgCluster.h>
 #include <TestDatabase.h>
+#include <TestPrograms.h>
 #include <Twips.h>
 #include <TypedNumber.h>
 #include <clsCurrentDb.h>
@@ -1181,5 +1182,5 @@ private:
     }
 };
 
-QTEST_MAIN(tst_Common)
+ESTATE_TEST_MAIN(tst_common, tst_Common)
 #include "tst_common.moc"

@@ -1,6 +1,7 @@
 #include <FakeSeams.h>
 #include <SpreadsheetExport.h>
 #include <TestDatabase.h>
+#include <TestPrograms.h>
 #include <XlsxSheetWriter.h>
 #include <clsCurrentDb.h>
 #include <modFunction.h>
@@ -407,5 +408,5 @@ void tst_Export::shortenedCellsAreNamed()
     QCOMPARE(sheet.lastRow, 4);
 }
 
-QTEST_MAIN(tst_Export)
+ESTATE_TEST_MAIN(tst_export, tst_Export)
 #include "tst_export.moc"

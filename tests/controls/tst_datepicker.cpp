@@ -1,5 +1,6 @@
 #include <DatePicker.h>
 #include <FakeSeams.h>
+#include <TestPrograms.h>
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -98,5 +99,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_DatePicker)
+ESTATE_TEST_MAIN(tst_datepicker, tst_DatePicker)
 #include "tst_datepicker.moc"

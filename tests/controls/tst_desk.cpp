@@ -2,6 +2,7 @@
 #include <DatePicker.h>
 #include <EnterMovesOn.h>
 #include <EnterPressesButtons.h>
+#include <TestPrograms.h>
 #include <UsrText.h>
 #include <WholeTexts.h>
 
@@ -226,5 +227,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_Desk)
+ESTATE_TEST_MAIN(tst_desk, tst_Desk)
 #include "tst_desk.moc"

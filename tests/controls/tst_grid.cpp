@@ -1,6 +1,7 @@
 #include <GridBinding.h>
 #include <RecordsetModel.h>
 #include <TestDatabase.h>
+#include <TestPrograms.h>
 #include <clsCurrentDb.h>
 
 #include <QLineEdit>
@@ -160,5 +161,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_Grid)
+ESTATE_TEST_MAIN(tst_grid, tst_Grid)
 #include "tst_grid.moc"

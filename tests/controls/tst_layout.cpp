@@ -1,4 +1,5 @@
 #include <LayoutRules.h>
+#include <TestPrograms.h>
 #include <Twips.h>
 
 #include <QMdiArea>
@@ -56,5 +57,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_Layout)
+ESTATE_TEST_MAIN(tst_layout, tst_Layout)
 #include "tst_layout.moc"

@@ -1,4 +1,5 @@
 #include <LongTextView.h>
+#include <TestPrograms.h>
 
 #include <QAccessible>
 #include <QClipboard>
@@ -280,5 +281,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_LongText)
+ESTATE_TEST_MAIN(tst_longtext, tst_LongText)
 #include "tst_longtext.moc"

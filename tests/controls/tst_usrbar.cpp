@@ -1,5 +1,6 @@
 #include <FakeSeams.h>
 #include <LoginState.h>
+#include <TestPrograms.h>
 #include <Twips.h>
 #include <modFunction.h>
 #include <usrBar.h>
@@ -279,5 +280,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_usrBar)
+ESTATE_TEST_MAIN(tst_usrbar, tst_usrBar)
 #include "tst_usrbar.moc"

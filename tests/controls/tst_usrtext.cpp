@@ -1,4 +1,5 @@
 #include <FakeSeams.h>
+#include <TestPrograms.h>
 #include <Twips.h>
 #include <TypedNumber.h>
 #include <UsrText.h>
@@ -581,5 +582,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_UsrText)
+ESTATE_TEST_MAIN(tst_usrtext, tst_UsrText)
 #include "tst_usrtext.moc"

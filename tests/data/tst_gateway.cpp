@@ -6,6 +6,7 @@
 #include <SqlText.h>
 #include <PgCluster.h>
 #include <TestDatabase.h>
+#include <TestPrograms.h>
 #include <clsCurrentDb.h>
 
 #include <sqlite3.h>
@@ -801,5 +802,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_Gateway)
+ESTATE_TEST_GUILESS_MAIN(tst_gateway, tst_Gateway)
 #include "tst_gateway.moc"

@@ -5,6 +5,7 @@
 #include <SqlConnection.h>
 #include <PgCluster.h>
 #include <TestDatabase.h>
+#include <TestPrograms.h>
 #include <clsCurrentDb.h>
 
 #include <QtTest>
@@ -639,5 +640,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_Recordset)
+ESTATE_TEST_GUILESS_MAIN(tst_recordset, tst_Recordset)
 #include "tst_recordset.moc"

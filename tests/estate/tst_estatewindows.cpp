@@ -5,6 +5,7 @@
 #include <KeyedList.h>
 #include <MasterDataForm.h>
 #include <PgCluster.h>
+#include <TestPrograms.h>
 #include <frmSubCategory.h>
 #include <mdiFrm.h>
 #include <modFunction.h>
@@ -462,5 +463,5 @@ void tst_EstateWindows::itemsOfADeletedTypeStillLoad()
     QCOMPARE(h->dialogs().messages().size(), 0);
 }
 
-QTEST_MAIN(tst_EstateWindows)
+ESTATE_TEST_MAIN(tst_estatewindows, tst_EstateWindows)
 #include "tst_estatewindows.moc"

@@ -6,6 +6,7 @@
 #include <KeyedList.h>
 #include <LoginState.h>
 #include <MasterDataForm.h>
+#include <TestPrograms.h>
 #include <Twips.h>
 #include <clsCurrentDb.h>
 #include <mdiFrm.h>
@@ -452,5 +453,5 @@ void tst_MasterData::captionListsAndTabOrder()
     QCOMPARE(chain.mid(0, expected.size()), expected);
 }
 
-QTEST_MAIN(tst_MasterData)
+ESTATE_TEST_MAIN(tst_masterdata, tst_MasterData)
 #include "tst_masterdata.moc"

@@ -3,6 +3,7 @@
 
 #include <BillStatements.h>
 #include <FeeFilter.h>
+#include <TestPrograms.h>
 #include <clsCurrentDb.h>
 
 #include <QFile>
@@ -397,5 +398,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_BillStatements)
+ESTATE_TEST_GUILESS_MAIN(tst_billstatements, tst_BillStatements)
 #include "tst_billstatements.moc"

@@ -7,6 +7,7 @@
 #include <LaterMonth.h>
 #include <LoginState.h>
 #include <SqlConnection.h>
+#include <TestPrograms.h>
 #include <UsrText.h>
 #include <Workstations.h>
 #include <clsCurrentDb.h>
@@ -716,7 +717,7 @@ void tst_FeeEntry::twoWorkstationsOneMonth()
     QCOMPARE(recorded, answer == QLatin1String("yes") ? 2 * months : months);
 }
 
-QTEST_MAIN(tst_FeeEntry)
+ESTATE_TEST_MAIN(tst_feeentry, tst_FeeEntry)
 // Who is charged for a room: the resident living there on the charge date, picked by the clerk
 // when there are several. 1号楼's room 102 gets the residents listed, in that order, with IDs
 // from 10; a resident "name|date" moved out on that day.

@@ -2,6 +2,7 @@
 
 #include <FeeFilter.h>
 #include <Recordset.h>
+#include <TestPrograms.h>
 #include <clsCurrentDb.h>
 
 #include <QtTest>
@@ -145,5 +146,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_FeeFilter)
+ESTATE_TEST_GUILESS_MAIN(tst_feefilter, tst_FeeFilter)
 #include "tst_feefilter.moc"

@@ -1,6 +1,7 @@
 #include "FeeDesk.h"
 
 #include <SqlConnection.h>
+#include <TestPrograms.h>
 
 #include <BillStatements.h>
 #include <LongTextView.h>
@@ -289,5 +290,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_FeeQuery)
+ESTATE_TEST_MAIN(tst_feequery, tst_FeeQuery)
 #include "tst_feequery.moc"

@@ -14,6 +14,7 @@
 #include <Payments.h>
 #include <ReceiptNumber.h>
 #include <TestDatabase.h>
+#include <TestPrograms.h>
 #include <WorkedExample.h>
 #include <Workstations.h>
 #include <clsCurrentDb.h>
@@ -411,5 +412,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_Ledger)
+ESTATE_TEST_MAIN(tst_ledger, tst_Ledger)
 #include "tst_ledger.moc"

@@ -9,6 +9,7 @@
 #include <Payments.h>
 #include <ReceiptDocument.h>
 #include <TestDatabase.h>
+#include <TestPrograms.h>
 #include <clsCurrentDb.h>
 
 #include <QDir>
@@ -191,5 +192,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_MoneyPages)
+ESTATE_TEST_MAIN(tst_moneypages, tst_MoneyPages)
 #include "tst_moneypages.moc"

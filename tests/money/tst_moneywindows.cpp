@@ -11,6 +11,7 @@
 #include <RecordsetModel.h>
 #include <SpreadsheetExport.h>
 #include <TestDatabase.h>
+#include <TestPrograms.h>
 #include <Typing.h>
 #include <clsCurrentDb.h>
 #include <frmArrears.h>
@@ -441,5 +442,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_MoneyWindows)
+ESTATE_TEST_MAIN(tst_moneywindows, tst_MoneyWindows)
 #include "tst_moneywindows.moc"

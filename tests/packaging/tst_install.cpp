@@ -1,3 +1,5 @@
+#include <TestPrograms.h>
+
 #include <QtTest>
 
 #include <QImage>
@@ -284,5 +286,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_Install)
+ESTATE_TEST_MAIN(tst_install, tst_Install)
 #include "tst_install.moc"

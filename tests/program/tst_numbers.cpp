@@ -8,6 +8,7 @@
 #include <ProgramWindows.h>
 #include <ResidentsDesk.h>
 #include <TestDatabase.h>
+#include <TestPrograms.h>
 #include <TypedNumber.h>
 #include <UsrText.h>
 #include <clsCurrentDb.h>
@@ -197,5 +198,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_Numbers)
+ESTATE_TEST_MAIN(tst_numbers, tst_Numbers)
 #include "tst_numbers.moc"

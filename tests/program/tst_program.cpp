@@ -5,6 +5,7 @@
 #include <MenuCommands.h>
 #include <ProgramWindows.h>
 #include <TestDatabase.h>
+#include <TestPrograms.h>
 #include <clsCurrentDb.h>
 #include <mdiFrm.h>
 
@@ -105,5 +106,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_Program)
+ESTATE_TEST_MAIN(tst_program, tst_Program)
 #include "tst_program.moc"

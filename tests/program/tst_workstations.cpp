@@ -10,6 +10,7 @@
 #include <RecordsetModel.h>
 #include <ResidentsDesk.h>
 #include <TestDatabase.h>
+#include <TestPrograms.h>
 #include <UsrText.h>
 #include <clsCurrentDb.h>
 #include <frmUser.h>
@@ -281,5 +282,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_Workstations)
+ESTATE_TEST_MAIN(tst_workstations, tst_Workstations)
 #include "tst_workstations.moc"

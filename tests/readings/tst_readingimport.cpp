@@ -4,6 +4,7 @@
 #include <ReadingImport.h>
 #include <ReadingSheet.h>
 #include <SheetFile.h>
+#include <TestPrograms.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -211,5 +212,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_ReadingImport)
+ESTATE_TEST_GUILESS_MAIN(tst_readingimport, tst_ReadingImport)
 #include "tst_readingimport.moc"

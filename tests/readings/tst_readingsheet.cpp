@@ -4,6 +4,7 @@
 #include <DbError.h>
 #include <FeeFilter.h>
 #include <ReadingSheet.h>
+#include <TestPrograms.h>
 #include <clsCurrentDb.h>
 
 #include <QtTest>
@@ -395,5 +396,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_ReadingSheet)
+ESTATE_TEST_GUILESS_MAIN(tst_readingsheet, tst_ReadingSheet)
 #include "tst_readingsheet.moc"

@@ -6,6 +6,7 @@
 #include <ReadingModel.h>
 #include <ReadingTable.h>
 #include <SheetSource.h>
+#include <TestPrograms.h>
 #include <UsrText.h>
 #include <frmMemberImport.h>
 #include <frmReadingImport.h>
@@ -369,5 +370,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_ReadingWindows)
+ESTATE_TEST_MAIN(tst_readingwindows, tst_ReadingWindows)
 #include "tst_readingwindows.moc"

@@ -3,6 +3,7 @@
 
 #include <ResidentImport.h>
 #include <SheetFile.h>
+#include <TestPrograms.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -170,5 +171,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_ResidentImport)
+ESTATE_TEST_GUILESS_MAIN(tst_residentimport, tst_ResidentImport)
 #include "tst_residentimport.moc"

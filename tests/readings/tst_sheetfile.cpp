@@ -2,6 +2,7 @@
 
 #include <FileBytes.h>
 #include <SheetFile.h>
+#include <TestPrograms.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -308,5 +309,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_SheetFile)
+ESTATE_TEST_GUILESS_MAIN(tst_sheetfile, tst_SheetFile)
 #include "tst_sheetfile.moc"

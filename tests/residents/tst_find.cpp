@@ -2,6 +2,7 @@
 
 #include <LoginState.h>
 #include <OwnerSearch.h>
+#include <TestPrograms.h>
 #include <UsrText.h>
 #include <frmFind.h>
 #include <frmMember.h>
@@ -208,5 +209,5 @@ void tst_Find::ordinaryUserIsRefusedTheRegister()
     QCOMPARE(ResidentsDesk::numbers(grid(form)).size(), 8);
 }
 
-QTEST_MAIN(tst_Find)
+ESTATE_TEST_MAIN(tst_find, tst_Find)
 #include "tst_find.moc"

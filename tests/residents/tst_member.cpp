@@ -7,6 +7,7 @@
 #include <LoginState.h>
 #include <RecordsetModel.h>
 #include <SqlConnection.h>
+#include <TestPrograms.h>
 #include <Twips.h>
 #include <UsrText.h>
 #include <clsCurrentDb.h>
@@ -718,5 +719,5 @@ void tst_Member::longerRemarkWidensItsColumn()
     QVERIFY(r.grid->columnWidth(column) >= r.grid->sizeHintForIndex(cell).width());
 }
 
-QTEST_MAIN(tst_Member)
+ESTATE_TEST_MAIN(tst_member, tst_Member)
 #include "tst_member.moc"

@@ -4,6 +4,7 @@
 #include <MainWindows.h>
 #include <PasswordHash.h>
 #include <SqlConnection.h>
+#include <TestPrograms.h>
 #include <UsrText.h>
 #include <clsCurrentDb.h>
 #include <frmLogin.h>
@@ -149,5 +150,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_Conversion)
+ESTATE_TEST_MAIN(tst_conversion, tst_Conversion)
 #include "tst_conversion.moc"

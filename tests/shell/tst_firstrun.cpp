@@ -5,6 +5,7 @@
 #include <NewAdministratorDialog.h>
 #include <PasswordHash.h>
 #include <SqlConnection.h>
+#include <TestPrograms.h>
 #include <UsrText.h>
 #include <clsCurrentDb.h>
 #include <frmLogin.h>
@@ -355,5 +356,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_FirstRun)
+ESTATE_TEST_MAIN(tst_firstrun, tst_FirstRun)
 #include "tst_firstrun.moc"

@@ -3,6 +3,7 @@
 #include <MainWindows.h>
 #include <PasswordHash.h>
 #include <TestDatabase.h>
+#include <TestPrograms.h>
 #include <UsrText.h>
 #include <clsCurrentDb.h>
 #include <frmLogin.h>
@@ -334,5 +335,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_Login)
+ESTATE_TEST_MAIN(tst_login, tst_Login)
 #include "tst_login.moc"

@@ -6,6 +6,7 @@
 #include <SqlConnection.h>
 #include <PgCluster.h>
 #include <TestDatabase.h>
+#include <TestPrograms.h>
 #include <clsCurrentDb.h>
 #include <frmAbout.h>
 #include <mdiFrm.h>
@@ -766,5 +767,5 @@ void tst_MainWindow::hiddenAboutEntry()
     QVERIFY(!m_window->findChild<frmAbout*>());
 }
 
-QTEST_MAIN(tst_MainWindow)
+ESTATE_TEST_MAIN(tst_mainwindow, tst_MainWindow)
 #include "tst_mainwindow.moc"

@@ -1,5 +1,6 @@
 #include <PasswordHash.h>
 #include <Schema.h>
+#include <TestPrograms.h>
 #include <clsCurrentDb.h>
 
 #include <FileBytes.h>
@@ -626,5 +627,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_DbTool)
+ESTATE_TEST_GUILESS_MAIN(tst_dbtool, tst_DbTool)
 #include "tst_dbtool.moc"

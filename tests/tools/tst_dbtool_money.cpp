@@ -5,6 +5,7 @@
 #include <FakeSeams.h>
 #include <Payments.h>
 #include <TestDatabase.h>
+#include <TestPrograms.h>
 #include <ToolRun.h>
 #include <clsCurrentDb.h>
 
@@ -146,5 +147,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_DbToolMoney)
+ESTATE_TEST_MAIN(tst_dbtool_money, tst_DbToolMoney)
 #include "tst_dbtool_money.moc"

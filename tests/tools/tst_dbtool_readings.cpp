@@ -2,6 +2,7 @@
 #include "TestSheets.h"
 
 #include <FileBytes.h>
+#include <TestPrograms.h>
 #include <ToolRun.h>
 
 #include <QTemporaryDir>
@@ -251,5 +252,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_DbToolReadings)
+ESTATE_TEST_GUILESS_MAIN(tst_dbtool_readings, tst_DbToolReadings)
 #include "tst_dbtool_readings.moc"

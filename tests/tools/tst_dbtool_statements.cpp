@@ -3,6 +3,7 @@
 #include "WorkedExample.h"
 
 #include <FileBytes.h>
+#include <TestPrograms.h>
 #include <ToolRun.h>
 
 #include <BillStatements.h>
@@ -175,5 +176,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_DbToolStatements)
+ESTATE_TEST_GUILESS_MAIN(tst_dbtool_statements, tst_DbToolStatements)
 #include "tst_dbtool_statements.moc"

@@ -7,6 +7,7 @@
 #include <LoginCheck.h>
 #include <PasswordHash.h>
 #include <SqlConnection.h>
+#include <TestPrograms.h>
 #include <ToolRun.h>
 #include <clsCurrentDb.h>
 
@@ -684,5 +685,5 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_LegacyImport)
+ESTATE_TEST_GUILESS_MAIN(tst_legacyimport, tst_LegacyImport)
 #include "tst_legacyimport.moc"

@@ -14,6 +14,7 @@
 #include <SqliteConnection.h>
 #include <SqliteCursor.h>
 #include <TestDatabase.h>
+#include <TestPrograms.h>
 #include <ToolRun.h>
 #include <WorkedExample.h>
 #include <clsCurrentDb.h>
@@ -419,5 +420,5 @@ void TestServer::copyBackOnTheProgramsOwnConnection()
     QCOMPARE(server->execute(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按面积')"), {}), 1);
 }
 
-QTEST_GUILESS_MAIN(TestServer)
+ESTATE_TEST_GUILESS_MAIN(tst_server, TestServer)
 #include "tst_server.moc"
