@@ -38,7 +38,7 @@ DbError::DbError(Kind kind, const QString& engineText, const QString& statement,
     , m_engineText(engineText)
     , m_statement(statement)
     , m_path(path)
-{ if (qEnvironmentVariableIsSet("TRACE_DB")) qWarning("DBERR %s [%s]", qPrintable(engineText), qPrintable(statement));
+{
 }
 
 DbError DbError::fromSql(const QSqlError& error, const QString& statement, const QString& path)

@@ -53,7 +53,7 @@ QStringList cellsOf(const RecordsetPtr& rs)
     return rows;
 }
 
-ToolRun runTool(const QStringList& args)
+ToolRun runServerTool(const QStringList& args)
 {
     return ToolRun::run(QStringLiteral(DBTOOL_PATH), args);
 }
@@ -319,18 +319,18 @@ void TestServer::copyBackGivesTheSameFile()
 
     const QString conninfo = cluster->createDatabase();
     const ToolRun there
-        = runTool({QStringLiteral("copy"), file.path(), QStringLiteral("--server"), conninfo});
+        = runServerTool({QStringLiteral("copy"), file.path(), QStringLiteral("--server"), conninfo});
     QVERIFY2(there.exitCode == 0, qPrintable(there.err));
     const QString back = file.folder() + QStringLiteral("/副本.mdb");
-    const ToolRun home = runTool({QStringLiteral("copy"), QStringLiteral("--server"), conninfo, back});
+    const ToolRun home = runServerTool({QStringLiteral("copy"), QStringLiteral("--server"), conninfo, back});
     QVERIFY2(home.exitCode == 0, qPrintable(home.err));
 
     const QStringList original = contentsOf(file.path());
     QVERIFY(original.size() > 40);
     QCOMPARE(contentsOf(back), original);
 
-    const ToolRun statements = runTool({QStringLiteral("statements"), file.path()});
-    const ToolRun statementsBack = runTool({QStringLiteral("statements"), back});
+    const ToolRun statements = runServerTool({QStringLiteral("statements"), file.path()});
+    const ToolRun statementsBack = runServerTool({QStringLiteral("statements"), back});
     QCOMPARE(statements.exitCode, 0);
     QVERIFY(statements.out.contains(QStringLiteral("住户甲")));
     QCOMPARE(statementsBack.outBytes, statements.outBytes);
@@ -385,7 +385,7 @@ void TestServer::copyBackLeavesNothingWhenItFails()
         FileBytes::write(target, "an office's own file");
     const QStringList before = folderEntries(folder.path());
 
-    const ToolRun run = runTool({QStringLiteral("copy"), QStringLiteral("--server"), conninfo, target});
+    const ToolRun run = runServerTool({QStringLiteral("copy"), QStringLiteral("--server"), conninfo, target});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.startsWith(QStringLiteral("错误: ")) && run.err.contains(refusal), qPrintable(run.err));
     QCOMPARE(folderEntries(folder.path()), before);
