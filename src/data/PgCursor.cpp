@@ -94,6 +94,14 @@ void PgCursor::drain()
         PQclear(m_error);
         m_error = nullptr;
     }
+    // What the server has sent already is taken as it is: a lookup that reads the first of a few
+    // rows leaves the rest here, and asking the server to stop would cost more than the rows.
+    while (!m_finished && PQconsumeInput(m_conn) && !PQisBusy(m_conn)) {
+        PGresult* r = PQgetResult(m_conn);
+        if (!r)
+            m_finished = true;
+        PQclear(r);
+    }
     // Only a query is cut short: a statement that writes runs to its end.
     if (!m_finished && m_statement.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
         // The rest of a long result is not worth its transfer: the server is asked to stop.

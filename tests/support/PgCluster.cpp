@@ -1,13 +1,16 @@
 #include "PgCluster.h"
 
+#include <DbError.h>
 #include <PgConnection.h>
 #include <Schema.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <cstdlib>
+#include <utility>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -64,12 +67,56 @@ PgCluster* PgCluster::shared(QString* why)
     if (!tried) {
         tried = true;
         std::unique_ptr<PgCluster> cluster(new PgCluster);
-        if (cluster->start(&failure))
+        // The run's cluster, when the test list started one and it still answers.
+        QFile run(qEnvironmentVariable("ESTATE_TEST_PG_CLUSTER"));
+        if (!run.fileName().isEmpty() && run.open(QIODevice::ReadOnly)) {
+            cluster->m_folder = QString::fromUtf8(run.readAll()).trimmed();
+            cluster->m_template = QStringLiteral("estate_template");
+            if (cluster->m_folder.isEmpty()
+                || !QFileInfo::exists(cluster->m_folder + QStringLiteral("/.s.PGSQL.5432")))
+                cluster.reset(new PgCluster);
+        }
+        if (!cluster->m_folder.isEmpty() || cluster->start(&failure))
             sharedCluster() = std::move(cluster);
     }
     if (!sharedCluster() && why)
         *why = failure;
     return sharedCluster().get();
+}
+
+bool PgCluster::startForRun(const QString& file, QString* why)
+{
+    QFile::remove(file);
+    std::unique_ptr<PgCluster> cluster(new PgCluster);
+    if (!cluster->start(why))
+        return false;
+    cluster->makeTemplate();
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(cluster->m_folder.toUtf8()) < 0) {
+        *why = QStringLiteral("cannot write ") + file;
+        return false;
+    }
+    // Left running for the tests to come.
+    cluster->m_running = false;
+    cluster->m_owned = false;
+    return true;
+}
+
+void PgCluster::stopForRun(const QString& file)
+{
+    QFile run(file);
+    if (!run.open(QIODevice::ReadOnly))
+        return;
+    std::unique_ptr<PgCluster> cluster(new PgCluster);
+    cluster->m_folder = QString::fromUtf8(run.readAll()).trimmed();
+    run.close();
+    QFile::remove(file);
+    if (cluster->m_folder.isEmpty())
+        return;
+    cluster->m_bin = binaries();
+    cluster->m_running = true;
+    cluster->m_owned = true;
+    // The destructor stops it and removes its folder.
 }
 
 bool PgCluster::start(QString* why)
@@ -90,6 +137,7 @@ bool PgCluster::start(QString* why)
         return false;
     }
     m_folder = QString::fromLocal8Bit(name);
+    m_owned = true;
     if (geteuid() == 0) {
         const passwd* pg = getpwnam("postgres");
         if (chown(name.constData(), pg->pw_uid, pg->pw_gid) != 0) {
@@ -130,7 +178,7 @@ PgCluster::~PgCluster()
                 QStringLiteral("stop")},
             nullptr);
     }
-    if (!m_folder.isEmpty())
+    if (m_owned)
         QDir(m_folder).removeRecursively();
 }
 
@@ -140,40 +188,125 @@ bool TestEngine::onServer()
     return server;
 }
 
-QString PgCluster::createEstateDatabase()
+void PgCluster::makeTemplate()
 {
     const QString server = QStringLiteral("host=%1 user=postgres").arg(m_folder);
-    if (m_template.isEmpty()) {
-        const QString conninfo = createDatabase();
-        {
-            PgConnection made(QStringLiteral("pg-cluster-template"), conninfo);
-            made.execute(QStringLiteral("BEGIN"), {});
-            for (const QString& statement : Schema::serverStatements())
-                made.execute(statement, {});
-            // SQLite's group_concat, which the tests use to compare a column's values in one text.
-            made.execute(QStringLiteral(
-                             "CREATE FUNCTION test_concat(acc text, v anyelement, sep text) RETURNS text "
-                             "LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN v IS NULL THEN acc WHEN acc IS NULL "
-                             "THEN v::text ELSE acc || sep || v::text END $$"),
-                {});
-            made.execute(QStringLiteral("CREATE FUNCTION test_concat1(acc text, v anyelement) RETURNS text "
-                                        "LANGUAGE sql IMMUTABLE AS $$ SELECT test_concat(acc, v, ',') $$"),
-                {});
-            made.execute(QStringLiteral(
-                             "CREATE AGGREGATE group_concat(anyelement, text) (SFUNC = test_concat, STYPE = text)"),
-                {});
-            made.execute(
-                QStringLiteral("CREATE AGGREGATE group_concat(anyelement) (SFUNC = test_concat1, STYPE = text)"), {});
-            made.execute(QStringLiteral("COMMIT"), {});
-        }
-        m_template = conninfo.section(QStringLiteral("dbname="), 1);
+    {
+        PgConnection admin(QStringLiteral("pg-cluster-admin"), server + QStringLiteral(" dbname=postgres"));
+        admin.execute(QStringLiteral("CREATE DATABASE estate_template TEMPLATE template0 ENCODING 'UTF8' LOCALE 'C'"), {});
     }
+    PgConnection made(QStringLiteral("pg-cluster-template"), server + QStringLiteral(" dbname=estate_template"));
+    made.execute(QStringLiteral("BEGIN"), {});
+    for (const QString& statement : Schema::serverStatements())
+        made.execute(statement, {});
+    // SQLite's group_concat, which the tests use to compare a column's values in one text.
+    made.execute(QStringLiteral("CREATE FUNCTION test_concat(acc text, v anyelement, sep text) RETURNS text "
+                                "LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN v IS NULL THEN acc WHEN acc IS NULL "
+                                "THEN v::text ELSE acc || sep || v::text END $$"),
+        {});
+    made.execute(QStringLiteral("CREATE FUNCTION test_concat1(acc text, v anyelement) RETURNS text "
+                                "LANGUAGE sql IMMUTABLE AS $$ SELECT test_concat(acc, v, ',') $$"),
+        {});
+    made.execute(
+        QStringLiteral("CREATE AGGREGATE group_concat(anyelement, text) (SFUNC = test_concat, STYPE = text)"), {});
+    made.execute(QStringLiteral("CREATE AGGREGATE group_concat(anyelement) (SFUNC = test_concat1, STYPE = text)"), {});
+    made.execute(QStringLiteral("COMMIT"), {});
+    m_template = QStringLiteral("estate_template");
+}
+
+namespace {
+
+// What a test could have changed in a database's make-up: its tables and their columns, its views'
+// definitions, its triggers, functions and constraints.
+QString schemaPrint(PgConnection& db)
+{
+    return db.value(QStringLiteral(
+                        "SELECT md5(string_agg(x, '|' ORDER BY x)) FROM ("
+                        " SELECT c.relname::text || ':' || c.relkind::text || ':' || coalesce(a.attname, '') || ':' "
+                        "   || coalesce(a.atttypid::text, '') || ':' || coalesce(pg_get_viewdef(c.oid), '')"
+                        " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                        " LEFT JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped"
+                        " WHERE n.nspname = 'public'"
+                        " UNION ALL SELECT 'trigger:' || tgname FROM pg_trigger WHERE NOT tgisinternal"
+                        " UNION ALL SELECT 'function:' || p.oid::regprocedure::text FROM pg_proc p"
+                        "   JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = 'public'"
+                        " UNION ALL SELECT 'constraint:' || conname || pg_get_constraintdef(c.oid) FROM pg_constraint c"
+                        "   JOIN pg_namespace n ON n.oid = c.connamespace WHERE n.nspname = 'public') s(x)"),
+        {})
+        .toString();
+}
+
+} // namespace
+
+QString PgCluster::createEstateDatabase()
+{
+    if (!m_spare.isEmpty()) {
+        const QString spare = std::exchange(m_spare, QString());
+        if (empty(spare))
+            return spare;
+        drop(spare);
+    }
+    if (m_template.isEmpty())
+        makeTemplate();
+    const QString server = QStringLiteral("host=%1 user=postgres").arg(m_folder);
     const QString name = QStringLiteral("estate%1_%2").arg(getpid()).arg(++m_databases);
     {
         PgConnection admin(QStringLiteral("pg-cluster-admin"), server + QStringLiteral(" dbname=postgres"));
-        admin.execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, m_template), {});
+        admin.execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, m_template), {});
     }
-    return server + QStringLiteral(" dbname=") + name;
+    const QString conninfo = server + QStringLiteral(" dbname=") + name;
+    if (m_schemaPrint.isEmpty()) {
+        // A fresh copy is the template itself (which is not connected to, so that other test
+        // programs can copy it meanwhile).
+        PgConnection made(QStringLiteral("pg-cluster-print"), conninfo);
+        m_schemaPrint = schemaPrint(made);
+    }
+    return conninfo;
+}
+
+void PgCluster::handBack(const QString& conninfo)
+{
+    if (m_spare.isEmpty())
+        m_spare = conninfo;
+    else
+        drop(conninfo);
+}
+
+bool PgCluster::empty(const QString& conninfo)
+{
+    try {
+        PgConnection db(QStringLiteral("pg-cluster-reuse"), conninfo);
+        // A connection the test left in a transaction keeps the tables: a fresh copy then.
+        db.execute(QStringLiteral("SET lock_timeout = 2000"), {});
+        if (schemaPrint(db) != m_schemaPrint)
+            return false;
+        db.execute(QStringLiteral("BEGIN"), {});
+        db.execute(QStringLiteral("DO $$ BEGIN EXECUTE (SELECT 'TRUNCATE ' || string_agg(format('%I', tablename), ', ') "
+                                  "|| ' RESTART IDENTITY CASCADE' FROM pg_tables WHERE schemaname = 'public'); END $$"),
+            {});
+        // The rows a new office starts with.
+        for (const QString& statement : Schema::serverStatements()) {
+            if (statement.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive))
+                db.execute(statement, {});
+        }
+        db.execute(QStringLiteral("COMMIT"), {});
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+void PgCluster::drop(const QString& conninfo)
+{
+    try {
+        PgConnection admin(QStringLiteral("pg-cluster-admin"),
+            QStringLiteral("host=%1 user=postgres dbname=postgres").arg(m_folder));
+        admin.execute(
+            QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(conninfo.section(QStringLiteral("dbname="), 1)),
+            {});
+    } catch (const DbError&) {
+        // Left for the cluster's removal at the end.
+    }
 }
 
 QString PgCluster::createDatabase()

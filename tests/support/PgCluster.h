@@ -12,12 +12,22 @@
 // LOCALE 'C', where citext folds exactly the ASCII letters, as SQLite's NOCASE does (in a C.UTF-8
 // database 'ÄBC' = 'äbc' would hold). ICU's nondeterministic collations would fold the same but
 // refuse LIKE on PostgreSQL 15, and the program's searches are LIKE.
+//
+// A whole run of the test list shares one cluster: the list starts it before the first server run
+// (pg_cluster_fixture start FILE) and stops it after the last; ESTATE_TEST_PG_CLUSTER names the
+// file that holds its folder. A test program started by hand starts a cluster of its own.
 class PgCluster
 {
 public:
-    // The test program's cluster, started at the first call; nullptr with the reason in *why when
-    // PostgreSQL is not installed here or would not start. A test then skips.
+    // The test program's cluster, started at the first call (or the run's, when there is one);
+    // nullptr with the reason in *why when PostgreSQL is not installed here or would not start. A
+    // test then skips.
     static PgCluster* shared(QString* why);
+
+    // For the test list's fixture: starts a cluster with its template database that outlives this
+    // process, and writes its folder into the file; stops the one the file names.
+    static bool startForRun(const QString& file, QString* why);
+    static void stopForRun(const QString& file);
 
     ~PgCluster();
     PgCluster(const PgCluster&) = delete;
@@ -26,19 +36,28 @@ public:
     // A new, empty database; its libpq connection string.
     QString createDatabase();
     // A new database with the program's tables and views, empty as a new office's: copied from a
-    // template made once per test program, which takes a fraction of making the schema each time.
+    // template made once, which takes a fraction of making the schema each time. A database handed
+    // back by the test before, whose tables and views are still the template's, is emptied and
+    // given again instead: ten times quicker than a copy.
     QString createEstateDatabase();
+    void handBack(const QString& conninfo);
     QString socketFolder() const { return m_folder; }
 
 private:
     PgCluster() = default;
     bool start(QString* why);
+    void makeTemplate();
+    bool empty(const QString& conninfo);
+    void drop(const QString& conninfo);
 
     QString m_bin;
     QString m_folder;
     bool m_running = false;
+    bool m_owned = false; // its folder is removed with it
     int m_databases = 0;
     QString m_template;
+    QString m_spare; // a database handed back, to be emptied and used again
+    QString m_schemaPrint; // the template's tables, columns, views and triggers, as one text
 };
 
 // Which engine this run of a test program uses: the test list runs each program that touches the

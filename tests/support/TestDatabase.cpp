@@ -46,6 +46,8 @@ TestDatabase::~TestDatabase()
     clsCurrentDb::releaseShared();
     m_sql.reset();
     modIni::setAppDirectoryForTests(QString());
+    if (!m_server.isEmpty())
+        PgCluster::shared(nullptr)->handBack(m_server);
 }
 
 void TestDatabase::useAsShared()
