@@ -257,7 +257,7 @@ void frmUser::fixWindowFrame()
 
 void frmUser::openUsers()
 {
-    m_rs = modFunction::Db().OpenRecordset(QStringLiteral("Select * from tblUser"));
+    m_rs = modFunction::Db().OpenRecordset(QStringLiteral("Select * from tblUser ORDER BY UserKey"));
     GridBinding::bind(m_grid, m_model, m_rs);
 }
 

@@ -135,26 +135,29 @@ QString serverMessage(DbError::Kind kind, const QString& path)
     case DbError::Missing:
         return QStringLiteral("无法连接%1。请检查网络和设置文件中的服务器连接,或与管理员联系。").arg(where);
     case DbError::PasswordNeeded:
-        return QStringLiteral("%1需要密码才能连接。").arg(where);
+        return QStringLiteral("%1 需要密码才能连接。").arg(where);
     case DbError::ConnectionLost:
-        return QStringLiteral("与%1的连接中断了,这次操作没有完成,也没有保存任何内容。下一次操作时程序会重新连接。")
+        return QStringLiteral(
+            "与%1 的连接中断了,这次操作没有完成,也没有保存任何内容。下一次操作时程序会重新连接。")
             .arg(where);
     case DbError::NoPermission:
     case DbError::ReadOnly:
     case DbError::ReadOnlyFile:
     case DbError::ReadOnlyFolder:
-        return QStringLiteral("您在%1中没有这项操作的权限,请与管理员联系。").arg(where);
+        return QStringLiteral("您在%1 中没有这项操作的权限,请与管理员联系。").arg(where);
     case DbError::NotADatabase:
     case DbError::Damaged:
-        return QStringLiteral("%1不是本系统的数据库。请用 estate-office-db create --server 建立它。").arg(where);
+        return QStringLiteral("%1 不是本系统的数据库。请用 estate-office-db create --server 建立它。")
+            .arg(where);
     case DbError::NewerVersion:
-        return QStringLiteral("%1由较新版本的程序建立,请升级本程序。").arg(where);
+        return QStringLiteral("%1 由较新版本的程序建立,请升级本程序。").arg(where);
     case DbError::NeedsUpgrade:
-        return QStringLiteral("%1是本程序旧版本的格式,需要先由数据库的所有者用本程序打开一次完成升级。").arg(where);
+        return QStringLiteral("%1 是本程序旧版本的格式,需要先由数据库的所有者用本程序打开一次完成升级。")
+            .arg(where);
     case DbError::Locked:
-        return QStringLiteral("%1正被其他工作站占用,请稍后再试。").arg(where);
+        return QStringLiteral("%1 正被其他工作站占用,请稍后再试。").arg(where);
     case DbError::DiskFull:
-        return QStringLiteral("%1的磁盘空间已满,无法保存修改。").arg(where);
+        return QStringLiteral("%1 的磁盘空间已满,无法保存修改。").arg(where);
     default:
         return {};
     }

@@ -96,8 +96,8 @@ void clsCurrentDb::setPasswordPrompt(std::function<std::optional<QString>(const 
 
 bool clsCurrentDb::isServerAddress(const QString& location)
 {
-    return location.startsWith(QLatin1String("postgresql://")) || location.startsWith(QLatin1String("postgres://"))
-        || location.contains(QLatin1Char('='));
+    return location.startsWith(QLatin1String("postgresql://"))
+        || location.startsWith(QLatin1String("postgres://")) || location.contains(QLatin1Char('='));
 }
 
 void clsCurrentDb::forgetPassword()
@@ -265,8 +265,8 @@ void clsCurrentDb::openServer(QString conninfo)
             connection->setLockTimeout(g_busyTimeout);
             Schema::Problem problem;
             if (!Schema::checkServer(*connection, &problem)) {
-                m_openProblem = DbError(problem.kind == Schema::Problem::Newer ? DbError::NewerVersion
-                                                                                : DbError::NotADatabase,
+                m_openProblem = DbError(
+                    problem.kind == Schema::Problem::Newer ? DbError::NewerVersion : DbError::NotADatabase,
                     problem.text, {}, m_path);
                 connection->markClosed();
                 return;
@@ -282,8 +282,9 @@ void clsCurrentDb::openServer(QString conninfo)
             m_path = e.path();
             if (e.kind() == DbError::PasswordNeeded && g_passwordPrompt) {
                 const bool refused = !g_password.isEmpty();
-                const QString why = refused ? e.userMessage() + QStringLiteral("刚才输入的密码不对,请重新输入:")
-                                            : e.userMessage() + QStringLiteral("请输入密码:");
+                const QString why = refused
+                    ? e.userMessage() + QStringLiteral("刚才输入的密码不对,请重新输入:")
+                    : e.userMessage() + QStringLiteral("请输入密码:");
                 const std::optional<QString> answer = g_passwordPrompt(why);
                 if (answer && !answer->isEmpty()) {
                     g_password = *answer;
@@ -299,6 +300,7 @@ void clsCurrentDb::openServer(QString conninfo)
 void clsCurrentDb::Class_Terminate()
 {
     m_openProblem.reset();
+    m_open = false;
     if (m_connection) {
         m_connection->markClosed();
         m_connection.reset();
@@ -311,7 +313,6 @@ void clsCurrentDb::Class_Terminate()
             db.close();
     }
     QSqlDatabase::removeDatabase(kConnection);
-    m_open = false;
 }
 
 void clsCurrentDb::requireOpen(const QString& statement)

@@ -128,7 +128,9 @@ void MasterDataForm::placeLists()
 
 RecordsetPtr MasterDataForm::openListRows()
 {
-    return modFunction::Db().OpenRecordset(QStringLiteral("SELECT * From ") + m_table);
+    // In the order the records were made, as a file gives them and a server need not.
+    return modFunction::Db().OpenRecordset(
+        QStringLiteral("SELECT * From ") + m_table + QStringLiteral(" ORDER BY ID"));
 }
 
 void MasterDataForm::ListViewLoadData()

@@ -56,7 +56,8 @@ QList<QWidget*> frmSubCategory::requiredOrder() const
 void frmSubCategory::ListViewLoadDataCategory()
 {
     lvwCategory->clear();
-    RecordsetPtr rs = modFunction::Db().OpenRecordset(QStringLiteral("SELECT * From tblCategory"));
+    RecordsetPtr rs
+        = modFunction::Db().OpenRecordset(QStringLiteral("SELECT * From tblCategory ORDER BY ID"));
     for (; !rs->isEOF() && !rs->isBOF(); rs->MoveNext()) {
         ListRow row(lvwCategory, *rs);
         row.addItem(QStringLiteral("CategoryName"), ListPictures::building());
@@ -77,7 +78,7 @@ RecordsetPtr frmSubCategory::openListRows()
     if (m_buildingId.isEmpty())
         return nullptr;
     return modFunction::Db().OpenRecordset(
-        QStringLiteral("SELECT * From tblSubCategory WHERE CategoryID = ?"), {m_buildingId});
+        QStringLiteral("SELECT * From tblSubCategory WHERE CategoryID = ? ORDER BY ID"), {m_buildingId});
 }
 
 void frmSubCategory::addListRow(ListRow& row)

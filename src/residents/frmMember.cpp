@@ -50,7 +50,7 @@ const int kToolbarTop = 2400;
 const int kPrintWidth = 1260;
 const int kButtonHeight = 300;
 
-const char* const kAllResidents = "Select * From tblMember";
+const char* const kAllResidents = "Select * From tblMember ORDER BY ID";
 
 } // namespace
 
@@ -193,9 +193,9 @@ bool frmMember::Form_Load()
     // The owner the search handed over is taken once: the next opening shows everyone again.
     const QString owner = LoginState::SelectedOwnerNumber;
     LoginState::SelectedOwnerNumber.clear();
-    m_rs = owner.isEmpty()
-        ? modFunction::Db().OpenRecordset(QLatin1String(kAllResidents))
-        : modFunction::Db().OpenRecordset(QStringLiteral("Select * From tblMember Where 编号 = ?"), {owner});
+    m_rs = owner.isEmpty() ? modFunction::Db().OpenRecordset(QLatin1String(kAllResidents))
+                           : modFunction::Db().OpenRecordset(
+                               QStringLiteral("Select * From tblMember Where 编号 = ? ORDER BY ID"), {owner});
     GridBinding::bind(dg, m_model, m_rs);
     // Dates and headings whole, as wide as what the first screens of rows need.
     dg->resizeColumnsToContents();

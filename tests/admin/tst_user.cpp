@@ -822,8 +822,7 @@ void tst_User::failedAddThenPasswordChange()
 
     std::unique_ptr<SqlConnection> other;
     if (obstacle == QLatin1String("refused")) {
-        m_db->exec(QStringLiteral("CREATE TRIGGER refuseUsers BEFORE INSERT ON tblUser "
-                                  "BEGIN SELECT RAISE(ABORT, 'no new users'); END"));
+        m_db->refuseInserts(QStringLiteral("tblUser"));
     } else {
         clsCurrentDb::setBusyTimeout(200);
         modFunction::Db().Class_Terminate();

@@ -1,10 +1,10 @@
 #include <DbError.h>
 #include <LockWait.h>
 #include <PasswordHash.h>
+#include <PgCluster.h>
 #include <Schema.h>
 #include <SqlConnection.h>
 #include <SqlText.h>
-#include <PgCluster.h>
 #include <TestDatabase.h>
 #include <TestPrograms.h>
 #include <clsCurrentDb.h>
@@ -124,6 +124,7 @@ private slots:
     // writable. It is undone first, and the file reads as it was before that write.
     void interruptedWriteIsUndoneBeforeReading()
     {
+        SKIP_ON_SERVER("a file's journal left by a writer that stopped");
         TestDatabase file(QStringLiteral("estate.db"));
         file.exec(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按面积')"));
         const pid_t child = fork();
@@ -194,6 +195,7 @@ private slots:
     }
     void fileThatCannotBeOpened()
     {
+        SKIP_ON_SERVER("about what lies at a file's place");
         QFETCH(QByteArray, content);
         QFETCH(int, create);
         QFETCH(int, kind);
@@ -234,6 +236,7 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("says");
+        QTest::addColumn<QString>("where");
         const struct
         {
             DbError::Kind kind;
@@ -252,20 +255,37 @@ private slots:
             {DbError::RowGone, "已被其他用户删除"},
             {DbError::NoCurrentRecord, "没有选中任何记录"},
         };
+        const QString file = QStringLiteral("/srv/物业/Data.mdb");
         for (const auto& row : rows)
-            QTest::newRow(row.says) << int(row.kind) << QString::fromUtf8(row.says);
+            QTest::newRow(row.says) << int(row.kind) << QString::fromUtf8(row.says) << file;
+        // On a server: the server and the database where a file would be named.
+        const QString server = QStringLiteral("postgresql://db.office/estate");
+        QTest::newRow("server locked")
+            << int(DbError::Locked) << "服务器 db.office 上的数据库 estate 正被其他工作站占用" << server;
+        QTest::newRow("server lost") << int(DbError::ConnectionLost)
+                                     << "与服务器 db.office 上的数据库 estate 的连接中断了" << server;
+        QTest::newRow("server rights")
+            << int(DbError::ReadOnly) << "您在服务器 db.office 上的数据库 estate 中没有这项操作的权限"
+            << server;
+        QTest::newRow("server unreachable")
+            << int(DbError::NotOpen) << "无法连接服务器 db.office 上的数据库 estate。" << server;
+        QTest::newRow("server on this machine")
+            << int(DbError::Locked) << "服务器 本机 上的数据库 estate 正被"
+            << QStringLiteral("postgresql:///tmp/pg/estate");
     }
     void messagesNameTheCauseInChinese()
     {
         QFETCH(int, kind);
         QFETCH(QString, says);
+        QFETCH(QString, where);
         const DbError e(DbError::Kind(kind), QStringLiteral("attempt to write a readonly database"),
-            QStringLiteral("UPDATE tblUser SET PassWord = ?"), QStringLiteral("/srv/物业/Data.mdb"));
+            QStringLiteral("UPDATE tblUser SET PassWord = ?"), where);
         const QString message = e.userMessage(QStringLiteral("保存"));
         QVERIFY2(message.startsWith(QStringLiteral("保存失败:")), qPrintable(message));
         QVERIFY2(message.contains(says), qPrintable(message));
         QString withoutPath = message;
         withoutPath.remove(QStringLiteral("/srv/物业/Data.mdb")).remove(QStringLiteral("/srv/物业"));
+        withoutPath.remove(QStringLiteral("db.office")).remove(QStringLiteral("estate"));
         for (const QChar c : withoutPath)
             QVERIFY2(!c.isLetter() || c.unicode() > 0x2e80, qPrintable(message));
         QVERIFY(e.details().contains(QStringLiteral("readonly")));
@@ -276,6 +296,7 @@ private slots:
     // file is free, without a restart.
     void lockAtFirstOpeningPassesWhenReleased()
     {
+        SKIP_ON_SERVER("a file locked whole by another workstation; a server locks tables");
         TestDatabase file(QStringLiteral("estate.db"));
         file.exec(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按面积')"));
         clsCurrentDb::setLocator([&] { return file.path(); });
@@ -298,6 +319,7 @@ private slots:
 
     void foreignSqliteFileIsRefused()
     {
+        SKIP_ON_SERVER("about a file of another program");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("other.db"));
         {
@@ -334,7 +356,11 @@ private slots:
     void newerFileIsRefused()
     {
         TestDatabase file(QStringLiteral("estate.db"));
-        file.exec(QStringLiteral("PRAGMA user_version = %1").arg(Schema::kVersion + 1));
+        if (TestEngine::onServer())
+            file.exec(QStringLiteral("COMMENT ON TABLE tblUser IS 'estate-office schema %1'")
+                          .arg(Schema::kVersion + 1));
+        else
+            file.exec(QStringLiteral("PRAGMA user_version = %1").arg(Schema::kVersion + 1));
         clsCurrentDb::setLocator([&] { return file.path(); });
         QCOMPARE(clsCurrentDb::shared().State(), int(clsCurrentDb::adStateClosed));
         QVERIFY(clsCurrentDb::shared().openError().contains(QStringLiteral("较新版本")));
@@ -355,8 +381,12 @@ private slots:
             QFAIL("a write went through a locked file");
         } catch (const DbError& e) {
             QCOMPARE(e.kind(), DbError::Locked);
+            const QString where = TestEngine::onServer()
+                ? QStringLiteral("服务器 本机 上的数据库 %1")
+                      .arg(file.server().section(QStringLiteral("dbname="), 1))
+                : QStringLiteral("数据库文件 %1").arg(file.path());
             QCOMPARE(e.userMessage(QStringLiteral("保存")),
-                QStringLiteral("保存失败:数据库文件 %1 正被其他工作站占用,请稍后再试。").arg(file.path()));
+                QStringLiteral("保存失败:%1 正被其他工作站占用,请稍后再试。").arg(where));
         }
         QVERIFY_THROWS_EXCEPTION(
             DbError, clsCurrentDb::shared().OpenRecordset(QStringLiteral("SELECT * FROM tblClass")));
@@ -435,13 +465,15 @@ private slots:
         QCOMPARE(b.exitCode(), 0);
         QCOMPARE(file.count(QStringLiteral("tblAccount"), QStringLiteral("MemberID = 1")), perWriter);
         QCOMPARE(file.count(QStringLiteral("tblAccount"), QStringLiteral("MemberID = 2")), perWriter);
-        QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        if (!TestEngine::onServer())
+            QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 
     // A reporting tool opens the file for reading only: it reads as usual, every write is
     // refused, and the file is left exactly as it was.
     void readOnlyOpening()
     {
+        SKIP_ON_SERVER("about the bytes of a file opened only to read");
         TestDatabase file(QStringLiteral("estate.db"));
         file.exec(QStringLiteral("INSERT INTO tblMember (编号, 名字, 入住日期) VALUES ('0001', '住户甲', "
                                  "'2007-03-05 09:00:00')"));
@@ -535,6 +567,7 @@ private slots:
     // amounts their check, the views plain decimals; every row and every next number stays.
     void firstLayoutIsUpgraded()
     {
+        SKIP_ON_SERVER("old file layouts; a server database is made in the current one");
         TestDatabase file(QStringLiteral("estate.db"));
         // The first layout of the three tables that changed.
         file.exec(QStringLiteral("DROP VIEW qry"));
@@ -580,7 +613,8 @@ private slots:
         QCOMPARE(file.exec(QStringLiteral("SELECT max(ID) FROM tblAccount")).toInt(), 10);
         QVERIFY_THROWS_EXCEPTION(
             DbError, db.ExeSql(QStringLiteral("UPDATE tblAccount SET isCount = '1e400' WHERE ID = 5")));
-        QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        if (!TestEngine::onServer())
+            QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 
     // A file of the third layout gets the tables of payments and receipts, with the ways to pay and
@@ -588,6 +622,7 @@ private slots:
     // payments, a column no record set shows.
     void paymentsComeWithTheFourthLayout()
     {
+        SKIP_ON_SERVER("old file layouts; a server database is made in the current one");
         TestDatabase file(QStringLiteral("estate.db"));
         for (const QString& table : Schema::addedTableNames())
             file.exec(QStringLiteral("DROP TABLE ") + table);
@@ -624,6 +659,7 @@ private slots:
     // price changed afterwards leaves them as they are.
     void chargesGetTheirPriceWhenUpgraded()
     {
+        SKIP_ON_SERVER("old file layouts; a server database is made in the current one");
         TestDatabase file(QStringLiteral("estate.db"));
         file.exec(QStringLiteral("DROP VIEW viewqry"));
         file.exec(QStringLiteral("ALTER TABLE tblAccount DROP COLUMN 单价"));
@@ -650,7 +686,8 @@ private slots:
         QCOMPARE(
             file.exec(QStringLiteral("SELECT group_concat(printf('%g', 单价), '/') FROM viewqry")).toString(),
             QStringLiteral("2.5/3/0.56"));
-        QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        if (!TestEngine::onServer())
+            QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 
     // Two workstations starting a new version of the program at once: both wait for the file,
@@ -658,6 +695,7 @@ private slots:
     // not run the same steps a second time (which would fail and keep it from opening the file).
     void twoWorkstationsUpgradingAtOnce()
     {
+        SKIP_ON_SERVER("old file layouts; a server database is made in the current one");
         TestDatabase file(QStringLiteral("estate.db"));
         file.exec(QStringLiteral("DROP VIEW viewqry"));
         file.exec(QStringLiteral("ALTER TABLE tblAccount DROP COLUMN 单价"));
@@ -712,6 +750,7 @@ private slots:
     // the mark, and a new meter's reading can be recorded.
     void chargesGetTheNewMeterMarkWhenUpgraded()
     {
+        SKIP_ON_SERVER("old file layouts; a server database is made in the current one");
         TestDatabase file(QStringLiteral("estate.db"));
         file.exec(QStringLiteral("DROP VIEW viewqry"));
         file.exec(QStringLiteral("ALTER TABLE tblAccount DROP COLUMN NewMeter"));
@@ -733,7 +772,8 @@ private slots:
             QStringLiteral("0,1"));
         QVERIFY_THROWS_EXCEPTION(DbError, db.ExeSql(QStringLiteral("UPDATE tblAccount SET NewMeter = 2")));
         QVERIFY_THROWS_EXCEPTION(DbError, db.ExeSql(QStringLiteral("UPDATE tblAccount SET NewMeter = NULL")));
-        QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        if (!TestEngine::onServer())
+            QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 
     void viewsDeliverWhatBillsNeed()

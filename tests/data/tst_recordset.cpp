@@ -1,9 +1,9 @@
 #include <DbError.h>
+#include <PgCluster.h>
 #include <Recordset.h>
 #include <RecordsetModel.h>
 #include <RowStore.h>
 #include <SqlConnection.h>
-#include <PgCluster.h>
 #include <TestDatabase.h>
 #include <TestPrograms.h>
 #include <clsCurrentDb.h>
@@ -117,11 +117,10 @@ private slots:
 
     void longValuesAmongShortOnes()
     {
-        SKIP_ON_SERVER("a long text among short ones reads back empty from a server: still to be mended");
         // Longer than the blocks the rows are packed into.
         const QString longNote = QString(3 * 1024 * 1024 / 3 + 7, QChar(0x697c));
         m_db->exec(QStringLiteral("UPDATE tblCategory SET Note = ? WHERE ID = 2"), {longNote});
-        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT * FROM tblCategory"));
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT * FROM tblCategory ORDER BY ID"));
         QCOMPARE(rs->valueAt(1, 4).toString(), longNote);
         QCOMPARE(rs->valueAt(2, 1).toString(), QStringLiteral("Tower A"));
         rs->setPosition(0);
@@ -502,11 +501,12 @@ private slots:
             QStringLiteral("2020-01-05T09:30:00"), QStringLiteral("2020-01-05 24:00:00"),
             QStringLiteral("2020-1-5"), QStringLiteral("２０２０-01-05"), QStringLiteral("住户1"), QString(),
             QStringLiteral("x").repeated(200)};
-        m_db->exec(QStringLiteral("CREATE TABLE t (a TEXT)"));
+        m_db->exec(QStringLiteral("CREATE TABLE t (n INTEGER, a TEXT)"));
+        int n = 0;
         for (int round = 0; round < 3; ++round)
             for (const QString& text : texts)
-                m_db->exec(QStringLiteral("INSERT INTO t VALUES (?)"), {text});
-        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT a FROM t ORDER BY rowid"));
+                m_db->exec(QStringLiteral("INSERT INTO t VALUES (?, ?)"), {++n, text});
+        RecordsetPtr rs = db().OpenRecordset(QStringLiteral("SELECT a FROM t ORDER BY n"));
         QCOMPARE(rs->RecordCount(), int(texts.size()) * 3);
         for (int r = 0; r < rs->RecordCount(); ++r)
             QCOMPARE(rs->valueAt(r, 0).toString(), texts[r % texts.size()]);

@@ -6,6 +6,7 @@
 #include <KeyedList.h>
 #include <LoginState.h>
 #include <MasterDataForm.h>
+#include <PgCluster.h>
 #include <TestPrograms.h>
 #include <Twips.h>
 #include <clsCurrentDb.h>
@@ -332,7 +333,9 @@ void tst_MasterData::failedSaveKeepsTheEntry_data()
         QTest::addRow("%s, database gone while adding", tag)
             << int(i) << "gone" << 1 << QStringLiteral("保存失败:数据库没有打开");
         QTest::addRow("%s, database locked while editing", tag)
-            << int(i) << "locked" << 2 << QStringLiteral("保存失败:数据库文件 ");
+            << int(i) << "locked" << 2
+            << (TestEngine::onServer() ? QStringLiteral("保存失败:服务器 ")
+                                       : QStringLiteral("保存失败:数据库文件 "));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <LoginState.h>
 #include <MainWindows.h>
+#include <PgCluster.h>
 #include <RecordsetModel.h>
 #include <Typing.h>
 #include <UsrText.h>
@@ -153,11 +154,12 @@ QStringList FeeDesk::charges() const
     QStringList out;
     const int n = db->count(QStringLiteral("tblAccount"));
     for (int i = 0; i < n; ++i) {
-        const QString row = db->exec(QStringLiteral("SELECT MemberID || '/' || SubjectID || '/' || "
-                                                    "isCount || '/' || isDate || '/' || 收款人 "
-                                                    "FROM tblAccount ORDER BY ID LIMIT 1 OFFSET ?"),
-                                  {i})
-                                .toString();
+        const QString row
+            = db->exec(QStringLiteral("SELECT MemberID || '/' || SubjectID || '/' || %1 || '/' || "
+                                      "isDate || '/' || 收款人 FROM tblAccount ORDER BY ID LIMIT 1 OFFSET ?")
+                           .arg(TestEngine::realText(QStringLiteral("isCount"))),
+                    {i})
+                  .toString();
         out << row;
     }
     return out;

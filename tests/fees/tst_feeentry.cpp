@@ -513,9 +513,7 @@ void tst_FeeEntry::refusedInsertKeepsTheOldCharge()
 {
     m_desk->addCharge(1, 1, 100, QStringLiteral("2007-03-05 00:00:00"));
     // The table refuses this collector's rows, as it would refuse any value it cannot keep.
-    m_desk->db->exec(
-        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblAccount WHEN NEW.收款人 = '拒收' "
-                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    m_desk->db->refuseInserts(QStringLiteral("tblAccount"), QStringLiteral("NEW.收款人 = '拒收'"));
     const QStringList before = m_desk->charges();
     frmRoom1* form = m_desk->openEntry();
     FeeDesk::fillEntry(form, QStringLiteral("1号楼"), QStringLiteral("101"), QStringLiteral("水费"),

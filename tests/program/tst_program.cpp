@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QSqlDatabase>
 #include <QtTest>
 
 // Every command of the menu table, in the program as it is built, on the demo estate.
@@ -30,15 +29,7 @@ private slots:
     {
         m_fakes = Fakes::install();
         m_db = std::make_unique<TestDatabase>();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("demo"));
-            db.setDatabaseName(m_db->path());
-            QVERIFY(db.open());
-            QString error;
-            QVERIFY2(DemoEstate::fill(db, &error), qPrintable(error));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("demo"));
+        m_db->fillAsFile(DemoEstate::fill);
         m_db->useAsShared();
     }
 

@@ -1,6 +1,7 @@
 #include "ReadingEstate.h"
 
 #include <DateText.h>
+#include <PgCluster.h>
 #include <clsCurrentDb.h>
 
 ReadingEstate::ReadingEstate()
@@ -57,12 +58,14 @@ QStringList ReadingEstate::charges(int item, const QDate& month) const
 {
     QStringList out;
     const QString rows
-        = db->exec(QStringLiteral(
-                       "SELECT group_concat(line, ';') FROM (SELECT m.名字 || '/' || a.isCount || '/' || "
-                       "a.NewMeter || "
-                       "'/' || coalesce(a.收款人, '') AS line FROM tblAccount a JOIN tblMember m ON "
-                       "a.MemberID = m.ID "
-                       "WHERE a.SubjectID = ? AND a.isDate >= ? AND a.isDate < ? ORDER BY a.MemberID, a.ID) AS lines"),
+        = db->exec(
+                QStringLiteral("SELECT group_concat(line, ';') FROM (SELECT m.名字 || '/' || %1 || '/' || "
+                               "a.NewMeter || "
+                               "'/' || coalesce(a.收款人, '') AS line FROM tblAccount a JOIN tblMember m ON "
+                               "a.MemberID = m.ID "
+                               "WHERE a.SubjectID = ? AND a.isDate >= ? AND a.isDate < ? ORDER BY "
+                               "a.MemberID, a.ID) AS lines")
+                    .arg(TestEngine::realText(QStringLiteral("a.isCount"))),
                 {item, DateText::monthStart(month), DateText::nextMonthStart(month)})
               .toString();
     return rows.isEmpty() ? out : rows.split(u';');

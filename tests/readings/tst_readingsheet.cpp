@@ -319,9 +319,7 @@ private slots:
     // gone.
     void nothingHalfSaved()
     {
-        m_estate->db->exec(
-            QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblAccount WHEN NEW.MemberID = 6 "
-                           "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+        m_estate->db->refuseInserts(QStringLiteral("tblAccount"), QStringLiteral("NEW.MemberID = 6"));
         ReadingSheet sheet = building("水费");
         enterTheMonth(sheet);
         ReadingSheet::SaveOptions options;

@@ -356,10 +356,11 @@ private slots:
             (QStringList {
                 QStringLiteral("把表中的 2 位住户导入住户信息吗?"), QStringLiteral("已导入 2 位住户。")}));
         QCOMPARE(m_desk->estate->db
-                     ->exec(QStringLiteral(
-                         "SELECT group_concat(编号 || '/' || 名字 || '/' || coalesce(年龄, '') || '/' || "
-                         "coalesce(SubCategoryID, '') || '/' || coalesce(入住日期, ''), ';') FROM tblMember "
-                         "WHERE ID > 8"))
+                     ->exec(QStringLiteral("SELECT group_concat(编号 || '/' || 名字 || '/' || "
+                                           "coalesce(CAST(年龄 AS TEXT), '') || '/' || "
+                                           "coalesce(CAST(SubCategoryID AS TEXT), '') || '/' || "
+                                           "coalesce(入住日期, ''), ';') FROM tblMember "
+                                           "WHERE ID > 8"))
                      .toString(),
             QStringLiteral("0101/新住户甲/34/5/2026-12-01 00:00:00;0102/新住户乙/30//"));
         // The empty room has a household now: the next month's grid charges it.

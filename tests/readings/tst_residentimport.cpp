@@ -164,7 +164,8 @@ private slots:
         QCOMPARE(m_estate->db
                      ->exec(QStringLiteral(
                          "SELECT group_concat(编号 || '/' || 名字 || '/' || coalesce(性别, '-') || '/' || "
-                         "coalesce(年龄, '-') || '/' || coalesce(SubCategoryID, '-') || '/' || "
+                         "coalesce(CAST(年龄 AS TEXT), '-') || '/' || coalesce(CAST(SubCategoryID AS TEXT), "
+                         "'-') || '/' || "
                          "coalesce(迁出日期, '-'), ';') FROM tblMember WHERE 名字 IN ('甲', '乙')"))
                      .toString(),
             QStringLiteral("0101/甲/女/34/5/-;0103/乙/-/-/-/-"));

@@ -3,14 +3,15 @@
 #include <DbFile.h>
 #include <FakeSeams.h>
 #include <LoginState.h>
-#include <SqlConnection.h>
 #include <PgCluster.h>
+#include <SqlConnection.h>
 #include <TestDatabase.h>
 #include <TestPrograms.h>
 #include <clsCurrentDb.h>
 #include <frmAbout.h>
 #include <mdiFrm.h>
 #include <modFunction.h>
+#include <modIni.h>
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -105,8 +107,7 @@ private:
 const FormCommand kCommands[] = {FormCommand::UserSetting, FormCommand::Category, FormCommand::SubCategory,
     FormCommand::Class, FormCommand::Subject, FormCommand::Member, FormCommand::Find, FormCommand::FeeEntry,
     FormCommand::FeeQuery, FormCommand::Readings, FormCommand::ReadingImport, FormCommand::MemberImport,
-    FormCommand::Payment, FormCommand::Arrears, FormCommand::Bills,
-    FormCommand::Collection};
+    FormCommand::Payment, FormCommand::Arrears, FormCommand::Bills, FormCommand::Collection};
 
 // Sets PATH for the lifetime of the guard.
 class PathGuard
@@ -171,7 +172,31 @@ private:
             qFatal("no action %s", name);
         return found;
     }
-    QString backupOf(const QDateTime& when) const { return DatabaseBackup::targetFor(m_db->path(), when); }
+    // A file's backup lies beside it; a server's beside the settings file, named after the database.
+    QString backupOf(const QDateTime& when) const
+    {
+        if (TestEngine::onServer())
+            return DbFile::backupName(
+                m_db->folder() + QLatin1Char('/') + m_db->server().section(QStringLiteral("dbname="), 1),
+                when);
+        return DatabaseBackup::targetFor(m_db->path(), when);
+    }
+    // What the program says after a backup into the file given.
+    static QString backupSaid(const QString& target)
+    {
+        return TestEngine::onServer() ? QStringLiteral("备份成功!\n备份文件: ") + target
+                                      : QStringLiteral("备份成功!");
+    }
+    // The program's folder after a backup into the file given: the database file or, on a server,
+    // the settings file that names the server, and the backup.
+    QStringList foldersEntriesAfterBackup(const QString& target) const
+    {
+        QStringList entries {QFileInfo(target).fileName(),
+            TestEngine::onServer() ? QFileInfo(modIni::settingsFilePath()).fileName()
+                                   : QStringLiteral("Data.mdb")};
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }
     QStringList folderEntries() const
     {
         return QDir(m_db->folder())
@@ -569,9 +594,8 @@ void tst_MainWindow::backupIsConsistentWhileAnotherWrites()
         QStringLiteral("INSERT INTO tblCategory (CategoryName) VALUES (?)"), {QStringLiteral("三号楼")});
 
     action("mnuCopyData")->trigger();
-    QCOMPARE(m_fakes.dialogs->messages(), QStringList {QStringLiteral("备份成功!")});
-
     const QString target = backupOf(m_fakes.clock->when);
+    QCOMPARE(m_fakes.dialogs->messages(), QStringList {backupSaid(target)});
     QCOMPARE(DbFile::probe(target), DbFile::Kind::SQLite);
     {
         SqlConnection backup(target);
@@ -593,6 +617,7 @@ void tst_MainWindow::backupIsConsistentWhileAnotherWrites()
 // them, but never a copy another workstation may still be writing, nor a file that is not ours.
 void tst_MainWindow::backupClearsWhatStoppedBackupsLeft()
 {
+    SKIP_ON_SERVER("what stopped backups left beside a file");
     const QString stopped = backupOf(QDateTime(QDate(2026, 12, 1), QTime(9, 0)))
         + QStringLiteral(".0123456789abcdef0123456789abcdef.tmp");
     const QString fresh = backupOf(QDateTime(QDate(2026, 12, 2), QTime(9, 0)))
@@ -631,7 +656,9 @@ void tst_MainWindow::failedBackupSaysSo()
     QVERIFY(!messages.contains(QStringLiteral("备份成功!")));
     QVERIFY(QFileInfo(target).isDir());
     // The temporary copy went again.
-    QCOMPARE(folderEntries(), QStringList({QStringLiteral("Data.mdb"), QFileInfo(target).fileName()}));
+    QStringList entries = folderEntries();
+    std::sort(entries.begin(), entries.end());
+    QCOMPARE(entries, foldersEntriesAfterBackup(target));
     QCOMPARE(modFunction::Db().State(), int(clsCurrentDb::adStateOpen));
 }
 

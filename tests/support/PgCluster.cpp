@@ -10,9 +10,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <cstdlib>
-#include <utility>
 #include <pwd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -188,28 +188,44 @@ bool TestEngine::onServer()
     return server;
 }
 
+void PgCluster::addTestFunctions(PgConnection& db)
+{
+    // SQLite's group_concat, which the tests use to compare a column's values in one text.
+    db.execute(
+        QStringLiteral("CREATE FUNCTION test_concat(acc text, v anyelement, sep text) RETURNS text "
+                       "LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN v IS NULL THEN acc WHEN acc IS NULL "
+                       "THEN v::text ELSE acc || sep || v::text END $$"),
+        {});
+    db.execute(QStringLiteral("CREATE FUNCTION test_concat1(acc text, v anyelement) RETURNS text "
+                              "LANGUAGE sql IMMUTABLE AS $$ SELECT test_concat(acc, v, ',') $$"),
+        {});
+    db.execute(
+        QStringLiteral("CREATE AGGREGATE group_concat(anyelement, text) (SFUNC = test_concat, STYPE = text)"),
+        {});
+    db.execute(
+        QStringLiteral("CREATE AGGREGATE group_concat(anyelement) (SFUNC = test_concat1, STYPE = text)"), {});
+    db.execute(
+        QStringLiteral("CREATE FUNCTION sqlite_real_text(v double precision) RETURNS text LANGUAGE sql "
+                       "IMMUTABLE AS $$ SELECT CASE WHEN v = trunc(v) AND abs(v) < 1e15 "
+                       "THEN trunc(v)::bigint::text || '.0' ELSE v::text END $$"),
+        {});
+}
+
 void PgCluster::makeTemplate()
 {
     const QString server = QStringLiteral("host=%1 user=postgres").arg(m_folder);
     {
         PgConnection admin(QStringLiteral("pg-cluster-admin"), server + QStringLiteral(" dbname=postgres"));
-        admin.execute(QStringLiteral("CREATE DATABASE estate_template TEMPLATE template0 ENCODING 'UTF8' LOCALE 'C'"), {});
+        admin.execute(
+            QStringLiteral("CREATE DATABASE estate_template TEMPLATE template0 ENCODING 'UTF8' LOCALE 'C'"),
+            {});
     }
-    PgConnection made(QStringLiteral("pg-cluster-template"), server + QStringLiteral(" dbname=estate_template"));
+    PgConnection made(
+        QStringLiteral("pg-cluster-template"), server + QStringLiteral(" dbname=estate_template"));
     made.execute(QStringLiteral("BEGIN"), {});
     for (const QString& statement : Schema::serverStatements())
         made.execute(statement, {});
-    // SQLite's group_concat, which the tests use to compare a column's values in one text.
-    made.execute(QStringLiteral("CREATE FUNCTION test_concat(acc text, v anyelement, sep text) RETURNS text "
-                                "LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN v IS NULL THEN acc WHEN acc IS NULL "
-                                "THEN v::text ELSE acc || sep || v::text END $$"),
-        {});
-    made.execute(QStringLiteral("CREATE FUNCTION test_concat1(acc text, v anyelement) RETURNS text "
-                                "LANGUAGE sql IMMUTABLE AS $$ SELECT test_concat(acc, v, ',') $$"),
-        {});
-    made.execute(
-        QStringLiteral("CREATE AGGREGATE group_concat(anyelement, text) (SFUNC = test_concat, STYPE = text)"), {});
-    made.execute(QStringLiteral("CREATE AGGREGATE group_concat(anyelement) (SFUNC = test_concat1, STYPE = text)"), {});
+    addTestFunctions(made);
     made.execute(QStringLiteral("COMMIT"), {});
     m_template = QStringLiteral("estate_template");
 }
@@ -217,72 +233,97 @@ void PgCluster::makeTemplate()
 namespace {
 
 // What a test could have changed in a database's make-up: its tables and their columns, its views'
-// definitions, its triggers, functions and constraints.
+// definitions, the schema version noted on a table, its triggers, functions and constraints.
 QString schemaPrint(PgConnection& db)
 {
-    return db.value(QStringLiteral(
-                        "SELECT md5(string_agg(x, '|' ORDER BY x)) FROM ("
-                        " SELECT c.relname::text || ':' || c.relkind::text || ':' || coalesce(a.attname, '') || ':' "
-                        "   || coalesce(a.atttypid::text, '') || ':' || coalesce(pg_get_viewdef(c.oid), '')"
-                        " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
-                        " LEFT JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped"
-                        " WHERE n.nspname = 'public'"
-                        " UNION ALL SELECT 'trigger:' || tgname FROM pg_trigger WHERE NOT tgisinternal"
-                        " UNION ALL SELECT 'function:' || p.oid::regprocedure::text FROM pg_proc p"
-                        "   JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = 'public'"
-                        " UNION ALL SELECT 'constraint:' || conname || pg_get_constraintdef(c.oid) FROM pg_constraint c"
-                        "   JOIN pg_namespace n ON n.oid = c.connamespace WHERE n.nspname = 'public') s(x)"),
-        {})
+    return db
+        .value(
+            QStringLiteral(
+                "SELECT md5(string_agg(x, '|' ORDER BY x)) FROM ("
+                " SELECT c.relname::text || ':' || c.relkind::text || ':' || coalesce(a.attname, '') || ':' "
+                "   || coalesce(a.atttypid::text, '') || ':' || coalesce(pg_get_viewdef(c.oid), '')"
+                " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                " LEFT JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped"
+                " WHERE n.nspname = 'public'"
+                " UNION ALL SELECT 'comment:' || c.relname || ':' || obj_description(c.oid, 'pg_class')"
+                "   FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                "   WHERE n.nspname = 'public' AND obj_description(c.oid, 'pg_class') IS NOT NULL"
+                " UNION ALL SELECT 'trigger:' || tgname FROM pg_trigger WHERE NOT tgisinternal"
+                " UNION ALL SELECT 'function:' || p.oid::regprocedure::text FROM pg_proc p"
+                "   JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = 'public'"
+                " UNION ALL SELECT 'constraint:' || conname || pg_get_constraintdef(c.oid) FROM "
+                "pg_constraint c"
+                "   JOIN pg_namespace n ON n.oid = c.connamespace WHERE n.nspname = 'public') s(x)"),
+            {})
         .toString();
 }
 
 } // namespace
 
-QString PgCluster::createEstateDatabase()
+QString TestEngine::realText(const QString& expression)
+{
+    return onServer() ? QStringLiteral("sqlite_real_text(%1)").arg(expression) : expression;
+}
+
+QString PgCluster::createEstateDatabase(std::shared_ptr<PgConnection>* open)
 {
     if (!m_spare.isEmpty()) {
         const QString spare = std::exchange(m_spare, QString());
-        if (empty(spare))
+        std::shared_ptr<PgConnection> connection = std::move(m_spareConnection);
+        if (empty(spare, connection)) {
+            if (open)
+                *open = std::move(connection);
             return spare;
+        }
+        connection.reset();
         drop(spare);
     }
     if (m_template.isEmpty())
         makeTemplate();
-    const QString server = QStringLiteral("host=%1 user=postgres").arg(m_folder);
-    const QString name = QStringLiteral("estate%1_%2").arg(getpid()).arg(++m_databases);
-    {
-        PgConnection admin(QStringLiteral("pg-cluster-admin"), server + QStringLiteral(" dbname=postgres"));
-        admin.execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, m_template), {});
-    }
-    const QString conninfo = server + QStringLiteral(" dbname=") + name;
-    if (m_schemaPrint.isEmpty()) {
+    const QString conninfo = copyDatabase(QStringLiteral("dbname=") + m_template);
+    const QString name = conninfo.section(QStringLiteral("dbname="), 1);
+    if (m_schemaPrint.isEmpty() || open) {
+        auto made = std::make_shared<PgConnection>(QStringLiteral("pg-cluster-") + name, conninfo);
         // A fresh copy is the template itself (which is not connected to, so that other test
         // programs can copy it meanwhile).
-        PgConnection made(QStringLiteral("pg-cluster-print"), conninfo);
-        m_schemaPrint = schemaPrint(made);
+        if (m_schemaPrint.isEmpty())
+            m_schemaPrint = schemaPrint(*made);
+        if (open)
+            *open = std::move(made);
     }
     return conninfo;
 }
 
-void PgCluster::handBack(const QString& conninfo)
+void PgCluster::handBack(const QString& conninfo, std::shared_ptr<PgConnection> open)
 {
-    if (m_spare.isEmpty())
+    if (m_spare.isEmpty()) {
         m_spare = conninfo;
-    else
+        m_spareConnection = std::move(open);
+    } else {
+        open.reset();
         drop(conninfo);
+    }
 }
 
-bool PgCluster::empty(const QString& conninfo)
+bool PgCluster::empty(const QString& conninfo, std::shared_ptr<PgConnection>& open)
 {
     try {
-        PgConnection db(QStringLiteral("pg-cluster-reuse"), conninfo);
+        if (open) {
+            // Whatever the test left on it: a transaction, settings of the session.
+            open->execute(QStringLiteral("ROLLBACK"), {});
+            open->execute(QStringLiteral("DISCARD ALL"), {});
+        } else {
+            open = std::make_shared<PgConnection>(QStringLiteral("pg-cluster-reuse"), conninfo);
+        }
+        PgConnection& db = *open;
         // A connection the test left in a transaction keeps the tables: a fresh copy then.
         db.execute(QStringLiteral("SET lock_timeout = 2000"), {});
         if (schemaPrint(db) != m_schemaPrint)
             return false;
         db.execute(QStringLiteral("BEGIN"), {});
-        db.execute(QStringLiteral("DO $$ BEGIN EXECUTE (SELECT 'TRUNCATE ' || string_agg(format('%I', tablename), ', ') "
-                                  "|| ' RESTART IDENTITY CASCADE' FROM pg_tables WHERE schemaname = 'public'); END $$"),
+        db.execute(QStringLiteral(
+                       "DO $$ BEGIN EXECUTE (SELECT 'TRUNCATE ' || string_agg(format('%I', tablename), ', ') "
+                       "|| ' RESTART IDENTITY CASCADE' FROM pg_tables WHERE schemaname = 'public'); END $$"),
             {});
         // The rows a new office starts with.
         for (const QString& statement : Schema::serverStatements()) {
@@ -290,6 +331,7 @@ bool PgCluster::empty(const QString& conninfo)
                 db.execute(statement, {});
         }
         db.execute(QStringLiteral("COMMIT"), {});
+        db.execute(QStringLiteral("RESET lock_timeout"), {});
         return true;
     } catch (const DbError&) {
         return false;
@@ -301,12 +343,25 @@ void PgCluster::drop(const QString& conninfo)
     try {
         PgConnection admin(QStringLiteral("pg-cluster-admin"),
             QStringLiteral("host=%1 user=postgres dbname=postgres").arg(m_folder));
-        admin.execute(
-            QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(conninfo.section(QStringLiteral("dbname="), 1)),
+        admin.execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                          .arg(conninfo.section(QStringLiteral("dbname="), 1)),
             {});
     } catch (const DbError&) {
         // Left for the cluster's removal at the end.
     }
+}
+
+QString PgCluster::copyDatabase(const QString& conninfo)
+{
+    const QString server = QStringLiteral("host=%1 user=postgres").arg(m_folder);
+    const QString name = QStringLiteral("estate%1_%2").arg(getpid()).arg(++m_databases);
+    {
+        PgConnection admin(QStringLiteral("pg-cluster-admin"), server + QStringLiteral(" dbname=postgres"));
+        admin.execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
+                          .arg(name, conninfo.section(QStringLiteral("dbname="), 1)),
+            {});
+    }
+    return server + QStringLiteral(" dbname=") + name;
 }
 
 QString PgCluster::createDatabase()

@@ -3,6 +3,8 @@
 #include <QString>
 #include <memory>
 
+class PgConnection;
+
 // A throwaway PostgreSQL server for the tests: a cluster made with initdb in a short folder under
 // /tmp, listening on a Unix socket in that folder only (no network), stopped and removed when the
 // test program ends, whether its tests passed or not. Run as the postgres user when the tests run
@@ -35,19 +37,26 @@ public:
 
     // A new, empty database; its libpq connection string.
     QString createDatabase();
+    // A new database copied from another (to which nobody may be connected meanwhile).
+    QString copyDatabase(const QString& conninfo);
     // A new database with the program's tables and views, empty as a new office's: copied from a
     // template made once, which takes a fraction of making the schema each time. A database handed
     // back by the test before, whose tables and views are still the template's, is emptied and
     // given again instead: ten times quicker than a copy.
-    QString createEstateDatabase();
-    void handBack(const QString& conninfo);
+    // The connection the database was made or emptied on, when there is one, is given too: a
+    // test connects once instead of twice.
+    QString createEstateDatabase(std::shared_ptr<PgConnection>* open = nullptr);
+    void handBack(const QString& conninfo, std::shared_ptr<PgConnection> open = {});
+    // What the tests use beside the program's schema: SQLite's group_concat, and a real number's
+    // text as SQLite writes it (TestEngine::realText).
+    static void addTestFunctions(PgConnection& db);
     QString socketFolder() const { return m_folder; }
 
 private:
     PgCluster() = default;
     bool start(QString* why);
     void makeTemplate();
-    bool empty(const QString& conninfo);
+    bool empty(const QString& conninfo, std::shared_ptr<PgConnection>& open);
     void drop(const QString& conninfo);
 
     QString m_bin;
@@ -57,6 +66,7 @@ private:
     int m_databases = 0;
     QString m_template;
     QString m_spare; // a database handed back, to be emptied and used again
+    std::shared_ptr<PgConnection> m_spareConnection; // the test's connection to it, kept open
     QString m_schemaPrint; // the template's tables, columns, views and triggers, as one text
 };
 
@@ -64,7 +74,10 @@ private:
 // database once on a file and once (ESTATE_TEST_ENGINE=postgres) on a throwaway server.
 namespace TestEngine {
 bool onServer();
-}
+// An SQL expression giving a real number's text as SQLite writes it ("-1.0", "12.5"), which the
+// tests compare with; the server would write "-1".
+QString realText(const QString& expression);
+} // namespace TestEngine
 
 // Skips a test that is about a database file itself (its bytes, its locks, its backups beside it),
 // which a server does not have.

@@ -3,6 +3,7 @@
 #include <DbError.h>
 #include <PgConnection.h>
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -13,7 +14,7 @@ SqlConnection::SqlConnection(const QString& path)
 {
     if (path.contains(QLatin1Char('='))) {
         try {
-            m_server = std::make_unique<PgConnection>(m_name, path);
+            m_server = std::make_shared<PgConnection>(m_name, path);
         } catch (const DbError& e) {
             qFatal("cannot connect to %s: %s", qPrintable(path), qPrintable(e.details()));
         }
@@ -24,6 +25,11 @@ SqlConnection::SqlConnection(const QString& path)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     if (!db.open())
         qFatal("cannot open %s: %s", qPrintable(path), qPrintable(db.lastError().text()));
+}
+
+SqlConnection::SqlConnection(std::shared_ptr<PgConnection> server)
+    : m_server(std::move(server))
+{
 }
 
 SqlConnection::~SqlConnection()
@@ -42,14 +48,34 @@ QVariant SqlConnection::exec(const QString& sql, const QVariantList& params) con
             // as well, as the tests hold it on a file.
             if (sql == QLatin1String("BEGIN IMMEDIATE") || sql == QLatin1String("BEGIN EXCLUSIVE")) {
                 m_server->execute(QStringLiteral("BEGIN"), {});
-                m_server->execute(sql.endsWith(QLatin1String("IMMEDIATE"))
-                        ? QStringLiteral("LOCK TABLE tblAccount IN SHARE ROW EXCLUSIVE MODE")
-                        : QStringLiteral("LOCK TABLE tblAccount, tblMember, tblSubject, tblCategory, "
-                                         "tblSubCategory, tblUser IN ACCESS EXCLUSIVE MODE"),
-                    {});
+                if (sql.endsWith(QLatin1String("IMMEDIATE"))) {
+                    m_server->execute(
+                        QStringLiteral("LOCK TABLE tblAccount IN SHARE ROW EXCLUSIVE MODE"), {});
+                } else {
+                    const QString tables
+                        = m_server
+                              ->value(QStringLiteral("SELECT string_agg(tablename, ', ') FROM "
+                                                     "pg_tables WHERE schemaname = 'public'"),
+                                  {})
+                              .toString();
+                    m_server->execute(
+                        QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(tables), {});
+                }
                 return {};
             }
-            return m_server->value(sql, params);
+            const QVariant first = m_server->value(sql, params);
+            // Rows a test puts in with their IDs, as SQLite's AUTOINCREMENT would, leave the next
+            // ID above them.
+            static const QRegularExpression withId(
+                QStringLiteral("^\\s*INSERT INTO (\\w+) \\((ID|UserKey)\\b"),
+                QRegularExpression::CaseInsensitiveOption);
+            const QRegularExpressionMatch m = withId.match(sql);
+            if (m.hasMatch())
+                m_server->value(
+                    QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), max(%2)) FROM %1")
+                        .arg(m.captured(1).toLower(), m.captured(2).toLower()),
+                    {});
+            return first;
         } catch (const DbError& e) {
             qFatal("statement failed: %s", qPrintable(e.details()));
         }

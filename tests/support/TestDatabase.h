@@ -5,10 +5,13 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 // A fresh database file in a temporary folder, made by the same schema code as the tool. The
 // folder doubles as the program's folder, so the file is found as Data.mdb beside the program.
+class QSqlDatabase;
+
 class TestDatabase
 {
 public:
@@ -38,6 +41,15 @@ public:
     {
         return m_sql->count(table, where, params);
     }
+
+    // Fills the database through a connection to a database file, for code that writes files only
+    // (the demo estate); on a server run the file's rows then move into a new server database,
+    // which becomes this test's.
+    void fillAsFile(const std::function<bool(QSqlDatabase&, QString*)>& fill);
+
+    // Makes the table refuse new rows (those for which the condition, on NEW, holds), as it would
+    // refuse a value it cannot keep.
+    void refuseInserts(const QString& table, const QString& condition = QString()) const;
 
     // Adds a user; a password starting with '$' is stored as given, others in hash form unless
     // plain is true.

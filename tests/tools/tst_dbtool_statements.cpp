@@ -3,6 +3,7 @@
 #include "WorkedExample.h"
 
 #include <FileBytes.h>
+#include <PgCluster.h>
 #include <TestPrograms.h>
 #include <ToolRun.h>
 
@@ -145,6 +146,8 @@ private slots:
             else
                 f.write("收费记录,请勿删除\n");
         } else if (file != QLatin1String("none")) {
+            if (TestEngine::onServer())
+                QSKIP("a copy of the database file, changed");
             QVERIFY(QFile::copy(m_db->path(), path));
             SqlConnection sql(path);
             if (file == QLatin1String("foreign")) {
