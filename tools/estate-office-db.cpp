@@ -9,6 +9,7 @@
 //   estate-office-db copy FILE --server CONNINFO
 //   estate-office-db copy --server CONNINFO FILE
 //   estate-office-db import OLD.mdb NEW.mdb [--skip-bad-rows]
+//   estate-office-db import OLD.mdb --server CONNINFO [--skip-bad-rows]
 //   estate-office-db statements FILE [--item 科目] [--name 名字]
 //   (statements, arrears, receipts and readings take --server CONNINFO in place of FILE)
 //   estate-office-db passwd FILE NAME
@@ -47,6 +48,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -76,6 +78,8 @@ int usage(FILE* out = stderr)
                "  copy 总是从先写的数据库复制到后写的数据库。\n"
                "用法: estate-office-db import 旧文件.mdb 新文件.mdb [--skip-bad-rows]\n"
                "  把旧版程序的数据库(Access 2000 格式)导入一个新的数据库文件,旧文件不会被改动。\n"
+               "用法: estate-office-db import 旧文件.mdb --server 连接串 [--skip-bad-rows]\n"
+               "  导入到服务器上一个空的数据库;全部成功或什么都不改。\n"
                "  --skip-bad-rows 跳过新数据库不能接受的行(在报告中列出),否则遇到这样的行就停止。\n"
                "用法: estate-office-db statements 文件 [--item 收费项目] [--name 业主名字]\n"
                "  把账单(与\"费用数据查询\"中\"生成账单\"相同)输出到标准输出;\n"
@@ -154,18 +158,30 @@ int importOldDatabase(QStringList args)
 {
     LegacyImport::Options options;
     QStringList paths;
-    for (const QString& a : args) {
+    QString server;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
         if (a == QLatin1String("--skip-bad-rows"))
             options.skipBadRows = true;
+        else if (a == QLatin1String("--server") && server.isEmpty() && i + 1 < args.size()
+            && clsCurrentDb::isServerAddress(args[i + 1]))
+            server = args[++i];
         else if (a.startsWith(QLatin1String("--")))
             return usage();
         else
             paths << a;
     }
-    if (paths.size() != 2)
+    if (paths.size() != (server.isEmpty() ? 2 : 1))
         return usage();
     options.oldPath = paths[0];
-    options.newPath = paths[1];
+    // To a server: imported into a new file first, as to a file, whose rows then go to the server
+    // in one transaction; the file goes with this folder.
+    QTemporaryDir staging;
+    options.newPath = server.isEmpty() ? paths[1] : staging.filePath(QStringLiteral("Data.mdb"));
+    if (!server.isEmpty() && !staging.isValid()) {
+        std::fprintf(stderr, "错误: 无法建立临时文件夹\n");
+        return 1;
+    }
 
     // The reading library prints its own warnings on standard error; the user reads our one
     // sentence instead, and the progress goes to the terminal that was there.
@@ -206,7 +222,17 @@ int importOldDatabase(QStringList args)
         std::fprintf(stderr, "%s\n", message.toUtf8().constData());
         return 1;
     }
-    const QString done = QStringLiteral("已把 %1 导入到新数据库 %2\n").arg(options.oldPath, options.newPath)
+    if (!server.isEmpty()) {
+        QString error;
+        if (!ServerDatabase::copyFromFile(options.newPath, server, &error)) {
+            std::fprintf(stderr, "错误: %s\n", error.toUtf8().constData());
+            return 1;
+        }
+    }
+    const QString done
+        = (server.isEmpty()
+                  ? QStringLiteral("已把 %1 导入到新数据库 %2\n").arg(options.oldPath, options.newPath)
+                  : QStringLiteral("已把 %1 导入到服务器上的数据库\n").arg(options.oldPath))
         + result.report.text() + QLatin1Char('\n');
     std::fputs(done.toUtf8().constData(), stdout);
     return 0;
@@ -265,7 +291,8 @@ int statements(QStringList args)
 bool openForReport(const QString& path)
 {
     // Told apart before the engine sees the file: opening a missing file would create it.
-    const DbFile::Kind kind = clsCurrentDb::isServerAddress(path) ? DbFile::Kind::SQLite : DbFile::probe(path);
+    const DbFile::Kind kind
+        = clsCurrentDb::isServerAddress(path) ? DbFile::Kind::SQLite : DbFile::probe(path);
     if (kind != DbFile::Kind::SQLite) {
         std::fprintf(stderr, "错误: %s\n", DbFile::problem(kind, path).userMessage().toUtf8().constData());
         return false;

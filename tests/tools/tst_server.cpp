@@ -19,6 +19,7 @@
 #include <WorkedExample.h>
 #include <clsCurrentDb.h>
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,6 +144,7 @@ private slots:
     void copyBackLeavesNothingWhenItFails_data();
     void copyBackLeavesNothingWhenItFails();
     void copyBackOnTheProgramsOwnConnection();
+    void importsAnOldDatabaseToTheServer();
 };
 
 void TestServer::createRefusesAnUnfitDatabase_data()
@@ -418,6 +420,40 @@ void TestServer::copyBackOnTheProgramsOwnConnection()
     // The connection goes on as before, in no transaction.
     QVERIFY(!server->inServerTransaction());
     QCOMPARE(server->execute(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按面积')"), {}), 1);
+}
+
+// An old installation's database imported straight to a server holds what an import to a file
+// holds (the passwords apart, hashed each time with a salt of their own); a second import into
+// the same database changes nothing there.
+void TestServer::importsAnOldDatabaseToTheServer()
+{
+    REQUIRE_PG_CLUSTER(cluster);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Data.mdb"));
+    const ToolRun toFile = runServerTool({QStringLiteral("import"), QStringLiteral(LEGACY_FIXTURE), file});
+    QVERIFY2(toFile.exitCode == 0, qPrintable(toFile.err));
+
+    const QString conninfo = cluster->createDatabase();
+    const ToolRun toServer = runServerTool(
+        {QStringLiteral("import"), QStringLiteral(LEGACY_FIXTURE), QStringLiteral("--server"), conninfo});
+    QVERIFY2(toServer.exitCode == 0, qPrintable(toServer.err));
+    QVERIFY2(toServer.out.contains(QStringLiteral("导入到服务器上的数据库")), qPrintable(toServer.out));
+    const QString back = dir.filePath(QStringLiteral("back.mdb"));
+    const ToolRun home = runServerTool({QStringLiteral("copy"), QStringLiteral("--server"), conninfo, back});
+    QVERIFY2(home.exitCode == 0, qPrintable(home.err));
+
+    static const QRegularExpression hash(QStringLiteral("\\$argon2[^ |]*"));
+    QStringList fromFile = contentsOf(file);
+    QStringList fromServer = contentsOf(back);
+    fromFile.replaceInStrings(hash, QStringLiteral("hash"));
+    fromServer.replaceInStrings(hash, QStringLiteral("hash"));
+    QVERIFY(fromFile.size() > 40);
+    QCOMPARE(fromServer, fromFile);
+
+    const ToolRun again = runServerTool(
+        {QStringLiteral("import"), QStringLiteral(LEGACY_FIXTURE), QStringLiteral("--server"), conninfo});
+    QCOMPARE(again.exitCode, 1);
+    QVERIFY2(again.err.contains(QStringLiteral("不是空的")), qPrintable(again.err));
 }
 
 ESTATE_TEST_GUILESS_MAIN(tst_server, TestServer)
