@@ -61,7 +61,7 @@ public:
     // The engine's name for a row's identity in that plain table, asked for before the table's own
     // columns so that a set can write a row back ("rowid" for SQLite, the table's key column on a
     // server); empty when the table has none.
-    virtual QString rowIdentity(const QString& table) const = 0;
+    virtual QString rowIdentity(const QString& table) = 0;
 
     // Runs one statement that returns no rows; the number of rows it changed. A DbError when the
     // engine refuses it.

@@ -113,9 +113,20 @@ QString DbError::details() const
     return out;
 }
 
+namespace {
+
+const QLatin1String kServerScheme("postgresql://");
+
+} // namespace
+
+QString DbError::serverLocation(const QString& host, const QString& database)
+{
+    return kServerScheme + host + QLatin1Char('/') + database;
+}
+
 bool DbError::onServer() const
 {
-    return m_path.startsWith(QLatin1String("postgresql://"));
+    return m_path.startsWith(kServerScheme);
 }
 
 namespace {
@@ -124,7 +135,7 @@ namespace {
 // text for the failures that read the same on a file and on a server.
 QString serverMessage(DbError::Kind kind, const QString& path)
 {
-    const QString rest = path.mid(int(qstrlen("postgresql://")));
+    const QString rest = path.mid(kServerScheme.size());
     const int slash = int(rest.lastIndexOf(QLatin1Char('/')));
     QString host = rest.left(slash);
     if (host.isEmpty() || host.startsWith(QLatin1Char('/')))

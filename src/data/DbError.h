@@ -60,6 +60,8 @@ public:
 
     // Whether the database is on a server: its path is then "postgresql://host/database".
     bool onServer() const;
+    // The path of a database on a server, as messages name it.
+    static QString serverLocation(const QString& host, const QString& database);
     // One sentence in the program's language: the cause, naming the file or folder concerned, or
     // the server and the database.
     QString userMessage() const;

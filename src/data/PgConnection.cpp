@@ -76,13 +76,6 @@ DbError::Kind kindOf(const char* state)
     return DbError::Unknown;
 }
 
-// Where a server database is, as the program keeps it: the messages name the server and the
-// database from it.
-QString serverLocation(const QString& host, const QString& database)
-{
-    return QStringLiteral("postgresql://") + host + QLatin1Char('/') + database;
-}
-
 } // namespace
 
 PgConnection::PgConnection(const QString& connectionName, const QString& conninfo, const QString& password)
@@ -108,13 +101,15 @@ PgConnection::PgConnection(const QString& connectionName, const QString& conninf
             || (!password.isEmpty() && PQconnectionUsedPassword(m_conn));
         const char* host = PQhost(m_conn);
         const char* db = PQdb(m_conn);
-        const QString where = serverLocation(QString::fromUtf8(host ? host : ""), QString::fromUtf8(db ? db : ""));
+        const QString where
+            = DbError::serverLocation(QString::fromUtf8(host ? host : ""), QString::fromUtf8(db ? db : ""));
         PQfinish(m_conn);
         m_conn = nullptr;
         throw DbError(asked ? DbError::PasswordNeeded : DbError::NotOpen, why, {}, where);
     }
     const char* host = PQhost(m_conn);
-    setLocation(serverLocation(QString::fromUtf8(host ? host : ""), QString::fromUtf8(PQdb(m_conn))));
+    setLocation(
+        DbError::serverLocation(QString::fromUtf8(host ? host : ""), QString::fromUtf8(PQdb(m_conn))));
     setUpSession();
 }
 
@@ -141,7 +136,8 @@ void PgConnection::reconnectIfLost()
     if (PQstatus(m_conn) == CONNECTION_OK)
         return;
     if (inTransaction())
-        throw DbError(DbError::ConnectionLost, QStringLiteral("connection lost inside a transaction"), {}, location());
+        throw DbError(
+            DbError::ConnectionLost, QStringLiteral("connection lost inside a transaction"), {}, location());
     m_streaming = nullptr;
     PQreset(m_conn);
     if (PQstatus(m_conn) != CONNECTION_OK)
@@ -361,7 +357,7 @@ QStringList PgConnection::beginWriting() const
         QStringLiteral("LOCK TABLE tblAccount IN SHARE ROW EXCLUSIVE MODE")};
 }
 
-QString PgConnection::rowIdentity(const QString& table) const
+QString PgConnection::rowIdentity(const QString& table)
 {
     if (table.isEmpty())
         return {};
@@ -369,7 +365,7 @@ QString PgConnection::rowIdentity(const QString& table) const
     if (known != m_identities.constEnd())
         return known.value();
     // A table of one key column: that column is the row's identity. A view has none.
-    const_cast<PgConnection*>(this)->settle();
+    settle();
     const QByteArray name = table.toUtf8();
     const char* values[] = {name.constData()};
     PGresult* result = PQexecParams(m_conn,

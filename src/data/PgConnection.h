@@ -31,7 +31,7 @@ public:
 
     std::unique_ptr<Cursor> openCursor(const QString& statement, const QVariantList& params) override;
     // The table's primary key column, asked of the server once per table.
-    QString rowIdentity(const QString& table) const override;
+    QString rowIdentity(const QString& table) override;
     int execute(const QString& statement, const QVariantList& params) override;
 
     pg_conn* handle() const { return m_conn; }
@@ -101,5 +101,5 @@ private:
     PgCursor* m_streaming = nullptr;
     int m_lockTimeout = 0;
     QHash<unsigned, Table> m_tables;
-    mutable QHash<QString, QString> m_identities;
+    QHash<QString, QString> m_identities;
 };

@@ -7,13 +7,10 @@
 #include "DeleteRules.h"
 #include "OptimisticUpdate.h"
 #include "Schema.h"
-
 #include "SqlText.h"
+
 #include <QRegularExpression>
 #include <optional>
-#include <QSqlError>
-#include <QSqlRecord>
-#include <QSqlResult>
 
 namespace {
 
@@ -302,7 +299,8 @@ bool Recordset::rowExists(Connection& c, const QVariant& identity) const
     return c.value(sql, {identity}).isValid();
 }
 
-bool Recordset::readRow(Connection& c, const QString& sql, const QVariantList& params, std::vector<QVariant>* row) const
+bool Recordset::readRow(
+    Connection& c, const QString& sql, const QVariantList& params, std::vector<QVariant>* row) const
 {
     const std::unique_ptr<Cursor> rows = c.openCursor(sql, params);
     if (!rows->next())
@@ -312,8 +310,7 @@ bool Recordset::readRow(Connection& c, const QString& sql, const QVariantList& p
     for (int i = 0; i < count; ++i)
         (*row)[static_cast<std::size_t>(i)] = rows->value(i);
     // Read to its end, so that a statement that writes has finished before the next one.
-    while (rows->next()) {
-    }
+    while (rows->next()) { }
     return true;
 }
 

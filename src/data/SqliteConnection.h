@@ -12,7 +12,7 @@ public:
     SqliteConnection(const QString& connectionName, const QString& path, sqlite3* handle);
 
     std::unique_ptr<Cursor> openCursor(const QString& statement, const QVariantList& params) override;
-    QString rowIdentity(const QString&) const override { return QStringLiteral("rowid"); }
+    QString rowIdentity(const QString&) override { return QStringLiteral("rowid"); }
     int execute(const QString& statement, const QVariantList& params) override;
 
     sqlite3* handle() const { return m_handle; }
