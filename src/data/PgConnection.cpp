@@ -3,10 +3,13 @@
 #include "Bind.h"
 #include "DateText.h"
 #include "DbError.h"
+#include "LockWait.h"
 #include "PgCursor.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <cmath>
+#include <exception>
 #include <libpq-fe.h>
 #include <vector>
 
@@ -338,6 +341,11 @@ void PgConnection::appendCopyText(QByteArray& line, QByteArrayView text)
 
 void PgConnection::control(const QString& statement)
 {
+    if (statement.startsWith(QLatin1String("LOCK TABLE")) && !statement.endsWith(QLatin1String(" NOWAIT"))
+        && m_lockTimeout > 0) {
+        takeWriteLock(statement);
+        return;
+    }
     // Without values, so that BEGIN, LOCK and COMMIT go as simple statements. A transaction the
     // server dropped with the connection has nothing left to roll back.
     if (PQstatus(m_conn) != CONNECTION_OK && statement.startsWith(QLatin1String("ROLLBACK")))
@@ -349,6 +357,47 @@ void PgConnection::control(const QString& statement)
     if (PQresultStatus(result) != PGRES_COMMAND_OK)
         fail(result, statement);
     PQclear(result);
+}
+
+void PgConnection::takeWriteLock(const QString& statement)
+{
+    // The lock every writing step takes first, held by another workstation in the middle of its
+    // step: waited for as on a file, shown after a moment with 取消, up to the step's limit. Each
+    // try asks without waiting; a refused one ends the transaction, which has done nothing yet,
+    // and the next try begins it again.
+    const QString tryLock = statement + QStringLiteral(" NOWAIT");
+    QElapsedTimer waited;
+    waited.start();
+    qint64 lastTry = -1;
+    bool held = false;
+    std::exception_ptr failure;
+    const bool goOn = LockWait::waitWhile(LockWait::Reason::OtherWorkstation, [&] {
+        // A try every 25 ms at most, as a file's wait retries.
+        if (lastTry >= 0 && waited.elapsed() - lastTry < 25)
+            return true;
+        lastTry = waited.elapsed();
+        try {
+            control(tryLock);
+            held = true;
+            return false;
+        } catch (const DbError& e) {
+            if (e.kind() != DbError::Locked || waited.elapsed() >= m_lockTimeout) {
+                failure = std::current_exception();
+                return false;
+            }
+            control(QStringLiteral("ROLLBACK"));
+            control(beginWriting().constFirst());
+            return true;
+        } catch (...) {
+            failure = std::current_exception();
+            return false;
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!held || !goOn)
+        throw DbError(
+            DbError::Cancelled, QStringLiteral("the user gave up waiting for a lock"), statement, location());
 }
 
 QStringList PgConnection::beginWriting() const

@@ -77,6 +77,7 @@ public:
 protected:
     QStringList beginWriting() const override;
     void control(const QString& statement) override;
+    void takeWriteLock(const QString& statement);
 
 private:
     // The session as the program wants it, set again after every reconnection.

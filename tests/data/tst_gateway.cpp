@@ -122,6 +122,47 @@ private slots:
     // A workstation stopped in the middle of a write leaves its journal; a connection that only
     // reads (the statements, a backup) cannot undo it and used to blame the file for not being
     // writable. It is undone first, and the file reads as it was before that write.
+    // A writing step meets another workstation's: on a file and on a server alike the wait is
+    // shown after a moment, 取消 ends it with nothing written, and once the other is done the same
+    // step goes through.
+    void writingStepWaitsShownAndGivenUpOnRequest()
+    {
+        TestDatabase file(QStringLiteral("estate.db"));
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        clsCurrentDb::setBusyTimeout(5000);
+        clsCurrentDb& db = clsCurrentDb::shared();
+        db.ExeSql(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按面积')"));
+        int watched = 0;
+        int ended = 0;
+        LockWait::setWatcher([&](LockWait::Reason reason, qint64 waited) {
+            if (reason != LockWait::Reason::OtherWorkstation)
+                return true;
+            ++(waited < 0 ? ended : watched);
+            return false;
+        });
+        file.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            clsCurrentDb::Transaction step(db);
+            QFAIL("a writing step went on while another workstation's held the lock");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), DbError::Cancelled);
+        }
+        QVERIFY(clock.elapsed() < 4000);
+        QVERIFY(watched > 0);
+        QCOMPARE(ended, 1);
+        file.exec(QStringLiteral("ROLLBACK"));
+        LockWait::setWatcher({});
+
+        {
+            clsCurrentDb::Transaction step(db);
+            db.ExeSql(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按读数')"));
+            step.commit();
+        }
+        QCOMPARE(file.count(QStringLiteral("tblClass")), 2);
+    }
+
     void interruptedWriteIsUndoneBeforeReading()
     {
         SKIP_ON_SERVER("a file's journal left by a writer that stopped");
