@@ -11,7 +11,7 @@
 //   estate-office-db import OLD.mdb NEW.mdb [--skip-bad-rows]
 //   estate-office-db import OLD.mdb --server CONNINFO [--skip-bad-rows]
 //   estate-office-db statements FILE [--item 科目] [--name 名字]
-//   (statements, arrears, receipts and readings take --server CONNINFO in place of FILE)
+//   (statements, arrears, receipts, readings and passwd take --server CONNINFO in place of FILE)
 //   estate-office-db passwd FILE NAME
 //   estate-office-db arrears FILE [--building 楼号] [--months N]
 //   estate-office-db receipts FILE --from yyyy-MM-dd --to yyyy-MM-dd
@@ -96,7 +96,7 @@ int usage(FILE* out = stderr)
                "  这两个命令都只读打开数据库文件,输出为 UTF-8 文本,行尾为 CR LF。\n",
         out);
     std::fputs(ReadingsCommand::usage(), out);
-    std::fputs("statements、arrears、receipts 和 readings 也可以用于服务器上的数据库:\n"
+    std::fputs("statements、arrears、receipts、readings 和 passwd 也可以用于服务器上的数据库:\n"
                "  把“文件”写作 --server 连接串,例如 --server \"host=db.office dbname=estate\"。\n"
                "用法: estate-office-db --help\n"
                "  显示本说明。\n",
@@ -511,7 +511,8 @@ int setPassword(const QStringList& args)
     const QString& path = args[0];
     const QString& userName = args[1];
     // A file that is no database is refused before the password is asked for.
-    const DbFile::Kind kind = DbFile::probe(path);
+    const DbFile::Kind kind
+        = clsCurrentDb::isServerAddress(path) ? DbFile::Kind::SQLite : DbFile::probe(path);
     if (kind != DbFile::Kind::SQLite) {
         std::fprintf(stderr, "错误: %s\n", DbFile::problem(kind, path).userMessage().toUtf8().constData());
         return 1;
@@ -546,7 +547,7 @@ int main(int argc, char** argv)
     // The commands that read or write an office's records take a server database in place of the
     // file: `--server CONNINFO` where the file would be named.
     static const QStringList onEither {QStringLiteral("statements"), QStringLiteral("arrears"),
-        QStringLiteral("receipts"), QStringLiteral("readings")};
+        QStringLiteral("receipts"), QStringLiteral("readings"), QStringLiteral("passwd")};
     if (onEither.contains(command) && args.size() >= 2 && args[0] == QLatin1String("--server")) {
         if (!clsCurrentDb::isServerAddress(args[1]))
             return usage();

@@ -43,7 +43,8 @@ bool setPassword(const QString& userName, const QString& stored, QString* error)
 bool run(const QString& path, const QString& userName, const QString& password, QString* error)
 {
     // Told apart before the engine sees the file: opening a missing file would create it.
-    const DbFile::Kind kind = DbFile::probe(path);
+    const DbFile::Kind kind
+        = clsCurrentDb::isServerAddress(path) ? DbFile::Kind::SQLite : DbFile::probe(path);
     if (kind != DbFile::Kind::SQLite) {
         *error = DbFile::problem(kind, path).userMessage();
         return false;

@@ -8,7 +8,7 @@
 namespace PasswordReset {
 
 // Sets the password of the user of that name (letter case ignored, as at login) in the database
-// file at `path`. Returns false with the reason, in the program's language, in *error; nothing
+// file at `path`, or in the server database a connection string names. Returns false with the reason, in the program's language, in *error; nothing
 // is changed then.
 bool run(const QString& path, const QString& userName, const QString& password, QString* error);
 

@@ -6,6 +6,7 @@
 #include <Connection.h>
 #include <DbError.h>
 #include <FileBytes.h>
+#include <PasswordHash.h>
 #include <PgCluster.h>
 #include <PgConnection.h>
 #include <Recordset.h>
@@ -145,6 +146,7 @@ private slots:
     void copyBackLeavesNothingWhenItFails();
     void copyBackOnTheProgramsOwnConnection();
     void importsAnOldDatabaseToTheServer();
+    void passwordSetOnTheServer();
 };
 
 void TestServer::createRefusesAnUnfitDatabase_data()
@@ -454,6 +456,35 @@ void TestServer::importsAnOldDatabaseToTheServer()
         {QStringLiteral("import"), QStringLiteral(LEGACY_FIXTURE), QStringLiteral("--server"), conninfo});
     QCOMPARE(again.exitCode, 1);
     QVERIFY2(again.err.contains(QStringLiteral("不是空的")), qPrintable(again.err));
+}
+
+// The only super administrator's lost password set from a terminal on a server database too;
+// stored in hash form, the other users untouched, an unknown name refused.
+void TestServer::passwordSetOnTheServer()
+{
+    REQUIRE_PG_CLUSTER(cluster);
+    const QString conninfo = cluster->createDatabase();
+    QString error;
+    QVERIFY2(ServerDatabase::create(conninfo, QStringLiteral("管理员"), QStringLiteral("old-pass"), &error),
+        qPrintable(error));
+    const auto stored = [&conninfo](const char* name) {
+        return connectTo(conninfo)
+            ->value(
+                QStringLiteral("SELECT PassWord FROM tblUser WHERE UserName = ?"), {QString::fromUtf8(name)})
+            .toString();
+    };
+    const ToolRun set = ToolRun::run(QStringLiteral(DBTOOL_PATH),
+        {QStringLiteral("passwd"), QStringLiteral("--server"), conninfo, QStringLiteral("管理员")},
+        QByteArrayLiteral("new-pass\nnew-pass\n"));
+    QVERIFY2(set.exitCode == 0, qPrintable(set.err));
+    QVERIFY(PasswordHash::verify(stored("管理员"), QStringLiteral("new-pass")));
+    QVERIFY(!PasswordHash::verify(stored("管理员"), QStringLiteral("old-pass")));
+
+    const ToolRun unknown = ToolRun::run(QStringLiteral(DBTOOL_PATH),
+        {QStringLiteral("passwd"), QStringLiteral("--server"), conninfo, QStringLiteral("nobody")},
+        QByteArrayLiteral("new-pass\nnew-pass\n"));
+    QCOMPARE(unknown.exitCode, 1);
+    QVERIFY2(unknown.err.contains(QStringLiteral("没有用户名为“nobody”的用户")), qPrintable(unknown.err));
 }
 
 ESTATE_TEST_GUILESS_MAIN(tst_server, TestServer)
