@@ -376,14 +376,16 @@ void PgConnection::takeWriteLock(const QString& statement)
         if (lastTry >= 0 && waited.elapsed() - lastTry < 25)
             return true;
         lastTry = waited.elapsed();
+        // Nothing may leave this function by an exception: the wait box is closed only when the
+        // wait returns.
         try {
-            control(tryLock);
-            held = true;
-            return false;
-        } catch (const DbError& e) {
-            if (e.kind() != DbError::Locked || waited.elapsed() >= m_lockTimeout) {
-                failure = std::current_exception();
+            try {
+                control(tryLock);
+                held = true;
                 return false;
+            } catch (const DbError& e) {
+                if (e.kind() != DbError::Locked || waited.elapsed() >= m_lockTimeout)
+                    throw;
             }
             control(QStringLiteral("ROLLBACK"));
             control(beginWriting().constFirst());
