@@ -405,6 +405,34 @@ Charge Chain::add(const QVariant& quantity, const QVariant& chargeType, const QV
     return c;
 }
 
+Worked Sections::add(qint64 member, const QVariant& item, const QVariant& quantity, const QVariant& chargeType,
+    const QVariant& price, bool newMeter)
+{
+    bool newSection = m_first || member != m_member;
+    QString trimmed;
+    if (!item.isNull()) {
+        trimmed = item.toString().trimmed();
+        newSection = newSection || trimmed != m_item;
+    }
+    if (newSection) {
+        m_chain.restart();
+        m_item = trimmed;
+        m_member = member;
+        m_first = false;
+    }
+    Worked worked;
+    // The chain itself keeps the reading a charge is billed from, so that a new meter's first
+    // reading starts afresh exactly as it does in the statement.
+    const std::optional<qint64> before = m_chain.previous();
+    worked.charge = m_chain.add(quantity, chargeType, price, newMeter);
+    if (worked.charge.movesChain) {
+        if (!worked.charge.firstOfChain)
+            worked.previousReading = before;
+        worked.reading = m_chain.previous();
+    }
+    return worked;
+}
+
 QVariant storedQuantity(const QVariant& isCount)
 {
     if (!isNull(isCount) && isCount.toDouble() == -1)

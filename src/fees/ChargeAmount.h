@@ -91,6 +91,35 @@ private:
     std::optional<qint64> m_previous;
 };
 
+// A charge worked out in its chain, with the readings behind it.
+struct Worked
+{
+    Charge charge;
+    // A reading that moved the chain, and the one it is billed from (none for the first of its
+    // chain), in ten-thousandths.
+    std::optional<qint64> reading;
+    std::optional<qint64> previousReading;
+};
+
+// The statement's sections over viewqry's rows, in the order viewqry delivers them: another
+// resident, or an item whose name differs once its outer blanks are gone, starts a new section
+// and a new chain; a row without an item name stays in the section before. Everything that works
+// out the amounts of stored charges walks them through here.
+class Sections
+{
+public:
+    Worked add(qint64 member, const QVariant& item, const QVariant& quantity, const QVariant& chargeType,
+        const QVariant& price, bool newMeter);
+    // The item name of the current section, its outer blanks gone.
+    const QString& item() const { return m_item; }
+
+private:
+    Chain m_chain;
+    bool m_first = true;
+    qint64 m_member = 0;
+    QString m_item;
+};
+
 // A charge's quantity as stored (tblAccount.isCount) in the form the statement reads it: a charge
 // recorded without a count (-1) is the fixed amount "固定值", as viewqry delivers it.
 QVariant storedQuantity(const QVariant& isCount);

@@ -4,6 +4,7 @@
 #include <DateText.h>
 #include <DbError.h>
 #include <DeleteRules.h>
+#include <PaidCharges.h>
 #include <Lookup.h>
 #include <Recordset.h>
 #include <TypedNumber.h>
@@ -297,6 +298,21 @@ BatchWritten writeAll(const QList<Charge>& charges, const QList<qlonglong>& repl
     }
     DeleteRules::requireFree(connection, QStringLiteral("tblAccount"), replaced);
 
+    // Nor may the batch move the amount of a later charge that money was taken for.
+    QList<PaidCharges::Change> changes;
+    for (int i = 0; i < charges.size(); ++i) {
+        const Charge& charge = charges[i];
+        bool allAgreed = true;
+        for (qlonglong id : present[i])
+            allAgreed = allAgreed && agreed.contains(id);
+        if (!allAgreed)
+            continue;
+        using What = PaidCharges::Change::What;
+        const What what = charge.newMeter ? What::NewMeter : present[i].isEmpty() ? What::Insert : What::Overwrite;
+        changes << PaidCharges::Change {charge.memberId, charge.subjectId, charge.date, what};
+    }
+    const PaidCharges::Guard guard(connection, changes);
+
     const QString insert
         = QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, \"收款人\", \"单价\", "
                          "NewMeter) VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -325,6 +341,7 @@ BatchWritten writeAll(const QList<Charge>& charges, const QList<qlonglong>& repl
             charge.collector, prices.value(charge.subjectId), charge.newMeter ? 1 : 0});
         result.rows << row;
     }
+    guard.require();
     transaction.commit();
     result.outcome = Outcome::Recorded;
     return result;
@@ -368,6 +385,52 @@ Outcome record(const Charge& charge, const std::function<bool()>& confirmOverwri
     return recordAll({charge}, [&](int) {
         return confirmOverwrite() ? Answer::Replace : Answer::Cancel;
     }).outcome;
+}
+
+namespace {
+
+// The resident, item and date of a stored charge; nothing when there is none.
+std::optional<PaidCharges::Change> changeOf(Connection& connection, qlonglong charge, PaidCharges::Change::What what)
+{
+    const auto q = connection.openCursor(
+        QStringLiteral("SELECT MemberID, SubjectID, isDate FROM tblAccount WHERE ID = ?"), {charge});
+    if (!q->next())
+        return std::nullopt;
+    return PaidCharges::Change {q->value(0).toLongLong(), q->value(1).toLongLong(),
+        DateText::fromText(q->value(2).toString()).date(), what};
+}
+
+} // namespace
+
+bool remove(qlonglong charge)
+{
+    clsCurrentDb& gateway = db();
+    clsCurrentDb::Transaction transaction(gateway);
+    Connection& connection = gateway.connection();
+    const auto change = changeOf(connection, charge, PaidCharges::Change::What::Delete);
+    if (!change)
+        return false;
+    DeleteRules::requireFree(connection, QStringLiteral("tblAccount"), {charge});
+    const PaidCharges::Guard guard(connection, {*change});
+    connection.execute(QStringLiteral("DELETE FROM tblAccount WHERE ID = ?"), {charge});
+    guard.require();
+    transaction.commit();
+    return true;
+}
+
+bool markNewMeter(qlonglong charge, bool newMeter)
+{
+    clsCurrentDb& gateway = db();
+    clsCurrentDb::Transaction transaction(gateway);
+    Connection& connection = gateway.connection();
+    const auto change = changeOf(connection, charge, PaidCharges::Change::What::NewMeter);
+    if (!change)
+        return false;
+    const PaidCharges::Guard guard(connection, {*change});
+    connection.execute(QStringLiteral("UPDATE tblAccount SET NewMeter = ? WHERE ID = ?"), {newMeter ? 1 : 0, charge});
+    guard.require();
+    transaction.commit();
+    return true;
 }
 
 QString overwriteQuestion(const QDate& date)

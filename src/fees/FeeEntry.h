@@ -184,6 +184,18 @@ enum class Answer { Replace, Keep, Cancel };
 // open, it is asked again. Cancel gives Declined. Never returns Existing.
 BatchWritten recordAll(const QList<Charge>& charges, const std::function<Answer(int charged)>& question);
 
+// Removes a charge recorded in error, in one BEGIN IMMEDIATE transaction. A charge that a payment
+// paid (voided ones too: the receipt refers to it) is never removed, nor one whose removal would
+// move the amount of a later charge that is paid (DbError InUse, saying which). False when there
+// is no such charge (any more).
+bool remove(qlonglong charge);
+
+// Marks a reading as a new meter's first (or takes the mark away): the chain of readings starts
+// again there, so the month is billed as a first reading instead of against the old meter's last
+// one. Refused like remove() when it would move the amount of a paid charge, this one included.
+// False when there is no such charge.
+bool markNewMeter(qlonglong charge, bool newMeter);
+
 // The sentence the window shows when the resident or the item went while the entry was made.
 QString message(Outcome outcome);
 

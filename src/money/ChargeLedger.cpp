@@ -163,11 +163,8 @@ bool walk(clsCurrentDb& db, const Scope& scope, const Visit& visit, const Progre
         sql += QStringLiteral(" WHERE ") + members;
     auto q = c.openCursor( sql, params);
 
-    ChargeAmount::Chain chain;
+    ChargeAmount::Sections sections;
     ChargeDue due;
-    bool first = true;
-    qint64 member = 0;
-    QString item;
     qint64 done = 0;
     while (q->next()) {
         if (progress && done % 8192 == 0 && !progress(done, total)) {
@@ -175,39 +172,18 @@ bool walk(clsCurrentDb& db, const Scope& scope, const Visit& visit, const Progre
             return false;
         }
         ++done;
-        // A section as the statement starts one: another resident, or another item's name once its
-        // outer blanks are gone (a null name starts none by itself).
         const qint64 rowMember = q->value(5).toLongLong();
-        bool newSection = first || rowMember != member;
-        const QVariant rowItem = q->value(0);
-        QString trimmed;
-        if (!rowItem.isNull()) {
-            trimmed = rowItem.toString().trimmed();
-            newSection = newSection || trimmed != item;
-        }
-        if (newSection) {
-            chain.restart();
-            item = trimmed;
-            member = rowMember;
-            first = false;
-        }
         const QVariant chargeType = q->value(1);
+        ChargeAmount::Worked worked = sections.add(
+            rowMember, q->value(0), q->value(2), chargeType, q->value(4), ChargeAmount::isNewMeter(q->value(7)));
         due.chargeId = q->value(6).toLongLong();
         due.memberId = rowMember;
-        due.item = item;
+        due.item = sections.item();
         due.chargeType = chargeType.toString();
         due.day = dayOf(q->value(3));
-        // The chain itself keeps the reading a charge is billed from, so that a new meter's first
-        // reading starts afresh here exactly as it does in the statement.
-        const std::optional<qint64> before = chain.previous();
-        due.charge = chain.add(q->value(2), chargeType, q->value(4), ChargeAmount::isNewMeter(q->value(7)));
-        due.reading.reset();
-        due.previousReading.reset();
-        if (due.charge.movesChain) {
-            if (!due.charge.firstOfChain)
-                due.previousReading = before;
-            due.reading = chain.previous();
-        }
+        due.charge = std::move(worked.charge);
+        due.reading = worked.reading;
+        due.previousReading = worked.previousReading;
         due.amount = due.charge.amount ? due.charge.amount->cents() : std::nullopt;
         due.paid = paid.of(due.chargeId);
         visit(due);
