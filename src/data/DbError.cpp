@@ -241,7 +241,8 @@ QString DbError::userMessage() const
     case Conflict:
         return QStringLiteral("这条记录在您读取之后已被其他工作站修改或删除,您的修改没有保存。");
     case InUse:
-        // The rule that refused the delete says in the user's words what still depends on the row.
+    case Refused:
+        // The rule that refused the change says in the user's words why.
         return m_engineText;
     case NotWritable:
         return QStringLiteral("这些数据只能查看,不能修改。");

@@ -34,6 +34,7 @@ public:
         RowGone, // the row was deleted by another workstation
         Conflict, // another workstation changed or deleted the row since it was read
         InUse, // a delete refused because other records still depend on the row; engineText says which
+        Refused, // a rule of the program's or the database's refused the change; engineText says why
         NotWritable, // a read-only record set (a query over several tables)
         NoSuchField,
         NoCurrentRecord, // a record set positioned on no row was asked for its row

@@ -4,12 +4,14 @@
 #include "ListPictures.h"
 #include "ListRow.h"
 
+#include <DuplicateNames.h>
 #include <ErrorReport.h>
 #include <Twips.h>
 #include <clsCurrentDb.h>
 #include <modFunction.h>
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidgetItem>
 
@@ -28,6 +30,15 @@ frmSubCategory::frmSubCategory(QWidget* parent)
     txtNote = addTextField(1, 0, QStringLiteral("备注"), "txtNote", 1800, false);
     placeToolbar(1, 2, 5);
 
+    // Old data can hold a room number twice in one building; a reading or a charge naming it is
+    // refused until one of them is renamed here.
+    lblDuplicates = new QLabel(this);
+    lblDuplicates->setObjectName(QStringLiteral("lblDuplicates"));
+    lblDuplicates->setWordWrap(true);
+    lblDuplicates->setStyleSheet(QStringLiteral("color: #b00000;"));
+    lblDuplicates->hide();
+    fields()->addWidget(lblDuplicates, 2, 0, 1, 6);
+
     lvwCategory = new KeyedList(QStringLiteral("lvwCategory"), QStringLiteral("楼房列表"), {QString()}, this);
     lvwCategory->setGeometry(Twips::toPixelsX(120, this), 0, Twips::toPixelsX(3720, this), 0);
     connect(lvwCategory, &KeyedList::ItemClick, this, &frmSubCategory::chooseBuilding);
@@ -43,6 +54,7 @@ frmSubCategory::frmSubCategory(QWidget* parent)
 
 bool frmSubCategory::Form_Load()
 {
+    ErrorReport::guard(this, QStringLiteral("读取房屋"), [&] { showDuplicates(); });
     // The room list stays empty until a building is chosen.
     ListViewLoadDataCategory();
     return MasterDataForm::Form_Load();
@@ -73,8 +85,19 @@ void frmSubCategory::chooseBuilding(QTreeWidgetItem* item)
     ErrorReport::guard(this, QStringLiteral("读取房屋"), [&] { ListViewLoadData(); });
 }
 
+void frmSubCategory::showDuplicates()
+{
+    const QStringList rooms = DuplicateNames::rooms(modFunction::Db().connection());
+    lblDuplicates->setVisible(!rooms.isEmpty());
+    lblDuplicates->setText(rooms.isEmpty() ? QString()
+                                           : QStringLiteral("同一栋楼里重复的房间号:%1。抄表和收费时无法确定是哪一间,"
+                                                            "请选中其中一间改名。")
+                                                 .arg(rooms.join(QStringLiteral("、"))));
+}
+
 RecordsetPtr frmSubCategory::openListRows()
 {
+    showDuplicates();
     if (m_buildingId.isEmpty())
         return nullptr;
     return modFunction::Db().OpenRecordset(

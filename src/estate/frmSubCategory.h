@@ -2,6 +2,7 @@
 
 #include "MasterDataForm.h"
 
+class QLabel;
 class QLineEdit;
 
 // The rooms of each building (tblSubCategory). The user picks a building in the left list,
@@ -40,11 +41,14 @@ private:
     // Fills lvwCategory with every building.
     void ListViewLoadDataCategory();
     void chooseBuilding(QTreeWidgetItem* item);
+    // Says which room numbers a building holds twice, if any.
+    void showDuplicates();
 
     QLineEdit* txtSubCategoryName;
     QLineEdit* txtPp;
     QLineEdit* txtBuyDay;
     QLineEdit* txtNote;
     KeyedList* lvwCategory;
+    QLabel* lblDuplicates;
     QString m_buildingId;
 };

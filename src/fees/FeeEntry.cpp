@@ -12,7 +12,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <stdexcept>
 
 namespace FeeEntry {
 
@@ -127,10 +126,24 @@ Problem checkCount(bool byCount, const QString& countText, double* count)
 Checked Checker::check(const Form& form)
 {
     Checked result;
-    auto building = m_buildings.constFind(form.building);
-    if (building == m_buildings.constEnd())
-        building = m_buildings.insert(form.building, buildingId(form.building));
-    const QString room = roomIn(*building, form.room);
+    QString room;
+    if (form.roomId) {
+        room = QString::number(form.roomId);
+    } else {
+        auto building = m_buildings.constFind(form.building);
+        if (building == m_buildings.constEnd())
+            building = m_buildings.insert(form.building, buildingId(form.building));
+        if (!building->isEmpty()) {
+            const QList<qlonglong> rooms = roomsNamed(form.building, form.room);
+            if (rooms.size() > 1) {
+                result.problem = Problem::AmbiguousRoom;
+                result.detail = ambiguousRoomText(form.building, form.room, rooms);
+                return result;
+            }
+            if (!rooms.isEmpty())
+                room = QString::number(rooms.first());
+        }
+    }
     if (room.isEmpty()) {
         result.problem = Problem::NoRoom;
         return result;
@@ -145,7 +158,10 @@ Checked Checker::check(const Form& form)
     std::optional<qlonglong> member;
     const QString named = form.member.trimmed();
     for (const Resident& r : residents) {
-        if (!member && (named.isEmpty() ? residents.size() == 1 : r.name.trimmed() == named))
+        if (member)
+            break;
+        if (form.memberId ? r.id == form.memberId
+                          : (named.isEmpty() ? residents.size() == 1 : r.name.trimmed() == named))
             member = r.id;
     }
     if (!member) {
@@ -189,6 +205,8 @@ QString message(Problem problem)
         return {};
     case Problem::NoRoom:
         return QStringLiteral("您输入的房间号不存在,请先添加房间");
+    case Problem::AmbiguousRoom:
+        return QStringLiteral("这栋楼有不止一个这个房间号的房间,无法确定是哪一间。请先在房间信息中给其中一间改名。");
     case Problem::NoResident:
         return QStringLiteral("您输入的用户不存在,请先添加用户");
     case Problem::NotResidentOfRoom:
@@ -209,6 +227,43 @@ QString message(Problem problem)
         return QStringLiteral("读数或面积不能小于零,请重新输入!");
     }
     return {};
+}
+
+QString message(const Checked& checked)
+{
+    return checked.detail.isEmpty() ? message(checked.problem) : checked.detail;
+}
+
+QList<qlonglong> roomsNamed(const QString& building, const QString& room)
+{
+    RecordsetPtr rs = db().OpenRecordset(
+        QStringLiteral("SELECT r.ID FROM tblSubCategory r JOIN tblCategory c ON c.ID = r.CategoryID WHERE "
+                       "c.CategoryName = ? AND r.SubCategoryName = ? ORDER BY r.ID"),
+        {building, room});
+    QList<qlonglong> rooms;
+    for (; !rs->isEOF(); rs->MoveNext())
+        rooms << rs->value(0).toLongLong();
+    rs->Close();
+    return rooms;
+}
+
+QString ambiguousRoomText(const QString& building, const QString& room, const QList<qlonglong>& rooms)
+{
+    QStringList who;
+    for (qlonglong id : rooms) {
+        RecordsetPtr rs = db().OpenRecordset(
+            QStringLiteral("SELECT 编号, 名字 FROM tblMember WHERE SubCategoryID = ? ORDER BY ID"), {id});
+        QStringList names;
+        for (; !rs->isEOF(); rs->MoveNext())
+            names << (Lookup::text(rs->value(0)).trimmed() + QLatin1Char(' ') + Lookup::text(rs->value(1)).trimmed())
+                         .trimmed();
+        rs->Close();
+        who << (names.isEmpty() ? QStringLiteral("一间没有住户") : QStringLiteral("住户 ") + names.join(QStringLiteral("、")));
+    }
+    return QStringLiteral("%1有 %2 个房间号为 %3 的房间(%4),无法确定是哪一间。请先在房间信息中给其中一间改名,或按业主编号录入。")
+        .arg(building.trimmed())
+        .arg(rooms.size())
+        .arg(room.trimmed(), who.join(QStringLiteral(";")));
 }
 
 QString message(Outcome outcome)
@@ -247,7 +302,10 @@ BatchWritten writeAll(const QList<Charge>& charges, const QList<qlonglong>& repl
                                 .arg(charge.subjectId)
                                 .arg(DateText::monthStart(charge.date));
         if (months.contains(key))
-            throw std::invalid_argument("two charges of one resident, item and month in one batch");
+            throw DbError(DbError::Refused,
+                QStringLiteral("同一位住户同一个收费项目在 %1 月有两条要录入的收费,没有录入任何一条。")
+                    .arg(charge.date.month()),
+                {}, gateway.databasePath());
         months.insert(key);
         // Checked before the entry began, but another workstation may have deleted either since.
         if (!connection.value(QStringLiteral("SELECT 1 FROM tblMember WHERE ID = ?"), {charge.memberId})

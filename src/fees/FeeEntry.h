@@ -27,6 +27,11 @@ struct Form
     QString countText;
     QDate date;
     QString collector;
+    // The room and resident, when the caller found them already by a key of its own (a sheet's
+    // owner number): the room is then not looked up by its number again, and the resident must
+    // still live there on the date. 0: looked up from the building, room and name above.
+    qlonglong roomId = 0;
+    qlonglong memberId = 0;
 };
 
 // One charge ready to be written.
@@ -47,6 +52,7 @@ struct Charge
 enum class Problem {
     None,
     NoRoom, // no room of that name in the chosen building (or no such building)
+    AmbiguousRoom, // two rooms of that name in the building (old data): never guessed
     NoResident, // the room has no resident at the charge date
     NotResidentOfRoom, // the name is none of the room's residents at the charge date
     NoItem, // no charge item of that name
@@ -62,6 +68,7 @@ struct Checked
 {
     Problem problem = Problem::None;
     Charge charge; // complete when problem is None
+    QString detail; // AmbiguousRoom: the sentence naming the rooms
 };
 
 Checked check(const Form& form);
@@ -86,6 +93,14 @@ Problem checkCount(bool byCount, const QString& countText, double* count);
 
 // The sentence the window shows for a problem; empty for None.
 QString message(Problem problem);
+// The same for a checked entry, naming the rooms where a room number is not unique.
+QString message(const Checked& checked);
+
+// The rooms of that number in the building(s) of that number, in the order they were added.
+QList<qlonglong> roomsNamed(const QString& building, const QString& room);
+// Why a building and room cannot be told apart: "1号楼有 2 个房间号为 101 的房间(住户 0001 张三;
+// 住户 9002 李明),无法确定是哪一间。请先在房间信息中给其中一间改名,或按业主编号录入。"
+QString ambiguousRoomText(const QString& building, const QString& room, const QList<qlonglong>& rooms);
 
 // The ID of the first building with this number, empty when there is none.
 QString buildingId(const QString& building);

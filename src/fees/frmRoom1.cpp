@@ -250,7 +250,7 @@ void frmRoom1::recordEntry()
 
         const FeeEntry::Checked checked = FeeEntry::check(form);
         if (checked.problem != FeeEntry::Problem::None) {
-            modFunction::ShowMessage(FeeEntry::message(checked.problem), 64, this);
+            modFunction::ShowMessage(FeeEntry::message(checked), 64, this);
             if (checked.problem == FeeEntry::Problem::CountEmpty
                 || checked.problem == FeeEntry::Problem::CountNotANumber
                 || checked.problem == FeeEntry::Problem::CountTooManyDigits

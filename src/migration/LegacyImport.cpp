@@ -5,6 +5,7 @@
 #include "NewDatabaseFile.h"
 
 #include <DbFile.h>
+#include <DuplicateNames.h>
 #include <PasswordHash.h>
 #include <Schema.h>
 
@@ -160,6 +161,8 @@ public:
             ok = false;
         }
         ok = ok && Schema::fillAddedColumns(db, error) && setCounters(db, error)
+            && DuplicateNames::rooms(db, &m_result.report.duplicateRooms, error)
+            && DuplicateNames::owners(db, &m_result.report.duplicateOwners, error)
             && exec(db, QStringLiteral("COMMIT"), error);
         if (!ok) {
             QString ignored;
@@ -367,6 +370,16 @@ QString Report::text() const
         lines << QStringLiteral("跳过的行(共 %1 行):").arg(skipped.size());
         for (const BadRow& b : skipped)
             lines << QStringLiteral("  ") + b.text();
+    }
+    if (!duplicateRooms.isEmpty()) {
+        lines << QStringLiteral("同一栋楼里重复的房间号(抄表和收费时无法确定是哪一间,请在房屋信息中改名):");
+        for (const QString& d : duplicateRooms)
+            lines << QStringLiteral("  ") + d;
+    }
+    if (!duplicateOwners.isEmpty()) {
+        lines << QStringLiteral("重复的业主编号(按编号抄表时无法确定是哪一位,请在住户信息中改正):");
+        for (const QString& d : duplicateOwners)
+            lines << QStringLiteral("  ") + d;
     }
     if (!notCarried.isEmpty()) {
         lines << QStringLiteral("没有导入:");

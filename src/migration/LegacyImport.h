@@ -54,6 +54,10 @@ struct Report
     int passwordsConverted = 0;
     // What the old file holds that the new database does not take, one line each.
     QStringList notCarried;
+    // Room numbers given twice in one building, owner numbers given to two residents: readings and
+    // charges naming them are refused until the office renames them.
+    QStringList duplicateRooms;
+    QStringList duplicateOwners;
 
     // The report as printed at the end, in the program's language, one line per fact.
     QString text() const;

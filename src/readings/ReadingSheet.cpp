@@ -73,10 +73,7 @@ public:
         for (; !rs->isEOF(); rs->MoveNext()) {
             const qlonglong id = rs->value(0).toLongLong();
             m_buildingNames.insert(id, Lookup::text(rs->value(1)));
-            // The first building of a name is the one fee entry takes.
-            const QString name = nameKey(Lookup::text(rs->value(1)));
-            if (!m_buildings.contains(name))
-                m_buildings.insert(name, id);
+            m_buildings[nameKey(Lookup::text(rs->value(1)))] << id;
         }
         const QString inBuilding = onlyBuilding ? QStringLiteral(" WHERE CategoryID = ?") : QString();
         rs = db.OpenRecordset(
@@ -90,9 +87,7 @@ public:
             room.name = Lookup::text(rs->value(2));
             room.area = Lookup::text(rs->value(3)).trimmed();
             m_order << room.id;
-            const QPair<qlonglong, QString> place(room.building, nameKey(room.name));
-            if (!m_roomByName.contains(place))
-                m_roomByName.insert(place, room.id);
+            m_roomsByName[qMakePair(room.building, nameKey(room.name))] << room.id;
             m_rooms.insert(room.id, room);
         }
         // Moved out on the day itself still counts: the resident lived there that day.
@@ -116,42 +111,43 @@ public:
         auto it = m_rooms.constFind(id);
         return it == m_rooms.constEnd() ? nullptr : &*it;
     }
-    const Room* room(const QString& building, const QString& name) const
+    // Every room of that number in the building(s) of that number: old data can hold two.
+    QList<qlonglong> rooms(const QString& building, const QString& name) const
     {
-        const qlonglong b = m_buildings.value(nameKey(building));
-        if (!b)
-            return nullptr;
-        return room(m_roomByName.value(qMakePair(b, nameKey(name))));
+        QList<qlonglong> found;
+        for (qlonglong b : m_buildings.value(nameKey(building)))
+            found << m_roomsByName.value(qMakePair(b, nameKey(name)));
+        return found;
     }
     QString buildingName(qlonglong id) const { return m_buildingNames.value(id); }
 
 private:
-    QHash<QString, qlonglong> m_buildings;
+    QHash<QString, QList<qlonglong>> m_buildings;
     QHash<qlonglong, QString> m_buildingNames;
     QHash<qlonglong, Room> m_rooms;
-    QHash<QPair<qlonglong, QString>, qlonglong> m_roomByName;
+    QHash<QPair<qlonglong, QString>, QList<qlonglong>> m_roomsByName;
     QList<qlonglong> m_order;
 };
 
-// The registered owners by number: the first registered of a number, as the register finds it.
+// The registered owners by number. A number names one resident; old data can hold two of one
+// number, which are never guessed between.
 struct Owner
 {
     qlonglong id = 0;
     qlonglong room = 0;
+    QString name;
     QString movedOut;
 };
 
-QHash<QString, Owner> ownersByNumber()
+QHash<QString, QList<Owner>> ownersByNumber()
 {
-    QHash<QString, Owner> owners;
+    QHash<QString, QList<Owner>> owners;
     RecordsetPtr rs = clsCurrentDb::shared().OpenRecordset(
-        QStringLiteral("SELECT ID, \"编号\", SubCategoryID, \"迁出日期\" FROM tblMember WHERE \"编号\" IS "
+        QStringLiteral("SELECT ID, \"编号\", SubCategoryID, \"迁出日期\", \"名字\" FROM tblMember WHERE \"编号\" IS "
                        "NOT NULL ORDER BY ID"));
     for (; !rs->isEOF(); rs->MoveNext()) {
-        const QString number = nameKey(Lookup::text(rs->value(1)));
-        if (!owners.contains(number))
-            owners.insert(number,
-                Owner {rs->value(0).toLongLong(), rs->value(2).toLongLong(), Lookup::text(rs->value(3))});
+        owners[nameKey(Lookup::text(rs->value(1)).trimmed())] << Owner {rs->value(0).toLongLong(),
+            rs->value(2).toLongLong(), Lookup::text(rs->value(4)), Lookup::text(rs->value(3))};
     }
     return owners;
 }
@@ -207,51 +203,80 @@ ReadingSheet ReadingSheet::forPlaces(
 {
     ReadingSheet sheet(item, date);
     const Directory directory(date, 0);
-    QHash<QString, Owner> owners;
+    QHash<QString, QList<Owner>> owners;
     bool ownersRead = false;
     QHash<qlonglong, int> firstOfRoom; // room → index of the first row naming it
     for (ReadingRow row : rows) {
         const bool byPlace = !row.building.trimmed().isEmpty() || !row.room.trimmed().isEmpty();
         const QString number = row.ownerNumber.trimmed();
         const Room* room = nullptr;
-        if (byPlace) {
-            room = directory.room(row.building.trimmed(), row.room.trimmed());
-            if (!room)
-                row.place = ReadingPlace::NoRoom;
-        } else if (!number.isEmpty()) {
+        const Room* claimed = nullptr; // the room the line names, for lines naming one room twice
+        // The key a row gives finds exactly one household or none: an owner number names one
+        // resident, a building and room one room; two of either are refused, never guessed.
+        if (!number.isEmpty()) {
             if (!ownersRead) {
                 owners = ownersByNumber();
                 ownersRead = true;
             }
-            const auto owner = owners.constFind(nameKey(number));
-            if (owner == owners.constEnd()) {
+            const QList<Owner> named = owners.value(nameKey(number));
+            if (named.isEmpty()) {
                 row.place = ReadingPlace::NoOwner;
-            } else if (!owner->movedOut.isEmpty() && owner->movedOut < DateText::toText(date)) {
+            } else if (named.size() > 1) {
+                row.place = ReadingPlace::AmbiguousOwner;
+                QStringList who;
+                for (const Owner& o : named) {
+                    const Room* at = directory.room(o.room);
+                    who << (at ? directory.buildingName(at->building) + QLatin1Char(' ') + at->name + QLatin1Char(' ')
+                               : QString())
+                            + o.name.trimmed();
+                }
+                row.placeDetail = QStringLiteral("业主编号%1有 %2 位住户(%3),无法确定是哪一位。请先在住户信息中改正编号。")
+                                      .arg(number)
+                                      .arg(named.size())
+                                      .arg(who.join(QStringLiteral(";")));
+            } else if (!named.first().movedOut.isEmpty() && named.first().movedOut < DateText::toText(date)) {
                 row.place = ReadingPlace::OwnerMovedOut;
-            } else if (!(room = directory.room(owner->room))) {
+            } else if (!(room = directory.room(named.first().room))) {
                 row.place = ReadingPlace::OwnerWithoutRoom;
+            } else if (byPlace
+                && (nameKey(directory.buildingName(room->building).trimmed()) != nameKey(row.building.trimmed())
+                    || nameKey(room->name.trimmed()) != nameKey(row.room.trimmed()))) {
+                // The sheet names a room, and the owner lives in another: the room named is still
+                // claimed by the line, so that another reading for it is not taken either.
+                room = nullptr;
+                row.place = ReadingPlace::OwnerElsewhere;
+                const QList<qlonglong> found = directory.rooms(row.building.trimmed(), row.room.trimmed());
+                if (found.size() == 1)
+                    claimed = directory.room(found.first());
+            }
+            if (room) {
+                placeIn(row, *room, directory);
+                row.memberId = named.first().id;
+                row.memberName = named.first().name;
+                row.ownerNumber = number;
+                for (const Resident& r : room->residents) {
+                    if (r.id == named.first().id)
+                        row.ownerNumber = r.number;
+                }
+            }
+        } else if (byPlace) {
+            const QList<qlonglong> found = directory.rooms(row.building.trimmed(), row.room.trimmed());
+            if (found.isEmpty()) {
+                row.place = ReadingPlace::NoRoom;
+            } else if (found.size() > 1) {
+                row.place = ReadingPlace::AmbiguousRoom;
+                row.placeDetail = FeeEntry::ambiguousRoomText(row.building, row.room, found);
+            } else {
+                room = directory.room(found.first());
+                placeIn(row, *room, directory);
             }
         } else {
             row.place = ReadingPlace::NoPlace;
         }
-        if (room) {
-            placeIn(row, *room, directory);
-            if (!number.isEmpty()) {
-                // The owner named must be the one charged: a resident of the room on the day.
-                const auto named = std::find_if(room->residents.cbegin(), room->residents.cend(),
-                    [&](const Resident& r) { return nameKey(r.number) == nameKey(number); });
-                if (named == room->residents.cend()) {
-                    row.place = ReadingPlace::OwnerElsewhere;
-                    row.memberId = 0;
-                    row.memberName.clear();
-                    row.ownerNumber = number;
-                } else {
-                    row.memberId = named->id;
-                    row.memberName = named->name;
-                    row.ownerNumber = named->number;
-                }
-            }
-            const auto first = firstOfRoom.constFind(room->id);
+        if (room)
+            claimed = room;
+        if (claimed) {
+            const auto first = firstOfRoom.constFind(claimed->id);
             if (first != firstOfRoom.constEnd()) {
                 // Two readings for one room: which is right is the clerk's to say, never ours.
                 ReadingRow& earlier = sheet.m_rows[*first];
@@ -262,7 +287,7 @@ ReadingSheet ReadingSheet::forPlaces(
                 row.place = ReadingPlace::Duplicate;
                 row.duplicateLine = earlier.line;
             } else {
-                firstOfRoom.insert(room->id, int(sheet.m_rows.size()));
+                firstOfRoom.insert(claimed->id, int(sheet.m_rows.size()));
             }
         }
         sheet.m_rows << row;
@@ -362,6 +387,9 @@ QString ReadingSheet::placeText(const ReadingRow& row)
         return QStringLiteral("业主编号%1的住户不住在这个房间").arg(row.ownerNumber.trimmed());
     case ReadingPlace::Duplicate:
         return QStringLiteral("与第 %1 行是同一个房间,不知道哪个读数是对的").arg(row.duplicateLine);
+    case ReadingPlace::AmbiguousRoom:
+    case ReadingPlace::AmbiguousOwner:
+        return row.placeDetail;
     }
     return {};
 }
@@ -523,6 +551,9 @@ ReadingSheet::Saved ReadingSheet::save(const SaveOptions& options) const
         form.building = row.building;
         form.room = row.room;
         form.member = row.memberName;
+        // The room and resident the row found by its own key, never looked up by number again.
+        form.roomId = row.roomId;
+        form.memberId = row.memberId;
         form.item = m_item.name;
         form.byCount = !fixed;
         form.countText = fixed ? QString() : row.entry.trimmed();
@@ -531,7 +562,7 @@ ReadingSheet::Saved ReadingSheet::save(const SaveOptions& options) const
         const FeeEntry::Checked checked = checker.check(form);
         if (checked.problem != FeeEntry::Problem::None) {
             saved.rows[i] = RowResult::Refused;
-            saved.reasons[i] = FeeEntry::message(checked.problem);
+            saved.reasons[i] = FeeEntry::message(checked);
             continue;
         }
         FeeEntry::Charge charge = checked.charge;

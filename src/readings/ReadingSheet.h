@@ -24,6 +24,8 @@ enum class ReadingPlace {
     OwnerMovedOut, // the owner number's resident moved out before the charge date
     OwnerElsewhere, // the owner number names a resident who does not live in the room named
     Duplicate, // another row names the same room: neither reading is taken
+    AmbiguousRoom, // the building has two rooms of that number (old data): never guessed
+    AmbiguousOwner, // two residents have that owner number (old data): never guessed
 };
 
 // One room's line of a month's readings: where it is, who lives there, the resident's readings of
@@ -36,6 +38,7 @@ struct ReadingRow
     QString ownerNumber; // the resident's number once found, else as named
     ReadingPlace place = ReadingPlace::Found;
     int duplicateLine = 0; // Duplicate: the line of another row naming the same room
+    QString placeDetail; // AmbiguousRoom, AmbiguousOwner: the sentence naming both
     qlonglong buildingId = 0;
     qlonglong roomId = 0;
     qlonglong memberId = 0; // 0 when no resident is charged

@@ -33,6 +33,7 @@ private slots:
     void buildingWithoutNoteShowsNoNoteIcon();
 
     void roomsPerBuilding();
+    void duplicateRoomNumbersNamed();
     void editNeverMovesARoom();
     void roomsNeedABuilding_data();
     void roomsNeedABuilding();
@@ -206,6 +207,27 @@ void tst_EstateWindows::roomsPerBuilding()
     QCOMPARE(h->db().count(QStringLiteral("tblSubCategory"), QStringLiteral("SubCategoryName = '101'")), 1);
     QVERIFY(EstateHarness::clickItem(buildings, QStringLiteral("A座")));
     QCOMPARE(rooms->rows(), QStringList({QStringLiteral("101|两室|60"), QStringLiteral("102|两室|60")}));
+}
+
+void tst_EstateWindows::duplicateRoomNumbersNamed()
+{
+    // Old data: A座 holds 101 twice. The window says so until one is renamed.
+    const qlonglong a = building(QStringLiteral("A座"));
+    room(a, QStringLiteral("101"));
+    room(a, QStringLiteral("101"));
+    auto* form = qobject_cast<frmSubCategory*>(h->open(FormCommand::SubCategory));
+    QVERIFY(form);
+    auto* notice = form->findChild<QLabel*>(QStringLiteral("lblDuplicates"));
+    QVERIFY(notice && !notice->isHidden());
+    QVERIFY2(notice->text().startsWith(QStringLiteral("同一栋楼里重复的房间号:A座 101(2 间)。")), qPrintable(notice->text()));
+
+    QVERIFY(EstateHarness::clickItem(form->buildingList(), QStringLiteral("A座")));
+    QVERIFY(EstateHarness::clickItem(form->list(), form->list()->topLevelItem(1)));
+    QVERIFY(EstateHarness::click(form, "IsBEdit"));
+    QVERIFY(EstateHarness::type(form, "txtSubCategoryName", QStringLiteral("101A")));
+    QVERIFY(EstateHarness::click(form, "IsBSave"));
+    QCOMPARE(h->dialogs().messages(), QStringList());
+    QVERIFY(notice->isHidden());
 }
 
 void tst_EstateWindows::editNeverMovesARoom()

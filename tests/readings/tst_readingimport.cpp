@@ -134,6 +134,47 @@ private slots:
         QCOMPARE(sheet.previousReading(4), QStringLiteral("260"));
     }
 
+    // Old data can hold two rooms of one number in a building. A line finds its household by the
+    // key it gives: an owner number names one resident; the building and room alone are refused,
+    // naming both rooms' residents, and never guessed; two residents of one number likewise.
+    void sameRoomNumberTwice()
+    {
+        m_estate->db->exec(QStringLiteral(
+            "INSERT INTO tblSubCategory (ID, CategoryID, SubCategoryName, BuyDay) VALUES (50, 1, '101', '90')"));
+        m_estate->db->exec(QStringLiteral("INSERT INTO tblMember (ID, 编号, 名字, SubCategoryID) VALUES "
+                                          "(50, '9002', '李明', 50), (51, '0004', '赵五', 7)"));
+        const ReadingSheet sheet = imported(TestSheets::utf8Lines({
+            "楼号,房间号,编号,读数", // 1
+            ",,9002,30", // 2 the second 101, by owner number
+            "1号楼,101,,165", // 3 which 101?
+            "1号楼,101,0001,166", // 4 the first 101, by owner number
+            ",,0004,420", // 5 two residents of number 0004
+        }));
+        QStringList lines;
+        for (int i = 0; i < sheet.size(); ++i) {
+            const ReadingCheck c = sheet.check(i);
+            lines << QStringLiteral("%1 %2 %3 %4")
+                         .arg(sheet.row(i).line)
+                         .arg(ReadingEstate::stateName(c.state), sheet.row(i).memberName, c.reason);
+        }
+        QCOMPARE(lines,
+            (QStringList {"2 ready 李明 ",
+                "3 refused  1号楼有 2 个房间号为 101 的房间(住户 0001 张一;住户 9002 李明),无法确定是哪一间。"
+                "请先在房间信息中给其中一间改名,或按业主编号录入。",
+                "4 ready 张一 ",
+                "5 refused  业主编号0004有 2 位住户(1号楼 104 赵四;2号楼 101 赵五),无法确定是哪一位。"
+                "请先在住户信息中改正编号。"}));
+
+        // Both households of number 101 in one save: each reading where its line said.
+        ReadingSheet::SaveOptions options;
+        options.question = [](int) { return FeeEntry::Answer::Replace; };
+        const ReadingSheet::Saved saved = sheet.save(options);
+        QVERIFY(saved.written());
+        QCOMPARE(saved.recorded, 1);
+        QCOMPARE(saved.overwritten, 1);
+        QCOMPARE(m_estate->charges(1, ReadingEstate::month()), (QStringList {"张一/166.0/0/", "李明/30.0/0/"}));
+    }
+
     void readingsThatAreNoNumber_data()
     {
         QTest::addColumn<QString>("reading");

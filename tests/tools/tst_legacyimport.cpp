@@ -479,6 +479,33 @@ private slots:
         }
     }
 
+    // Old data can hold a room number twice in a building or an owner number twice: the report
+    // names them, so that the office renames them before readings are taken.
+    void duplicateNumbersReported()
+    {
+        QTemporaryDir dir;
+        LegacyImport::Options options;
+        options.oldPath = QStringLiteral("Data.mdb");
+        options.newPath = dir.filePath(QStringLiteral("new.mdb"));
+        const QVariant none;
+        LegacyImport::Tables tables = tablesWith({{1, "0001", "张三", none, none, none, none, none, none, none, 1},
+            {2, "9002", "李明", none, none, none, none, none, none, none, 2},
+            {3, "0001", "王五", none, none, none, none, none, none, none, 3}});
+        tables[QStringLiteral("tblCategory")] = std::make_unique<MemoryTable>(
+            QStringList {"ID", "CategoryName", "DyNum", "Mj", "Note"},
+            QList<QVariantList> {{1, "1号楼", none, none, none}, {2, "2号楼", none, none, none}});
+        tables[QStringLiteral("tblSubCategory")]
+            = std::make_unique<MemoryTable>(QStringList {"ID", "CategoryID", "SubCategoryName", "pp", "BuyDay", "Note"},
+                QList<QVariantList> {{1, 1, "101", none, none, none}, {2, 1, "101", none, none, none},
+                    {3, 2, "101", none, none, none}});
+        const LegacyImport::Result result = LegacyImport::runFromTables(options, std::move(tables));
+        QVERIFY2(result.outcome == LegacyImport::Outcome::Imported, qPrintable(result.error));
+        QCOMPARE(result.report.duplicateRooms, QStringList {"1号楼 101(2 间)"});
+        QCOMPARE(result.report.duplicateOwners, QStringList {"0001(2 位住户)"});
+        QVERIFY(result.report.text().contains(QStringLiteral("同一栋楼里重复的房间号(抄表和收费时无法确定是哪一间,"
+                                                             "请在房屋信息中改名):\n  1号楼 101(2 间)")));
+    }
+
     void missingTableOrColumn()
     {
         QTemporaryDir dir;
