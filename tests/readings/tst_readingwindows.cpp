@@ -214,7 +214,15 @@ private slots:
                      QStringLiteral("面积 99999 与房间的使用面积 98.5 不同")),
             qPrintable(column(form, ReadingModel::Column::Note)[0]));
         QVERIFY(form->lblCounts()->text().contains(QStringLiteral("需要确认 1 户")));
+        // Saving asks first, in the area's words; the clerk goes back to check it.
+        m_desk->fakes.dialogs->answerMessage(7);
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+        QCOMPARE(m_desk->takeMessages(),
+            QStringList {QStringLiteral(
+                "有 1 户的面积需要确认(与房间的使用面积不同),这些户不会保存。仍然保存其余各户吗?")});
+        QCOMPARE(m_desk->estate->charges(2, ReadingEstate::month()), QStringList());
 
+        form->dg()->setFocus();
         form->dg()->setCurrentIndex(first);
         press(Qt::Key_Space);
         QCOMPARE(first.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
