@@ -1,7 +1,10 @@
 #include "ReadingsCommand.h"
 
+#include "ToolOutput.h"
+
 #include <DbError.h>
 #include <DbFile.h>
+#include <DeleteRules.h>
 #include <ReadingImport.h>
 #include <ReadingSheet.h>
 #include <SheetFile.h>
@@ -9,11 +12,12 @@
 
 #include <QDate>
 #include <cstdio>
-#include <optional>
 
 namespace ReadingsCommand {
 
 namespace {
+
+using Tool::Option;
 
 struct Options
 {
@@ -27,71 +31,6 @@ struct Options
     bool acceptWarnings = false;
     bool skipRefused = false;
 };
-
-// UTF-8 with CR LF, as the tool writes every text.
-void out(const QString& line)
-{
-    const QByteArray bytes = (line + QStringLiteral("\r\n")).toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-}
-
-int fail(const QString& message)
-{
-    std::fprintf(stderr, "错误: %s\n", message.toUtf8().constData());
-    return 1;
-}
-
-int wrongUse()
-{
-    std::fputs(usage(), stderr);
-    return 2;
-}
-
-std::optional<Options> parse(QStringList args)
-{
-    Options o;
-    QStringList files;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        const auto value = [&](QString* target) {
-            if (args.isEmpty() || !target->isEmpty())
-                return false;
-            *target = args.takeFirst();
-            return !target->isEmpty();
-        };
-        if (a == QLatin1String("--item")) {
-            if (!value(&o.item))
-                return std::nullopt;
-        } else if (a == QLatin1String("--collector")) {
-            if (!value(&o.collector))
-                return std::nullopt;
-        } else if (a == QLatin1String("--date")) {
-            QString text;
-            if (!value(&text) || o.date.isValid())
-                return std::nullopt;
-            o.date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-            if (!o.date.isValid())
-                return std::nullopt;
-        } else if (a == QLatin1String("--dry-run")) {
-            o.dryRun = true;
-        } else if (a == QLatin1String("--overwrite")) {
-            o.overwrite = true;
-        } else if (a == QLatin1String("--accept-warnings")) {
-            o.acceptWarnings = true;
-        } else if (a == QLatin1String("--skip-refused")) {
-            o.skipRefused = true;
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return std::nullopt;
-        } else {
-            files << a;
-        }
-    }
-    if (files.size() != 2 || o.item.isEmpty() || !o.date.isValid())
-        return std::nullopt;
-    o.database = files[0];
-    o.sheet = files[1];
-    return o;
-}
 
 // What became of a line, or will in a dry run.
 enum class Verdict { Recorded, Overwritten, Skipped, Refused, Warning };
@@ -111,9 +50,10 @@ QString where(const ReadingRow& row)
 QString line(const ReadingSheet& sheet, int i, Verdict verdict, const QString& reason, bool dryRun)
 {
     const ReadingRow& row = sheet.row(i);
+    const bool metered = sheet.item().kind == ReadingItem::Kind::Metered;
     QString text = QStringLiteral("第 %1 行 %2").arg(row.line).arg(where(row));
     if (!row.entry.isEmpty())
-        text += QStringLiteral(" 读数 ") + row.entry;
+        text += (metered ? QStringLiteral(" 读数 ") : QStringLiteral(" 面积 ")) + row.entry;
     text += QStringLiteral(": ");
     switch (verdict) {
     case Verdict::Recorded:
@@ -124,12 +64,12 @@ QString line(const ReadingSheet& sheet, int i, Verdict verdict, const QString& r
         const ReadingCheck c = sheet.check(i);
         QStringList details;
         const QString previous = sheet.previousReading(i);
-        if (!previous.isEmpty() && sheet.item().kind == ReadingItem::Kind::Metered)
+        if (!previous.isEmpty() && metered)
             details << QStringLiteral("上次 ") + previous;
         if (c.charge && c.charge->amount) {
             QString used;
             ChargeAmount::appendFixed(used, c.charge->measure);
-            if (sheet.item().kind == ReadingItem::Kind::Metered)
+            if (metered)
                 details << QStringLiteral("用量 ") + used;
             details << QStringLiteral("金额 ") + c.charge->amount->text();
         }
@@ -137,18 +77,21 @@ QString line(const ReadingSheet& sheet, int i, Verdict verdict, const QString& r
             details << QStringLiteral("按换新表录入");
         if (c.outlier)
             details << QStringLiteral("用量异常,已接受");
+        if (c.areaDiffers)
+            details << QStringLiteral("与使用面积 %1 不同,已接受").arg(row.area);
         if (!details.isEmpty())
             text += QStringLiteral("(") + details.join(QStringLiteral(",")) + QStringLiteral(")");
         break;
     }
     case Verdict::Skipped:
-        text += QStringLiteral("跳过 — ") + reason;
+        text += QStringLiteral("跳过 — ") + ToolOutput::wording(reason);
         break;
     case Verdict::Refused:
-        text += QStringLiteral("拒绝 — ") + reason;
+        text += QStringLiteral("拒绝 — ") + ToolOutput::wording(reason);
         break;
     case Verdict::Warning:
-        text += QStringLiteral("警告 — ") + reason + QStringLiteral("(没有录入;加 --accept-warnings 才录入)");
+        text += QStringLiteral("警告 — ") + ToolOutput::wording(reason)
+            + QStringLiteral("(没有录入;加 --accept-warnings 才录入)");
         break;
     }
     return text;
@@ -156,37 +99,139 @@ QString line(const ReadingSheet& sheet, int i, Verdict verdict, const QString& r
 
 const QString kCharged = QStringLiteral("本月已收费(加 --overwrite 覆盖)");
 
-} // namespace
-
-const char* usage()
+// What becomes of each line, decided before anything is written, so that a dry run says what the
+// run will do: the checks of the readings window, then what the save would refuse on its own
+// account (a month charged already that is not to be overwritten, a charge that money was taken
+// for, fee entry's checks). A refusal goes before a warning: accepting the warning would not
+// bring the line in.
+struct Plan
 {
-    return "用法: estate-office-db readings 文件 表格 --item 收费项目 --date 年-月-日 [--collector "
-           "收费人员]\n"
-           "         [--dry-run] [--overwrite] [--accept-warnings] [--skip-refused]\n"
-           "  把抄表员的表格(.xlsx 或 .csv)中的读数录入为该月的收费,检查与\"抄表录入\"相同。\n"
-           "  表格按列标题找列: 楼号 和 房间号(或 编号,即业主编号)以及 读数。\n"
-           "  每行输出录入、跳过或拒绝及原因,最后是汇总。读数低于上次或用量异常的行只作警告,\n"
-           "  加 --accept-warnings 才录入(低于上次的读数按换新表录入)。找不到房间、读数不是数字、\n"
-           "  本月已收费(没有 --overwrite 时)的行被拒绝;有任何一行被拒绝就什么都不录入,\n"
-           "  除非加 --skip-refused。--dry-run 只检查,不写入。\n";
+    QVector<Verdict> verdicts;
+    QStringList reasons;
+};
+
+Plan plan(const ReadingSheet& sheet, const Options& o)
+{
+    Plan p;
+    Connection& connection = clsCurrentDb::shared().connection();
+    FeeEntry::Checker checker;
+    for (int i = 0; i < sheet.size(); ++i) {
+        const ReadingRow& row = sheet.row(i);
+        const ReadingCheck c = sheet.check(i);
+        Verdict verdict = Verdict::Recorded;
+        QString reason = c.reason;
+        switch (c.state) {
+        case ReadingCheck::State::Refused:
+            verdict = Verdict::Refused;
+            break;
+        case ReadingCheck::State::Skipped:
+            verdict = Verdict::Skipped;
+            break;
+        case ReadingCheck::State::Ready:
+        case ReadingCheck::State::Unconfirmed: {
+            const bool warned = c.state == ReadingCheck::State::Unconfirmed;
+            FeeEntry::Form form;
+            form.building = row.building;
+            form.room = row.room;
+            form.member = row.memberName;
+            form.item = sheet.item().name;
+            form.byCount = true;
+            form.countText = row.entry.trimmed();
+            form.date = sheet.date();
+            form.collector = o.collector;
+            const FeeEntry::Problem problem = checker.check(form).problem;
+            QVariantList monthCharges;
+            for (qlonglong id : row.monthCharges)
+                monthCharges << id;
+            const QString paid = c.charged && o.overwrite
+                ? DeleteRules::refusal(connection, QStringLiteral("tblAccount"), monthCharges)
+                : QString();
+            if (problem != FeeEntry::Problem::None) {
+                verdict = Verdict::Refused;
+                reason = FeeEntry::message(problem);
+            } else if (c.charged && !o.overwrite) {
+                verdict = Verdict::Refused;
+                reason = warned ? kCharged + QStringLiteral(";另外") + c.reason : kCharged;
+            } else if (!paid.isEmpty()) {
+                verdict = Verdict::Refused;
+                reason = paid.split(u'\n').first();
+            } else if (warned) {
+                verdict = Verdict::Warning;
+            } else {
+                verdict = c.charged ? Verdict::Overwritten : Verdict::Recorded;
+            }
+            break;
+        }
+        }
+        p.verdicts << verdict;
+        p.reasons << reason;
+    }
+    return p;
 }
 
-int run(QStringList args)
+// "跳过 1 行,拒绝 2 行" of the lines not written; empty when every line is.
+QString leftOut(const int counts[5])
 {
-    const std::optional<Options> parsed = parse(args);
-    if (!parsed)
-        return wrongUse();
-    const Options& o = *parsed;
+    QStringList parts;
+    const struct
+    {
+        Verdict verdict;
+        const char* word;
+    } kinds[] = {{Verdict::Skipped, "跳过"}, {Verdict::Refused, "拒绝"}, {Verdict::Warning, "警告"}};
+    for (const auto& kind : kinds) {
+        if (counts[int(kind.verdict)] > 0)
+            parts << QStringLiteral("%1 %2 行")
+                         .arg(QString::fromUtf8(kind.word))
+                         .arg(counts[int(kind.verdict)]);
+    }
+    return parts.join(QStringLiteral(","));
+}
 
+// The last line: what was written and what was left out, or for a dry run what the run would do.
+// raced: the run meant to write, and the save found that another workstation had been first.
+QString lastLine(const Options& o, const int counts[5], bool raced)
+{
+    const int refused = counts[int(Verdict::Refused)];
+    const int done = counts[int(Verdict::Recorded)] + counts[int(Verdict::Overwritten)];
+    const QString left = leftOut(counts);
+    const int leftCount
+        = counts[int(Verdict::Skipped)] + counts[int(Verdict::Refused)] + counts[int(Verdict::Warning)];
+    if (refused > 0 && !o.skipRefused) {
+        return (o.dryRun ? QStringLiteral("试运行,没有写入任何数据。有 %1 行被拒绝,正式运行不会录入任何数据")
+                         : QStringLiteral("有 %1 行被拒绝,没有录入任何数据"))
+                   .arg(refused)
+            + QStringLiteral("(加 --skip-refused 可以跳过被拒绝的行)。");
+    }
+    if (raced)
+        return QStringLiteral("检查之后其他工作站录入了其中的收费,没有录入任何数据,请重新运行。");
+    const QString prefix = o.dryRun ? QStringLiteral("试运行,没有写入任何数据。正式运行") : QString();
+    if (done == 0)
+        return prefix + QStringLiteral("没有需要录入的读数")
+            + (left.isEmpty() ? QString() : QStringLiteral("(%1)").arg(left)) + QStringLiteral("。");
+    if (leftCount == 0)
+        return prefix
+            + (o.dryRun ? QStringLiteral("将在一次事务中全部写入(%1 行)。")
+                        : QStringLiteral("已在一次事务中全部写入(%1 行)。"))
+                  .arg(done);
+    return prefix
+        + (o.dryRun ? QStringLiteral("将在一次事务中写入 %1 行;%2 行不写入(%3)。")
+                    : QStringLiteral("已在一次事务中写入 %1 行;%2 行没有写入(%3)。"))
+              .arg(done)
+              .arg(leftCount)
+              .arg(left);
+}
+
+int record(const Options& o)
+{
     // Told apart before the engine sees the file: opening a missing file would create it.
     const DbFile::Kind kind
         = clsCurrentDb::isServerAddress(o.database) ? DbFile::Kind::SQLite : DbFile::probe(o.database);
     if (kind != DbFile::Kind::SQLite)
-        return fail(DbFile::problem(kind, o.database).userMessage());
+        return ToolOutput::error(DbFile::problem(kind, o.database).userMessage());
     Sheet table;
     QString error;
     if (!SheetFile::read(o.sheet, &table, &error))
-        return fail(error);
+        return ToolOutput::error(error);
     QStringList ambiguous;
     const QStringList headings = ColumnMatch::headings(table);
     const ReadingImport::Columns columns = ReadingImport::match(headings, &ambiguous);
@@ -196,7 +241,8 @@ int run(QStringList args)
         if (!ambiguous.isEmpty())
             message
                 += QStringLiteral("(有几列都像“%1”,请只留一列)").arg(ambiguous.join(QStringLiteral("”“")));
-        return fail(message + QStringLiteral("。表的标题是: ") + headings.join(QStringLiteral(", ")));
+        return ToolOutput::error(
+            message + QStringLiteral("。表的标题是: ") + headings.join(QStringLiteral(", ")));
     }
 
     // A dry run opens the file for reading only: it cannot write, whatever happens.
@@ -210,44 +256,28 @@ int run(QStringList args)
     try {
         const std::optional<ReadingItem> item = ReadingItem::find(o.item);
         if (!item)
-            return fail(QStringLiteral("找不到收费项目“%1”").arg(o.item));
+            return ToolOutput::error(QStringLiteral("找不到收费项目“%1”").arg(o.item));
         if (item->kind == ReadingItem::Kind::Fixed)
-            return fail(QStringLiteral("“%1”是固定收费的项目,不需要读数").arg(o.item));
+            return ToolOutput::error(QStringLiteral("“%1”是固定收费的项目,不需要读数").arg(o.item));
         ReadingSheet sheet = ReadingSheet::forPlaces(*item, o.date, ReadingImport::rows(table, columns));
         if (o.acceptWarnings) {
             for (int i = 0; i < sheet.size(); ++i)
                 sheet.setConfirmed(i, true);
         }
 
-        // What each line's checks say; a month charged already is a refusal unless overwriting.
-        QVector<Verdict> verdicts(sheet.size(), Verdict::Recorded);
-        QStringList reasons;
-        for (int i = 0; i < sheet.size(); ++i) {
-            const ReadingCheck c = sheet.check(i);
-            reasons << c.reason;
-            switch (c.state) {
-            case ReadingCheck::State::Ready:
-                if (c.charged && !o.overwrite) {
-                    verdicts[i] = Verdict::Refused;
-                    reasons[i] = kCharged;
-                } else {
-                    verdicts[i] = c.charged ? Verdict::Overwritten : Verdict::Recorded;
-                }
-                break;
-            case ReadingCheck::State::Skipped:
-                verdicts[i] = Verdict::Skipped;
-                break;
-            case ReadingCheck::State::Refused:
-                verdicts[i] = Verdict::Refused;
-                break;
-            case ReadingCheck::State::Unconfirmed:
-                verdicts[i] = Verdict::Warning;
-                break;
-            }
-        }
+        Plan p = plan(sheet, o);
+        QVector<Verdict>& verdicts = p.verdicts;
+        QStringList& reasons = p.reasons;
         const bool anyRefused = verdicts.contains(Verdict::Refused);
         bool written = false;
+        bool raced = false;
         if (!o.dryRun && (!anyRefused || o.skipRefused)) {
+            // A line refused here, which the readings window would take, stays out of the save.
+            ReadingSheet toSave = sheet;
+            for (int i = 0; i < sheet.size(); ++i) {
+                if (verdicts[i] == Verdict::Refused)
+                    toSave.setEntry(i, QString());
+            }
             ReadingSheet::SaveOptions save;
             save.collector = o.collector;
             save.allOrNothing = !o.skipRefused;
@@ -256,10 +286,10 @@ int run(QStringList args)
                     : o.skipRefused ? FeeEntry::Answer::Keep
                                     : FeeEntry::Answer::Cancel;
             };
-            const ReadingSheet::Saved saved = sheet.save(save);
+            const ReadingSheet::Saved saved = toSave.save(save);
             if (saved.outcome == FeeEntry::Outcome::ResidentGone
                 || saved.outcome == FeeEntry::Outcome::ItemGone)
-                return fail(FeeEntry::message(saved.outcome));
+                return ToolOutput::error(FeeEntry::message(saved.outcome));
             // The save checked every line again; what it found is what happened.
             for (int i = 0; i < sheet.size(); ++i) {
                 switch (saved.rows[i]) {
@@ -287,46 +317,70 @@ int run(QStringList args)
                 }
             }
             written = saved.written();
+            raced = !written && !saved.refused;
         }
 
-        // Lines not written are told as what they would be; the last line says why nothing was.
+        // Lines not written are told as what they would be.
         const bool tentative = !written;
         int counts[5] = {0, 0, 0, 0, 0};
         for (int i = 0; i < sheet.size(); ++i) {
-            out(line(sheet, i, verdicts[i], reasons[i], tentative));
+            ToolOutput::line(line(sheet, i, verdicts[i], reasons[i], tentative));
             ++counts[int(verdicts[i])];
         }
-        const int refused = counts[int(Verdict::Refused)];
-        out(QStringLiteral("共 %1 行: %2 %3 行,覆盖 %4 行,跳过 %5 行,拒绝 %6 行,警告 %7 行")
-                .arg(sheet.size())
-                .arg(tentative ? QStringLiteral("可以录入") : QStringLiteral("录入"))
-                .arg(counts[int(Verdict::Recorded)])
-                .arg(counts[int(Verdict::Overwritten)])
-                .arg(counts[int(Verdict::Skipped)])
-                .arg(refused)
-                .arg(counts[int(Verdict::Warning)]));
-        int status = 0;
-        if (o.dryRun) {
-            out(QStringLiteral("试运行,没有写入任何数据。"));
-            status = refused > 0 && !o.skipRefused ? 1 : 0;
-        } else if (refused > 0 && !o.skipRefused) {
-            out(QStringLiteral("有 %1 行被拒绝,没有录入任何数据(加 --skip-refused 可以跳过被拒绝的行)。")
-                    .arg(refused));
-            status = 1;
-        } else if (!written) {
-            out(QStringLiteral("检查之后其他工作站录入了其中的收费,没有录入任何数据,请重新运行。"));
-            status = 1;
-        } else {
-            const int done = counts[int(Verdict::Recorded)] + counts[int(Verdict::Overwritten)];
-            out(done > 0 ? QStringLiteral("已在一次事务中全部写入。")
-                         : QStringLiteral("没有需要录入的读数。"));
-        }
+        ToolOutput::line(QStringLiteral("共 %1 行: %2 %3 行,覆盖 %4 行,跳过 %5 行,拒绝 %6 行,警告 %7 行")
+                             .arg(sheet.size())
+                             .arg(tentative ? QStringLiteral("可以录入") : QStringLiteral("录入"))
+                             .arg(counts[int(Verdict::Recorded)])
+                             .arg(counts[int(Verdict::Overwritten)])
+                             .arg(counts[int(Verdict::Skipped)])
+                             .arg(counts[int(Verdict::Refused)])
+                             .arg(counts[int(Verdict::Warning)]));
+        ToolOutput::line(lastLine(o, counts, raced));
         std::fflush(stdout);
-        return status;
+        const bool refused = counts[int(Verdict::Refused)] > 0 && !o.skipRefused;
+        return refused || raced ? Tool::Failed : Tool::Done;
     } catch (const DbError& e) {
         std::fflush(stdout);
-        return fail(e.userMessage(QStringLiteral("录入读数")));
+        return ToolOutput::error(e.userMessage(QStringLiteral("录入读数")));
     }
+}
+
+} // namespace
+
+Tool::Command command()
+{
+    Tool::Command c;
+    c.name = QStringLiteral("readings");
+    c.help = QStringLiteral(
+        "  把抄表员的表格(.xlsx 或 .csv)中的读数录入为该月的收费,检查与\"抄表录入\"相同。\n"
+        "  表格按列标题找列: 楼号 和 房间号(或 编号,即业主编号)以及 读数(按面积收费的项目也可以是 面积)。\n"
+        "  每行输出录入、跳过或拒绝及原因,最后是汇总和写入了什么、没有写入什么。读数低于上次、用量异常、\n"
+        "  面积与房间的使用面积不同的行只作警告,加 --accept-warnings 才录入(低于上次的读数按换新表录入)。\n"
+        "  找不到房间、读数不是数字、本月已收费(没有 --overwrite 时)、已有收款的收费要被覆盖的行被拒绝;\n"
+        "  有任何一行被拒绝就什么都不录入,除非加 --skip-refused。\n"
+        "  --dry-run 只检查,不写入,给出与正式运行相同的结果和退出状态。\n");
+    c.arguments = {{QStringLiteral("文件"), true}, {QStringLiteral("表格"), false}};
+    c.options = {{QStringLiteral("--item"), Option::Kind::Text, QStringLiteral("收费项目"), true},
+        {QStringLiteral("--date"), Option::Kind::Date, QStringLiteral("年-月-日"), true},
+        {QStringLiteral("--collector"), Option::Kind::Text, QStringLiteral("收费人员"), false},
+        {QStringLiteral("--dry-run"), Option::Kind::Flag, {}, false},
+        {QStringLiteral("--overwrite"), Option::Kind::Flag, {}, false},
+        {QStringLiteral("--accept-warnings"), Option::Kind::Flag, {}, false},
+        {QStringLiteral("--skip-refused"), Option::Kind::Flag, {}, false}};
+    c.run = [](const Tool::Given& given) {
+        Options o;
+        o.database = given.argument(0);
+        o.sheet = given.argument(1);
+        o.item = given.text(QStringLiteral("--item"));
+        o.date = given.date(QStringLiteral("--date"));
+        o.collector = given.text(QStringLiteral("--collector"));
+        o.dryRun = given.has(QStringLiteral("--dry-run"));
+        o.overwrite = given.has(QStringLiteral("--overwrite"));
+        o.acceptWarnings = given.has(QStringLiteral("--accept-warnings"));
+        o.skipRefused = given.has(QStringLiteral("--skip-refused"));
+        return record(o);
+    };
+    return c;
 }
 
 } // namespace ReadingsCommand

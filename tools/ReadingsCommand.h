@@ -1,15 +1,12 @@
 #pragma once
 
-#include <QStringList>
+#include "Command.h"
 
 // "estate-office-db readings FILE SHEET --item 科目 --date yyyy-MM-dd": a meter reader's sheet
-// recorded from a terminal with the checks of the readings window.
+// recorded from a terminal with the checks of the readings window. Exit status 0 done, 1 refused or
+// failed (nothing recorded), and a dry run ends as the run would.
 namespace ReadingsCommand {
 
-// The usage lines of the command, for the tool's help.
-const char* usage();
-
-// Returns the exit status: 0 done, 1 refused or failed (nothing recorded), 2 wrong use.
-int run(QStringList args);
+Tool::Command command();
 
 } // namespace ReadingsCommand

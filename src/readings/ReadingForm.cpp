@@ -226,11 +226,14 @@ void ReadingForm::save()
             64, this);
         return;
     }
+    const bool area = sheet.item().kind == ReadingItem::Kind::Area;
     if (counts.unconfirmed > 0
         && modFunction::ShowMessage(
-               QStringLiteral("有 %1 户的读数需要确认(低于上次读数或用量异常),这些户不会保存。"
-                              "仍然保存其余各户吗?")
-                   .arg(counts.unconfirmed),
+               QStringLiteral("有 %1 户的%2需要确认(%3),这些户不会保存。仍然保存其余各户吗?")
+                   .arg(counts.unconfirmed)
+                   .arg(area ? QStringLiteral("面积") : QStringLiteral("读数"),
+                       area ? QStringLiteral("与房间的使用面积不同")
+                            : QStringLiteral("低于上次读数或用量异常")),
                36, this)
             != 6)
         return;

@@ -22,7 +22,8 @@ void ReadingModel::setSheet(const ReadingSheet& sheet, bool showLines, bool edit
         m_columns << Column::Previous << Column::Entry << Column::Used << Column::Amount << Column::Confirm;
         break;
     case ReadingItem::Kind::Area:
-        m_columns << Column::Entry << Column::Amount;
+        // An area unlike the room's registered one is confirmed like a lower reading.
+        m_columns << Column::Entry << Column::Amount << Column::Confirm;
         break;
     case ReadingItem::Kind::Fixed:
         m_columns << Column::Amount;
@@ -130,7 +131,7 @@ QVariant ReadingModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         return kind == Column::Note || kind == Column::Confirm ? m_sheet.note(index.row()) : QVariant();
     case Qt::CheckStateRole:
-        if (kind == Column::Confirm && (check.lower || check.outlier))
+        if (kind == Column::Confirm && check.needsConfirming())
             return m_sheet.row(index.row()).confirmed ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::TextAlignmentRole:
@@ -167,7 +168,7 @@ Qt::ItemFlags ReadingModel::flags(const QModelIndex& index) const
         f |= Qt::ItemIsEditable;
     if (kind == Column::Confirm) {
         const ReadingCheck check = m_sheet.check(index.row());
-        if (check.lower || check.outlier)
+        if (check.needsConfirming())
             f |= Qt::ItemIsUserCheckable;
     }
     return f;

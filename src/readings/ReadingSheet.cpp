@@ -455,9 +455,16 @@ ReadingCheck ReadingSheet::check(int index) const
         // More than three times the average of the months before: used > 3 × sum / n.
         c.outlier = used * row.usedMonths > 3 * row.usedSum;
     }
-    if ((c.lower || c.outlier) && !row.confirmed) {
+    // An area item bills whatever area is given: one that is not the area the room is registered
+    // with is more likely a slip (a reading typed in the wrong column) than a new measurement.
+    qint64 registered = 0;
+    c.areaDiffers = m_item.kind == ReadingItem::Kind::Area && readable
+        && ChargeAmount::fixedOf(row.area, &registered) == ChargeAmount::Quantity::Ok && value != registered;
+    if (c.needsConfirming() && !row.confirmed) {
         c.state = ReadingCheck::State::Unconfirmed;
         QStringList why;
+        if (c.areaDiffers)
+            why << QStringLiteral("面积 %1 与房间的使用面积 %2 不同,请核对后确认").arg(number, row.area);
         if (c.lower)
             why << QStringLiteral("读数低于上次读数 %1,如果换了新表请确认").arg(previousReading(index));
         if (c.outlier && c.lower)

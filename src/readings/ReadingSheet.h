@@ -73,9 +73,13 @@ struct ReadingCheck
     QString reason; // why, for every state but Ready
     bool lower = false; // the reading is below the previous one
     bool outlier = false; // the use is more than three times the six months' average
+    bool areaDiffers = false; // an area that is not the room's usable area as recorded (使用面积)
     bool charged = false; // the month is charged already: overwriting is asked at the save
     bool newMeter = false; // recorded as a new meter's first reading
     std::optional<ChargeAmount::Charge> charge; // worked out at the item's price of now
+
+    // A warning that the row's 确认 accepts.
+    bool needsConfirming() const { return lower || outlier || areaDiffers; }
 };
 
 // A month's readings of one charge item, for the rooms of a building or the rows of a sheet: the

@@ -182,31 +182,42 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("--help") << QStringList {QStringLiteral("--help")} << 0;
-        QTest::newRow("-h") << QStringList {QStringLiteral("-h")} << 0;
-        QTest::newRow("help of a command")
-            << QStringList {QStringLiteral("create"), QStringLiteral("--help")} << 0;
-        QTest::newRow("no command") << QStringList() << 2;
-        QTest::newRow("unknown command") << QStringList {QStringLiteral("frobnicate")} << 2;
-        QTest::newRow("create without a file") << QStringList {QStringLiteral("create")} << 2;
-        QTest::newRow("import with one file")
-            << QStringList {QStringLiteral("import"), QStringLiteral("old.mdb")} << 2;
+        QTest::addColumn<QStringList>("usages"); // the commands whose usage is shown, "--help" too
+        const QStringList every {QStringLiteral("create"), QStringLiteral("import"),
+            QStringLiteral("statements"), QStringLiteral("arrears"), QStringLiteral("receipts"),
+            QStringLiteral("readings"), QStringLiteral("passwd"), QStringLiteral("--help")};
+        QTest::newRow("--help") << QStringList {QStringLiteral("--help")} << 0 << every;
+        QTest::newRow("-h") << QStringList {QStringLiteral("-h")} << 0 << every;
+        QTest::newRow("help of a command") << QStringList {QStringLiteral("create"), QStringLiteral("--help")}
+                                           << 0 << QStringList {QStringLiteral("create")};
+        QTest::newRow("no command") << QStringList() << 2 << every;
+        QTest::newRow("unknown command") << QStringList {QStringLiteral("frobnicate")} << 2 << every;
+        QTest::newRow("create without a file")
+            << QStringList {QStringLiteral("create")} << 2 << QStringList {QStringLiteral("create")};
+        QTest::newRow("import with one file") << QStringList {QStringLiteral("import"),
+            QStringLiteral("old.mdb")} << 2 << QStringList {QStringLiteral("import")};
     }
 
     void databaseToolExplainsItself()
     {
         QFETCH(QStringList, args);
         QFETCH(int, exitCode);
+        QFETCH(QStringList, usages);
         const Run r = run(prefixed(QStringLiteral("bin/estate-office-db")), args);
         QCOMPARE(r.exitCode, exitCode);
-        // Asked for, the usage goes to standard output; after a wrong use, to standard error.
+        // Asked for, the usage goes to standard output; after a wrong use, to standard error, under
+        // the line that names the fault.
         const QString usage = exitCode == 0 ? r.out : r.err;
         QCOMPARE((exitCode == 0 ? r.err : r.out), QString());
-        for (const QString& command :
-            {QStringLiteral("create"), QStringLiteral("import"), QStringLiteral("statements"),
-                QStringLiteral("arrears"), QStringLiteral("receipts"), QStringLiteral("readings"),
-                QStringLiteral("passwd"), QStringLiteral("--help")})
-            QVERIFY2(usage.contains(QStringLiteral("用法: estate-office-db ") + command), qPrintable(usage));
+        if (exitCode != 0)
+            QVERIFY2(usage.startsWith(QStringLiteral("错误: ")), qPrintable(usage));
+        for (const QString& command : {QStringLiteral("create"), QStringLiteral("import"),
+                 QStringLiteral("statements"), QStringLiteral("arrears"), QStringLiteral("receipts"),
+                 QStringLiteral("readings"), QStringLiteral("passwd"), QStringLiteral("--help")}) {
+            QVERIFY2(usage.contains(QStringLiteral("用法: estate-office-db ") + command)
+                    == usages.contains(command),
+                qPrintable(command + QLatin1Char('\n') + usage));
+        }
     }
 
     // The installed program never writes into its installation, whoever runs it; a copy in a folder

@@ -392,6 +392,63 @@ private slots:
         QCOMPARE(m_estate->charges(2, ReadingEstate::month()),
             (QStringList {"张一/98.5/0/", "李二/82.0/0/", "王三/90.0/0/", "赵四/120.0/0/", "周六/75.5/0/"}));
     }
+
+    // An area item bills whatever area is given, so one unlike the room's 使用面积 waits for the
+    // clerk's 确认, as a lower reading does; a room without a registered area takes what is given.
+    void areaUnlikeTheRooms_data()
+    {
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("differs");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the room's area") << "101"
+                                         << "98.5" << false << "ready" << false << "118.2"
+                                         << "";
+        QTest::newRow("the same area written otherwise") << "102"
+                                                         << "８２.00" << false << "ready" << false << "98.4"
+                                                         << "";
+        QTest::newRow("a reading in the area's column")
+            << "102"
+            << "99999" << false << "unconfirmed" << true << "119998.8"
+            << "面积 99999 与房间的使用面积 82 不同,请核对后确认";
+        QTest::newRow("a smaller area") << "104"
+                                        << "12" << false << "unconfirmed" << true << "14.4"
+                                        << "面积 12 与房间的使用面积 120 不同";
+        QTest::newRow("confirmed") << "102"
+                                   << "99999" << true << "ready" << true << "119998.8"
+                                   << "";
+        QTest::newRow("no registered area") << "103"
+                                            << "90" << false << "ready" << false << "108"
+                                            << "";
+    }
+
+    void areaUnlikeTheRooms()
+    {
+        QFETCH(QString, room);
+        QFETCH(QString, entry);
+        QFETCH(bool, confirmed);
+        QFETCH(QString, state);
+        QFETCH(bool, differs);
+        QFETCH(QString, amount);
+        QFETCH(QString, reason);
+        ReadingSheet sheet = building("物业费");
+        const int row = rowOf(sheet, room);
+        sheet.setEntry(row, entry);
+        sheet.setConfirmed(row, confirmed);
+        const ReadingCheck c = sheet.check(row);
+        QCOMPARE(ReadingEstate::stateName(c.state), state);
+        QCOMPARE(c.areaDiffers, differs);
+        QCOMPARE(c.needsConfirming(), differs);
+        QVERIFY(c.charge && c.charge->amount);
+        QCOMPARE(c.charge->amount->text(), amount);
+        QVERIFY2(reason.isEmpty() ? c.reason.isEmpty() : c.reason.contains(reason), qPrintable(c.reason));
+        // Not saved until confirmed; once confirmed, saved as given.
+        const ReadingSheet::Saved saved = sheet.save({});
+        QCOMPARE(saved.rows[row] == ReadingSheet::RowResult::Recorded, state == QLatin1String("ready"));
+    }
 };
 
 ESTATE_TEST_GUILESS_MAIN(tst_readingsheet, tst_ReadingSheet)

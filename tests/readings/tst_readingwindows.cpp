@@ -189,6 +189,47 @@ private slots:
         QVERIFY(form->model()->edited());
     }
 
+    // An area unlike the room's 使用面积 is held back until the row's 确认 is ticked, as a lower
+    // reading is; the areas as registered need no tick.
+    void anAreaUnlikeTheRoomsWaitsForItsTick()
+    {
+        frmReadings* form = m_desk->openReadings();
+        QVERIFY(form);
+        FeeDesk::pick(form->comCategory(), QStringLiteral("1号楼"));
+        FeeDesk::pick(form->comSubject(), QStringLiteral("物业费"));
+        FeeDesk::type(form->UsrText1()->txtText1(), QStringLiteral("小王"));
+        press(Qt::Key_Return);
+        QCOMPARE(
+            column(form, ReadingModel::Column::Entry), (QStringList {"98.5", "82", "", "120", "60", "75.5"}));
+        typeLine(QStringLiteral("99999"));
+
+        const ReadingModel* model = form->model();
+        const int tick = model->column(ReadingModel::Column::Confirm);
+        QVERIFY(tick >= 0);
+        const QModelIndex first = model->index(0, tick);
+        QVERIFY(first.flags() & Qt::ItemIsUserCheckable);
+        QCOMPARE(first.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QVERIFY(!(model->index(1, tick).flags() & Qt::ItemIsUserCheckable));
+        QVERIFY2(column(form, ReadingModel::Column::Note)[0].contains(
+                     QStringLiteral("面积 99999 与房间的使用面积 98.5 不同")),
+            qPrintable(column(form, ReadingModel::Column::Note)[0]));
+        QVERIFY(form->lblCounts()->text().contains(QStringLiteral("需要确认 1 户")));
+        // Saving asks first, in the area's words; the clerk goes back to check it.
+        m_desk->fakes.dialogs->answerMessage(7);
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+        QCOMPARE(m_desk->takeMessages(),
+            QStringList {QStringLiteral(
+                "有 1 户的面积需要确认(与房间的使用面积不同),这些户不会保存。仍然保存其余各户吗?")});
+        QCOMPARE(m_desk->estate->charges(2, ReadingEstate::month()), QStringList());
+
+        form->dg()->setFocus();
+        form->dg()->setCurrentIndex(first);
+        press(Qt::Key_Space);
+        QCOMPARE(first.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QVERIFY(form->lblCounts()->text().contains(QStringLiteral("需要确认 0 户")));
+        QCOMPARE(column(form, ReadingModel::Column::Amount)[0], QStringLiteral("119998.8"));
+    }
+
     // Picking another building while readings are typed asks first; keeping them keeps the building.
     void otherRowsOnlyWhenTheClerkAgrees()
     {

@@ -47,6 +47,8 @@ private slots:
         Fakes::install();
         m_db = std::make_unique<TestDatabase>(QStringLiteral("物业 数据.mdb"));
         seedSmallEstate(*m_db);
+        // A building whose rooms are not let yet: nobody there owes anything.
+        m_db->exec(QStringLiteral("INSERT INTO tblCategory (ID, CategoryName) VALUES (3, '3号楼')"));
         const QString path = m_db->path();
         clsCurrentDb::setLocator([path] { return path; });
         pay(1, 30000, QDate(2026, 4, 2), QStringLiteral("现金"));
@@ -66,29 +68,34 @@ private slots:
     {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("said"); // on standard error
         QTest::newRow("every household")
             << QStringList()
             << QStringList({"\t\t0004\t赵六\t10.00\t2026-01", "1号楼\t101\t0001\t张三\t145.10\t2026-01",
                    "1号楼\t102\t0002\t李四\t15.00\t2026-02", "2号楼\t101\t0003\t王五\t10.00\t2026-03",
-                   "合计\t180.10"});
-        QTest::newRow("one building") << QStringList {
-            "--building", "2号楼"} << QStringList({"2号楼\t101\t0003\t王五\t10.00\t2026-03", "合计\t10.00"});
+                   "合计\t180.10"})
+            << QString();
+        QTest::newRow("one building")
+            << QStringList {"--building", "2号楼"}
+            << QStringList({"2号楼\t101\t0003\t王五\t10.00\t2026-03", "合计\t10.00"}) << QString();
         // Months are counted up to today, which is after May 2026: every charge owed is older.
         QTest::newRow("owing longer than a month")
             << QStringList {"--months", "1"}
             << QStringList({"\t\t0004\t赵六\t10.00\t2026-01", "1号楼\t101\t0001\t张三\t145.10\t2026-01",
                    "1号楼\t102\t0002\t李四\t15.00\t2026-02", "2号楼\t101\t0003\t王五\t10.00\t2026-03",
-                   "合计\t180.10"});
-        QTest::newRow("a building without debtors")
-            << QStringList {"--building", "9号楼"} << QStringList {"合计\t0.00"};
+                   "合计\t180.10"})
+            << QString();
+        QTest::newRow("a building without debtors") << QStringList {"--building",
+            "3号楼"} << QStringList {"合计\t0.00"} << QStringLiteral("没有符合条件的欠费住户。\n");
     }
     void arrears()
     {
         QFETCH(QStringList, options);
         QFETCH(QStringList, lines);
+        QFETCH(QString, said);
         const ToolRun run = runTool(QStringList {QStringLiteral("arrears"), m_db->path()} + options);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        QCOMPARE(run.err, QString());
+        QCOMPARE(run.err, said);
         QCOMPARE(run.outBytes, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
     }
 

@@ -1,9 +1,13 @@
 #include "ReadingEstate.h"
 #include "TestSheets.h"
 
+#include <Allocation.h>
+#include <ChargeLedger.h>
 #include <FileBytes.h>
+#include <Payments.h>
 #include <TestPrograms.h>
 #include <ToolRun.h>
+#include <clsCurrentDb.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -206,7 +210,138 @@ private slots:
                            "第 5 行 1号楼 103 王三: 跳过 — 没有输入读数\r\n"
                            "第 6 行 9号楼 101 读数 5: 拒绝 — 找不到9号楼的101房间\r\n"
                            "共 5 行: 录入 1 行,覆盖 0 行,跳过 1 行,拒绝 2 行,警告 1 行\r\n"
-                           "已在一次事务中全部写入。\r\n"));
+                           "已在一次事务中写入 1 行;4 行没有写入(跳过 1 行,拒绝 2 行,警告 1 行)。\r\n"));
+    }
+
+    // A dry run says what the run will do: the same verdict for every line, the same exit status,
+    // and a last line that tells what is written and what is left out; it writes nothing.
+    void dryRunGivesTheRunsVerdicts_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("paid"); // 张一 paid everything he owes, December's water too
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("expected"); // the verdicts, in the dry run's words
+        QTest::addColumn<QString>("last"); // the run's last line
+        QTest::addColumn<QString>("dryLast");
+        QTest::addColumn<QStringList>("december"); // the item's charges after the run
+
+        const QStringList before {"张一/158.0/0/张红"};
+        const QString refusedOne
+            = QStringLiteral("有 1 行被拒绝,没有录入任何数据(加 --skip-refused 可以跳过被拒绝的行)。");
+        const QString dryRefusedOne
+            = QStringLiteral("试运行,没有写入任何数据。有 1 行被拒绝,正式运行不会录入任何数据(加 "
+                             "--skip-refused 可以跳过被拒绝的行)。");
+        QTest::newRow("a month charged already") << "水费" << kSheet << QStringList() << false << 1
+                                                 << QStringList {"2 可以录入", "3 警告", "4 拒绝", "5 跳过"}
+                                                 << refusedOne << dryRefusedOne << before;
+        // A lower reading for a month charged already: accepting the warning would not bring it in.
+        const QStringList lowerAndCharged {"楼号,房间号,读数", "1号楼,101,140"};
+        QTest::newRow("a warning on a month charged already")
+            << "水费" << lowerAndCharged << QStringList() << false << 1 << QStringList {"2 拒绝"}
+            << refusedOne << dryRefusedOne << before;
+        QTest::newRow("the warning accepted, the month still charged")
+            << "水费" << lowerAndCharged << QStringList {"--accept-warnings"} << false << 1
+            << QStringList {"2 拒绝"} << refusedOne << dryRefusedOne << before;
+        QTest::newRow("overwriting a charge that was paid")
+            << "水费" << kSheet << QStringList {"--overwrite", "--accept-warnings"} << true << 1
+            << QStringList {"2 可以录入", "3 可以录入", "4 拒绝", "5 跳过"} << refusedOne << dryRefusedOne
+            << before;
+        QTest::newRow("the paid charge left out")
+            << "水费" << kSheet << QStringList {"--overwrite", "--accept-warnings", "--skip-refused"} << true
+            << 0 << QStringList {"2 可以录入", "3 可以录入", "4 拒绝", "5 跳过"}
+            << "已在一次事务中写入 2 行;2 行没有写入(跳过 1 行,拒绝 1 行)。"
+            << "试运行,没有写入任何数据。正式运行将在一次事务中写入 2 行;2 行不写入(跳过 1 行,拒绝 1 行)。"
+            << QStringList {"张一/158.0/0/张红", "李二/9.0/1/", "赵四/420.0/0/"};
+        QTest::newRow("every line written")
+            << "水费" << QStringList {"楼号,房间号,读数", "1号楼,104,420", "1号楼,106,35"} << QStringList()
+            << false << 0 << QStringList {"2 可以录入", "3 可以录入"} << "已在一次事务中全部写入(2 行)。"
+            << "试运行,没有写入任何数据。正式运行将在一次事务中全部写入(2 行)。"
+            << QStringList {"张一/158.0/0/张红", "赵四/420.0/0/", "周六/35.0/0/"};
+        QTest::newRow("nothing to write")
+            << "水费" << QStringList {"楼号,房间号,读数", "1号楼,103,", "1号楼,102,9"} << QStringList()
+            << false << 0 << QStringList {"2 跳过", "3 警告"} << "没有需要录入的读数(跳过 1 行,警告 1 行)。"
+            << "试运行,没有写入任何数据。正式运行没有需要录入的读数(跳过 1 行,警告 1 行)。" << before;
+        QTest::newRow("a room named twice, left out")
+            << "水费" << QStringList {"楼号,房间号,读数", "1号楼,104,420", "1号楼,104,421", "1号楼,106,35"}
+            << QStringList {"--skip-refused"} << false << 0 << QStringList {"2 拒绝", "3 拒绝", "4 可以录入"}
+            << "已在一次事务中写入 1 行;2 行没有写入(拒绝 2 行)。"
+            << "试运行,没有写入任何数据。正式运行将在一次事务中写入 1 行;2 行不写入(拒绝 2 行)。"
+            << QStringList {"张一/158.0/0/张红", "周六/35.0/0/"};
+        QTest::newRow("a reading that is no number")
+            << "水费" << QStringList {"楼号,房间号,读数", "1号楼,104,四百二"} << QStringList() << false << 1
+            << QStringList {"2 拒绝"} << refusedOne << dryRefusedOne << before;
+        // The sheet's 面积 column is the area's; an area unlike the room's 使用面积 is a warning.
+        const QStringList areas {"楼号,房间号,面积", "1号楼,101,98.5", "1号楼,102,99999", "1号楼,103,90"};
+        QTest::newRow("an area unlike the room's")
+            << "物业费" << areas << QStringList() << false << 0
+            << QStringList {"2 可以录入", "3 警告", "4 可以录入"}
+            << "已在一次事务中写入 2 行;1 行没有写入(警告 1 行)。"
+            << "试运行,没有写入任何数据。正式运行将在一次事务中写入 2 行;1 行不写入(警告 1 行)。"
+            << QStringList {"张一/98.5/0/", "王三/90.0/0/"};
+        QTest::newRow("the area accepted")
+            << "物业费" << areas << QStringList {"--accept-warnings"} << false << 0
+            << QStringList {"2 可以录入", "3 可以录入", "4 可以录入"} << "已在一次事务中全部写入(3 行)。"
+            << "试运行,没有写入任何数据。正式运行将在一次事务中全部写入(3 行)。"
+            << QStringList {"张一/98.5/0/", "李二/99999.0/0/", "王三/90.0/0/"};
+    }
+
+    void dryRunGivesTheRunsVerdicts()
+    {
+        QFETCH(QString, item);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, options);
+        QFETCH(bool, paid);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, last);
+        QFETCH(QString, dryLast);
+        QFETCH(QStringList, december);
+        const int itemId = item == QStringLiteral("水费") ? 1 : 2;
+        if (paid) {
+            clsCurrentDb& db = clsCurrentDb::shared();
+            Payments::Request r;
+            r.member = 1;
+            r.amount = Allocation::owed(ChargeLedger::openOf(db, 1));
+            r.owedSeen = r.amount;
+            r.paidOn = QDate(2026, 12, 10);
+            r.method = QStringLiteral("现金");
+            r.collector = QStringLiteral("张红");
+            r.now = QDateTime(r.paidOn, QTime(10, 0, 0));
+            QCOMPARE(int(Payments::record(db, r).outcome), int(Payments::Outcome::Recorded));
+            clsCurrentDb::releaseShared();
+        }
+        const QString file = sheet(lines);
+        const QStringList args
+            = QStringList {"readings", m_estate->db->path(), file, "--item", item, "--date", "2026-12-15"}
+            + options;
+        const QStringList charged = m_estate->charges(itemId, ReadingEstate::month());
+        const ToolRun dry = runTool(args + QStringList {"--dry-run"});
+        QCOMPARE(m_estate->charges(itemId, ReadingEstate::month()), charged);
+        const ToolRun run = runTool(args);
+
+        // The lines of both, in the dry run's words.
+        const auto asDry = [](QString text) {
+            return text
+                .replace(QStringLiteral("已覆盖本月已有的收费"), QStringLiteral("将覆盖本月已有的收费"))
+                .replace(QStringLiteral(": 已录入"), QStringLiteral(": 可以录入"))
+                .replace(QStringLiteral("行: 录入"), QStringLiteral("行: 可以录入"));
+        };
+        const QStringList dryLines = dry.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        const QStringList runLines = run.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(dry.exitCode, exitCode);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(dry.err, QString());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(verdicts(asDry(dry.out)), expected);
+        QCOMPARE(asDry(runLines.mid(0, runLines.size() - 1).join(u'\n')),
+            dryLines.mid(0, dryLines.size() - 1).join(u'\n'));
+        QCOMPARE(runLines.last(), last);
+        QCOMPARE(dryLines.last(), dryLast);
+        QCOMPARE(m_estate->charges(itemId, ReadingEstate::month()), december);
+        // The tool's own words: nothing asks to type again in a field it has not.
+        QVERIFY2(!run.out.contains(QStringLiteral("请重新输入")), qPrintable(run.out));
     }
 
     // The same sheet in the Chinese code page, and as a workbook typed with numbers: the same lines.

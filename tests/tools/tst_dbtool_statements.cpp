@@ -62,29 +62,35 @@ private slots:
     {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<FilterCondition>("filter");
-        QTest::newRow("every charge") << QStringList() << FilterCondition();
-        QTest::newRow("one item") << QStringList {"--item", "水费"} << FilterCondition::byItem("水费");
+        QTest::addColumn<QString>("said"); // on standard error: why there is no statement
+        QTest::newRow("every charge") << QStringList() << FilterCondition() << QString();
+        QTest::newRow("one item") << QStringList {"--item", "水费"} << FilterCondition::byItem("水费")
+                                  << QString();
         QTest::newRow("one resident")
-            << QStringList {"--name", "住户甲"} << FilterCondition::byName("住户甲");
-        QTest::newRow("item and resident, in either order") << QStringList {
-            "--name", "住户甲", "--item", "水费"} << FilterCondition::byItemAndName("水费", "住户甲");
+            << QStringList {"--name", "住户甲"} << FilterCondition::byName("住户甲") << QString();
+        QTest::newRow("item and resident, in either order")
+            << QStringList {"--name", "住户甲", "--item", "水费"}
+            << FilterCondition::byItemAndName("水费", "住户甲") << QString();
         QTest::newRow("nobody of that name: no text")
-            << QStringList {"--name", "住户"} << FilterCondition::byName("住户");
+            << QStringList {"--name", "住户"} << FilterCondition::byName("住户")
+            << QStringLiteral("没有符合条件的账单:没有名字为“住户”的住户\n");
         QTest::newRow("a typed quote is text")
-            << QStringList {"--item", "水费' OR '1'='1"} << FilterCondition::byItem("水费' OR '1'='1");
+            << QStringList {"--item", "水费' OR '1'='1"} << FilterCondition::byItem("水费' OR '1'='1")
+            << QStringLiteral("没有符合条件的账单:没有名为“水费' OR '1'='1”的收费项目\n");
     }
 
     void sameBytesAsTheFeeQuery()
     {
         QFETCH(QStringList, options);
         QFETCH(FilterCondition, filter);
+        QFETCH(QString, said);
         const QByteArray before = FileBytes::read(m_db->path());
         const QDateTime modified = QFileInfo(m_db->path()).lastModified();
         const QStringList folder = folderEntries(m_db->folder());
 
         const ToolRun run = runTool(QStringList {QStringLiteral("statements"), m_db->path()} + options);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        QCOMPARE(run.err, QString());
+        QCOMPARE(run.err, said);
 
         clsCurrentDb::setLocator([this] { return m_db->path(); });
         clsCurrentDb::releaseShared();

@@ -1,0 +1,209 @@
+#include "ReportCommands.h"
+
+#include "ToolOutput.h"
+
+#include <Arrears.h>
+#include <BillStatements.h>
+#include <DbError.h>
+#include <DbFile.h>
+#include <FeeEntry.h>
+#include <FeeFilter.h>
+#include <MoneyText.h>
+#include <Payments.h>
+#include <clsCurrentDb.h>
+
+#include <cstdio>
+
+namespace ReportCommands {
+
+namespace {
+
+using Tool::Option;
+
+// Opens the database for reading only, as the report commands do; false after saying why.
+bool openForReport(const QString& path)
+{
+    // Told apart before the engine sees the file: opening a missing file would create it.
+    const DbFile::Kind kind
+        = clsCurrentDb::isServerAddress(path) ? DbFile::Kind::SQLite : DbFile::probe(path);
+    if (kind != DbFile::Kind::SQLite) {
+        ToolOutput::error(DbFile::problem(kind, path).userMessage());
+        return false;
+    }
+    clsCurrentDb::setReadOnly(true);
+    clsCurrentDb::setLocator([path] { return path; });
+    return true;
+}
+
+// The shared connection goes when the command is done, whichever way it ends.
+struct Release
+{
+    ~Release() { clsCurrentDb::releaseShared(); }
+};
+
+bool exists(const QString& sql, const QString& value)
+{
+    return clsCurrentDb::shared().firstValue(sql, {value}).isValid();
+}
+
+// Why no statement was written, as far as the filter tells: a name nobody has is a likelier slip
+// than a resident without charges.
+QString noStatements(const FilterCondition& filter)
+{
+    const QString none = QStringLiteral("没有符合条件的账单");
+    if (filter.hasItem()
+        && !exists(QStringLiteral("SELECT 1 FROM tblSubject WHERE \"科目\" = ?"), filter.item()))
+        return none + QStringLiteral(":没有名为“%1”的收费项目").arg(filter.item());
+    if (filter.hasName()
+        && !exists(QStringLiteral("SELECT 1 FROM tblMember WHERE \"名字\" = ?"), filter.name()))
+        return none + QStringLiteral(":没有名字为“%1”的住户").arg(filter.name());
+    return none + u'。';
+}
+
+int statements(const Tool::Given& given)
+{
+    const QString item = QStringLiteral("--item");
+    const QString name = QStringLiteral("--name");
+    const FilterCondition filter = given.has(item)
+        ? (given.has(name) ? FilterCondition::byItemAndName(given.text(item), given.text(name))
+                           : FilterCondition::byItem(given.text(item)))
+        : (given.has(name) ? FilterCondition::byName(given.text(name)) : FilterCondition::none());
+
+    if (!openForReport(given.argument(0)))
+        return Tool::Failed;
+    const Release release;
+    bool written = true;
+    qint64 bytesWritten = 0;
+    try {
+        WriteBillStatements(
+            clsCurrentDb::shared(), filter,
+            [&](const QString& piece) {
+                const QByteArray bytes = piece.toUtf8();
+                bytesWritten += bytes.size();
+                if (written
+                    && std::fwrite(bytes.constData(), 1, bytes.size(), stdout) != std::size_t(bytes.size()))
+                    written = false;
+            },
+            [&written](qint64, qint64) { return written; });
+        if (std::fflush(stdout) != 0 || !written)
+            return ToolOutput::error(QStringLiteral("账单没有完整写出(输出无法写入)"));
+        if (bytesWritten == 0)
+            ToolOutput::note(noStatements(filter));
+    } catch (const DbError& e) {
+        return ToolOutput::error(e.userMessage(QStringLiteral("生成账单")));
+    }
+    return Tool::Done;
+}
+
+int arrears(const Tool::Given& given)
+{
+    Arrears::Filter filter;
+    filter.building = given.text(QStringLiteral("--building")).trimmed();
+    if (given.has(QStringLiteral("--months")))
+        filter.olderThanMonths = given.count(QStringLiteral("--months"));
+    if (!openForReport(given.argument(0)))
+        return Tool::Failed;
+    const Release release;
+    QStringList lines;
+    try {
+        // A building that is not there is a slip of the hand, not a building that owes nothing.
+        if (!filter.building.isEmpty() && FeeEntry::buildingId(filter.building).isEmpty()) {
+            ToolOutput::error(QStringLiteral("没有楼号为“%1”的楼").arg(filter.building));
+            return Tool::WrongUse;
+        }
+        const std::optional<Arrears::List> list
+            = Arrears::compute(clsCurrentDb::shared(), filter, QDate::currentDate());
+        for (const Arrears::Household& h : list->households) {
+            lines << QStringList {h.building, h.room, h.number, h.name, MoneyText::figures(h.owed),
+                ChargeLedger::monthKey(h.oldest())}
+                         .join(QLatin1Char('\t'));
+        }
+        lines << QStringLiteral("合计\t") + MoneyText::figures(list->total);
+        if (list->households.isEmpty())
+            ToolOutput::note(QStringLiteral("没有符合条件的欠费住户。"));
+    } catch (const DbError& e) {
+        return ToolOutput::error(e.userMessage(QStringLiteral("欠费查询")));
+    }
+    return ToolOutput::lines(lines) ? Tool::Done : Tool::Failed;
+}
+
+int receipts(const Tool::Given& given)
+{
+    const QDate from = given.date(QStringLiteral("--from"));
+    const QDate to = given.date(QStringLiteral("--to"));
+    if (from > to) {
+        ToolOutput::error(QStringLiteral("--from 的日期 %1 在 --to 的日期 %2 之后")
+                              .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
+        return Tool::WrongUse;
+    }
+    if (!openForReport(given.argument(0)))
+        return Tool::Failed;
+    const Release release;
+    QStringList lines;
+    try {
+        qint64 total = 0;
+        const auto list = Payments::between(clsCurrentDb::shared(), from, to);
+        for (const Payments::Receipt& r : list) {
+            lines << QStringList {r.number, r.paidOn.toString(QStringLiteral("yyyy-MM-dd")), r.building,
+                r.room, r.ownerNo, r.ownerName, MoneyText::figures(r.amount), r.method, r.collector,
+                r.voided ? QStringLiteral("已作废") : QString()}
+                         .join(QLatin1Char('\t'));
+            if (!r.voided)
+                total += r.amount;
+        }
+        lines << QStringLiteral("合计\t") + MoneyText::figures(total);
+        if (list.isEmpty())
+            ToolOutput::note(QStringLiteral("没有符合条件的收据。"));
+    } catch (const DbError& e) {
+        return ToolOutput::error(e.userMessage(QStringLiteral("收据查询")));
+    }
+    return ToolOutput::lines(lines) ? Tool::Done : Tool::Failed;
+}
+
+} // namespace
+
+Tool::Command statementsCommand()
+{
+    Tool::Command c;
+    c.name = QStringLiteral("statements");
+    c.help = QStringLiteral("  把账单(与\"费用数据查询\"中\"生成账单\"相同)输出到标准输出;\n"
+                            "  --item 只列该收费项目,--name 只列该业主。数据库文件只读打开,不作任何修改。\n"
+                            "  输出为 UTF-8 文本,行尾为 CR LF;没有符合条件的账单时在标准错误上说明。\n");
+    c.arguments = {{QStringLiteral("文件"), true}};
+    c.options = {{QStringLiteral("--item"), Option::Kind::Text, QStringLiteral("收费项目"), false},
+        {QStringLiteral("--name"), Option::Kind::Text, QStringLiteral("业主名字"), false}};
+    c.run = statements;
+    return c;
+}
+
+Tool::Command arrearsCommand()
+{
+    Tool::Command c;
+    c.name = QStringLiteral("arrears");
+    c.help = QStringLiteral(
+        "  列出欠费的住户,每户一行:楼号、房间号、编号、名字、欠费金额、最早欠费月份(yyyy-MM),\n"
+        "  以制表符分隔,最后一行为合计;--building 只列该楼,--months 只列最早欠费超过 N 个月的住户。\n"
+        "  数据库文件只读打开,输出为 UTF-8 文本,行尾为 CR LF。\n");
+    c.arguments = {{QStringLiteral("文件"), true}};
+    c.options = {{QStringLiteral("--building"), Option::Kind::Text, QStringLiteral("楼号"), false},
+        {QStringLiteral("--months"), Option::Kind::Count, QStringLiteral("N"), false}};
+    c.run = arrears;
+    return c;
+}
+
+Tool::Command receiptsCommand()
+{
+    Tool::Command c;
+    c.name = QStringLiteral("receipts");
+    c.help = QStringLiteral(
+        "  列出收款日期在两个日期之间(含)的收据,日期写作 yyyy-MM-dd,每张一行:收据号、收款日期、\n"
+        "  楼号、房间号、编号、名字、金额、付款方式、收款人、状态,最后一行为合计(不含作废的收据)。\n"
+        "  数据库文件只读打开,输出为 UTF-8 文本,行尾为 CR LF。\n");
+    c.arguments = {{QStringLiteral("文件"), true}};
+    c.options = {{QStringLiteral("--from"), Option::Kind::Date, QStringLiteral("开始日期"), true},
+        {QStringLiteral("--to"), Option::Kind::Date, QStringLiteral("结束日期"), true}};
+    c.run = receipts;
+    return c;
+}
+
+} // namespace ReportCommands
