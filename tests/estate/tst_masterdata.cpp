@@ -420,6 +420,9 @@ void tst_MasterData::captionListsAndTabOrder()
         }
         // Labels whole, and every field inside the window.
         for (QLabel* label : form->findChildren<QLabel*>()) {
+            // The rooms window's notice of duplicate room numbers is no field's label.
+            if (label->objectName() == QLatin1String("lblDuplicates"))
+                continue;
             QVERIFY2(label->width() >= label->sizeHint().width(), size);
             QVERIFY2(inside.contains(label->buddy()->geometry().translated(
                          label->buddy()->parentWidget()->mapTo(form, QPoint(0, 0)))),
