@@ -5,6 +5,7 @@
 #include <DbError.h>
 #include <DbFile.h>
 #include <DeleteRules.h>
+#include <PaidCharges.h>
 #include <ReadingImport.h>
 #include <ReadingSheet.h>
 #include <SheetFile.h>
@@ -139,16 +140,31 @@ Plan plan(const ReadingSheet& sheet, const Options& o)
             form.countText = row.entry.trimmed();
             form.date = sheet.date();
             form.collector = o.collector;
-            const FeeEntry::Problem problem = checker.check(form).problem;
+            form.roomId = row.roomId;
+            form.memberId = row.memberId;
+            const FeeEntry::Checked checked = checker.check(form);
+            const FeeEntry::Problem problem = checked.problem;
             QVariantList monthCharges;
             for (qlonglong id : row.monthCharges)
                 monthCharges << id;
             const QString paid = c.charged && o.overwrite
                 ? DeleteRules::refusal(connection, QStringLiteral("tblAccount"), monthCharges)
                 : QString();
+            // A month before one that money was taken for would move that charge's amount.
+            using What = PaidCharges::Change::What;
+            const std::optional<PaidCharges::Moved> moved = problem != FeeEntry::Problem::None
+                    || (c.charged && !o.overwrite)
+                ? std::nullopt
+                : PaidCharges::wouldMove(connection,
+                    {row.memberId, sheet.item().id, sheet.date(),
+                        c.newMeter ? What::NewMeter : c.charged ? What::Overwrite : What::Insert},
+                    checked.charge.count);
             if (problem != FeeEntry::Problem::None) {
                 verdict = Verdict::Refused;
-                reason = FeeEntry::message(problem);
+                reason = FeeEntry::message(checked);
+            } else if (moved) {
+                verdict = Verdict::Refused;
+                reason = PaidCharges::refusal(*moved);
             } else if (c.charged && !o.overwrite) {
                 verdict = Verdict::Refused;
                 reason = warned ? kCharged + QStringLiteral(";另外") + c.reason : kCharged;

@@ -45,6 +45,148 @@ QString changeText(const Change& change, bool withYear)
     return {};
 }
 
+// One row of viewqry as the statement reads it.
+struct ViewRow
+{
+    QVariant item;
+    QVariant chargeType;
+    QVariant quantity;
+    QVariant date;
+    QVariant price;
+    qint64 member = 0;
+    qint64 charge = 0;
+    bool newMeter = false;
+};
+
+QVector<ViewRow> viewRowsOf(Connection& connection, qint64 member)
+{
+    QVector<ViewRow> rows;
+    const auto q = connection.openCursor(
+        QStringLiteral("SELECT 科目, 收费类型, 数量或面积, 收费日期, 单价, MemberKey, ChargeKey, NewMeter FROM viewqry "
+                       "WHERE MemberKey = ?"),
+        {member});
+    while (q->next()) {
+        rows << ViewRow {q->value(0), q->value(1), q->value(2), q->value(3), q->value(4), q->value(5).toLongLong(),
+            q->value(6).toLongLong(), ChargeAmount::isNewMeter(q->value(7))};
+    }
+    return rows;
+}
+
+QHash<qint64, std::optional<qint64>> centsOf(const QVector<ViewRow>& rows)
+{
+    QHash<qint64, std::optional<qint64>> cents;
+    ChargeAmount::Sections sections;
+    for (const ViewRow& r : rows) {
+        const ChargeAmount::Worked w = sections.add(r.member, r.item, r.quantity, r.chargeType, r.price, r.newMeter);
+        cents.insert(r.charge, w.charge.amount ? w.charge.amount->cents() : std::nullopt);
+    }
+    return cents;
+}
+
+} // namespace
+
+std::optional<Moved> wouldMove(Connection& connection, const Change& change, const QVariant& quantity)
+{
+    const QDate month(change.day.year(), change.day.month(), 1);
+    QHash<qint64, Moved> paid;
+    {
+        const auto q = connection.openCursor(
+            QStringLiteral("SELECT a.ID, a.isDate, p.ReceiptNo, s.科目 FROM tblAccount a JOIN tblPaymentLine l ON "
+                           "l.AccountID = a.ID JOIN tblPayment p ON p.ID = l.PaymentID JOIN tblSubject s ON s.ID = "
+                           "a.SubjectID WHERE p.VoidedAt IS NULL AND a.MemberID = ? AND a.SubjectID = ? AND a.isDate >= ? "
+                           "ORDER BY a.isDate, a.ID, p.ReceiptNo"),
+            {change.member, change.subject, DateText::toText(month)});
+        while (q->next()) {
+            Moved& m = paid[q->value(0).toLongLong()];
+            m.charge = q->value(0).toLongLong();
+            m.member = change.member;
+            m.day = dayOfStored(q->value(1));
+            m.item = q->value(3).toString().trimmed();
+            const QString receipt = q->value(2).toString();
+            if (!m.receipts.contains(receipt))
+                m.receipts << receipt;
+            m.cause = change;
+        }
+    }
+    if (paid.isEmpty())
+        return std::nullopt;
+    // The month's charges as they are, and the item's charge type and price of a new one.
+    QSet<qint64> replaced;
+    {
+        const auto q = connection.openCursor(
+            QStringLiteral("SELECT ID FROM tblAccount WHERE MemberID = ? AND SubjectID = ? AND isDate >= ? AND isDate < ?"),
+            {change.member, change.subject, DateText::monthStart(change.day), DateText::nextMonthStart(change.day)});
+        while (q->next())
+            replaced.insert(q->value(0).toLongLong());
+    }
+    ViewRow added;
+    {
+        const auto q = connection.openCursor(
+            QStringLiteral("SELECT s.科目, k.Name, s.单价 FROM tblSubject s LEFT JOIN tblClass k ON k.ID = s.ClassID "
+                           "WHERE s.ID = ?"),
+            {change.subject});
+        if (!q->next())
+            return std::nullopt;
+        added.item = q->value(0);
+        added.chargeType = q->value(1);
+        added.price = q->value(2);
+    }
+    added.quantity = ChargeAmount::storedQuantity(quantity);
+    added.date = DateText::toText(change.day);
+    added.member = change.member;
+    added.charge = -1;
+    added.newMeter = change.what == Change::What::NewMeter;
+
+    const QVector<ViewRow> before = viewRowsOf(connection, change.member);
+    // The same rows with the change made: the month's charges out, the new one among the item's
+    // rows by its date, after any of the same day.
+    QVector<ViewRow> after;
+    const QString item = added.item.toString().trimmed();
+    bool placed = change.what == Change::What::Delete;
+    for (const ViewRow& r : before) {
+        if (replaced.contains(r.charge))
+            continue;
+        if (!placed && !r.item.isNull() && r.item.toString().trimmed() == item && r.date.toString() > added.date.toString()) {
+            after << added;
+            placed = true;
+        }
+        after << r;
+    }
+    if (!placed)
+        after << added;
+    const QHash<qint64, std::optional<qint64>> was = centsOf(before);
+    const QHash<qint64, std::optional<qint64>> now = centsOf(after);
+    QList<qint64> ids = paid.keys();
+    std::sort(ids.begin(), ids.end(), [&paid](qint64 a, qint64 b) {
+        return paid[a].day != paid[b].day ? paid[a].day < paid[b].day : a < b;
+    });
+    for (qint64 id : ids) {
+        if (!now.contains(id) || now.value(id) != was.value(id))
+            return paid.value(id);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The household a resident's charges belong to: "1号楼 101 张三".
+QString householdOf(Connection& connection, qint64 member)
+{
+    const auto q = connection.openCursor(
+        QStringLiteral("SELECT c.CategoryName, r.SubCategoryName, m.名字 FROM tblMember m LEFT JOIN tblSubCategory r ON "
+                       "r.ID = m.SubCategoryID LEFT JOIN tblCategory c ON c.ID = r.CategoryID WHERE m.ID = ?"),
+        {member});
+    if (!q->next())
+        return {};
+    QStringList parts;
+    for (int i = 0; i < 3; ++i) {
+        const QString part = q->value(i).toString().trimmed();
+        if (!part.isEmpty())
+            parts << part;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 QHash<qint64, Worked> amountsOf(Connection& connection, const QList<qint64>& members)
@@ -122,6 +264,10 @@ Guard::Guard(Connection& connection, const QList<Change>& changes)
             members.insert(member);
         }
     }
+    QSet<qint64> changed;
+    for (const Change& c : changes)
+        changed.insert(c.member);
+    m_members = int(changed.size());
     if (m_paid.isEmpty())
         return;
     QList<qint64> list(members.cbegin(), members.cend());
@@ -171,6 +317,8 @@ std::optional<Moved> Guard::firstMoved() const
             if (!moved.cause || moved.cause->day < c.day)
                 moved.cause = c;
         }
+        if (m_members > 1)
+            moved.household = householdOf(m_connection, p.member);
         return moved;
     }
     return std::nullopt;
@@ -187,7 +335,9 @@ QString refusal(const Moved& moved)
     const bool withYear = moved.cause && moved.cause->day.year() != moved.day.year();
     const QString receipts = moved.receipts.join(QStringLiteral("、"));
     const QString which = moved.receipts.size() > 1 ? QStringLiteral("这些收据") : QStringLiteral("该收据");
-    const QString paid = QStringLiteral("%1%2已由收据 %3 收款").arg(monthOf(moved.day, withYear), moved.item, receipts);
+    const QString whose = moved.household.isEmpty() ? QString() : moved.household + QStringLiteral("的");
+    const QString paid
+        = QStringLiteral("%1%2%3已由收据 %4 收款").arg(whose, monthOf(moved.day, withYear), moved.item, receipts);
     const QString change = moved.cause ? changeText(*moved.cause, withYear) : QStringLiteral("这次修改");
     return QStringLiteral("%1,%2会改变它的金额,请先作废%3。").arg(paid, change, which);
 }

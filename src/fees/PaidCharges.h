@@ -43,6 +43,8 @@ struct Moved
     QDate day;
     QStringList receipts; // the receipts that paid it, in number order
     std::optional<Change> cause; // the change before it in its chain, when one is known
+    // "1号楼 101 张三" when the changes concern several households, so that the clerk knows whose.
+    QString household;
 };
 
 class Guard
@@ -73,11 +75,18 @@ private:
     QList<Change> m_changes;
     QHash<qint64, Paid> m_paid; // the paid charges the changes could reach
     QHash<qint64, std::optional<qint64>> m_before; // their amounts in cents before the changes
+    int m_members = 0; // the households the changes concern
 };
 
 // The sentence for the clerk: "11月水费已由收据 2026-000001 收款,修改10月读数会改变它的金额,
 // 请先作废该收据。"
 QString refusal(const Moved& moved);
+
+// Whether recording `quantity` (a count as stored: a reading, an area, -1 for none) for the
+// resident's item in the month of the change, in place of the month's charges, would move the
+// amount of a paid charge; the charge, or nothing. Reads only, for a dry run that must give the
+// verdicts the run gives; the run itself is guarded by Guard.
+std::optional<Moved> wouldMove(Connection& connection, const Change& change, const QVariant& quantity);
 
 // The amounts in whole cents of the residents' charges, by charge, as the statement works them
 // out (none for a charge that cannot be billed), with each charge's item and date.

@@ -344,6 +344,41 @@ private slots:
         QVERIFY2(!run.out.contains(QStringLiteral("请重新输入")), qPrintable(run.out));
     }
 
+    // Correcting November when December is paid would move December's amount: the dry run and the
+    // run both refuse the line, naming December's receipt, and nothing is written.
+    void monthBeforeAPaidOneRefused()
+    {
+        clsCurrentDb& db = clsCurrentDb::shared();
+        const qint64 december = m_estate->db->exec(QStringLiteral("SELECT ID FROM tblAccount WHERE MemberID = 1 "
+                                                                  "AND isDate >= '2026-12-01 00:00:00'")).toLongLong();
+        Payments::Request r;
+        r.member = 1;
+        r.charges = {december};
+        for (const ChargeDue& c : ChargeLedger::openOf(db, 1)) {
+            if (c.chargeId == december)
+                r.amount = c.owed();
+        }
+        r.owedSeen = r.amount;
+        r.paidOn = QDate(2026, 12, 10);
+        r.method = QStringLiteral("现金");
+        r.now = QDateTime(r.paidOn, QTime(10, 0, 0));
+        QCOMPARE(int(Payments::record(db, r).outcome), int(Payments::Outcome::Recorded));
+        clsCurrentDb::releaseShared();
+
+        const QString file = sheet({"楼号,房间号,读数", "1号楼,101,152"});
+        const QStringList args {"readings", m_estate->db->path(), file, "--item", "水费", "--date", "2026-11-15",
+            "--overwrite"};
+        const QStringList november = m_estate->charges(1, QDate(2026, 11, 15));
+        const QString refusal
+            = QStringLiteral("12月水费已由收据 2026-000001 收款,修改11月读数会改变它的金额,请先作废该收据。");
+        for (const QStringList& extra : {QStringList {"--dry-run"}, QStringList()}) {
+            const ToolRun run = runTool(args + extra);
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.out.contains(QStringLiteral("第 2 行")) && run.out.contains(refusal), qPrintable(run.out));
+            QCOMPARE(m_estate->charges(1, QDate(2026, 11, 15)), november);
+        }
+    }
+
     // The same sheet in the Chinese code page, and as a workbook typed with numbers: the same lines.
     void otherForms_data()
     {
