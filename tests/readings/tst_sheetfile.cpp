@@ -406,6 +406,12 @@ private slots:
                                QByteArray(1024, ' '), halfTheWhole, "<sheetData/></worksheet>"}}})
             << QStringLiteral("合计超过 %1 MB").arg(SheetFile::kMaxWorkbookBytes >> 20);
 
+        QMap<QString, QByteArray> crowded = TestSheets::workbookParts(sharedOnRows, {}, "<si><t>x</t></si>");
+        for (int i = 0; i <= 10000; ++i)
+            crowded.insert(QStringLiteral("xl/media/%1.txt").arg(i), "x");
+        QTest::newRow("an archive listing more parts than any workbook has")
+            << workbook(QStringLiteral("crowded.xlsx"), crowded) << QStringLiteral("部分太多");
+
         const QString small = workbook(QStringLiteral("small.xlsx"),
             TestSheets::workbookParts(
                 "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>读数</t></is></c></row>"
