@@ -152,9 +152,17 @@ Result writeRecordset(Recordset& rs, const QString& path, const Progress& progre
                 // A date in another form (a bare date) goes the long way, through a date and time.
                 value = date.isEmpty() ? rs.value(f) : QVariant(date);
             }
-            if (value.typeId() == QMetaType::QString
-                && value.toString().size() > XlsxSheetWriter::MaxTextLength)
-                result.shortened << QStringLiteral("第 %1 行“%2”").arg(n + 1).arg(rs.fieldName(f));
+            if (value.typeId() == QMetaType::QString) {
+                const QString text = value.toString();
+                const qsizetype shown = XlsxSheetWriter::shownLength(text);
+                if (shown < text.size()) {
+                    QString cell = QStringLiteral("第 %1 行“%2”").arg(n + 1).arg(rs.fieldName(f));
+                    // A text whose escapes take the room holds fewer than a cell's characters.
+                    if (shown < XlsxSheetWriter::MaxTextLength)
+                        cell += QStringLiteral("(只有前 %1 个字)").arg(shown);
+                    result.shortened << cell;
+                }
+            }
             if (!sheet.writeValue(n, f, value)) {
                 result.errorText = sheet.errorText();
                 rs.setPosition(rs.RecordCount());

@@ -28,15 +28,55 @@ QString reasonFor(int code)
     }
 }
 
-// Cuts a text to what a cell holds, without splitting a character made of two UTF-16 units.
-QByteArray cellText(const QString& text)
+// An underscore that begins a run such as _x003D_, which a spreadsheet reads as the character it
+// names (letter case aside, as it reads them).
+bool beginsRun(const QString& text, qsizetype i)
 {
-    if (text.size() <= XlsxSheetWriter::MaxTextLength)
-        return text.toUtf8();
-    int length = XlsxSheetWriter::MaxTextLength;
-    if (text.at(length - 1).isHighSurrogate())
-        --length;
-    return text.left(length).toUtf8();
+    if (i + 6 >= text.size() || text[i] != u'_' || text[i + 1] != u'x' || text[i + 6] != u'_')
+        return false;
+    for (qsizetype h = i + 2; h < i + 6; ++h) {
+        const char16_t c = text[h].unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return true;
+}
+
+const QString kEscapedUnderscore = QStringLiteral("_x005F_");
+
+// The text as the sheet's XML holds it, and how much of the text a cell shows: an underscore that
+// begins a run is written _x005F_, so that a spreadsheet shows the text as it stands. A cell
+// shows MaxTextLength characters at most, and the library takes a text of at most as many
+// characters as written, escapes included; a text is cut to both, never within a character made
+// of two UTF-16 units. (The library escapes control characters itself, after its count.)
+qsizetype written(const QString& text, QString* out)
+{
+    const qsizetype limit = XlsxSheetWriter::MaxTextLength;
+    if (text.size() <= limit && !text.contains(QLatin1String("_x"))) {
+        if (out)
+            *out = text;
+        return text.size();
+    }
+    if (out)
+        out->reserve(qMin(text.size(), limit));
+    qsizetype shown = 0;
+    qsizetype length = 0; // characters written, a pair of UTF-16 units counting one
+    while (shown < text.size()) {
+        const bool run = beginsRun(text, shown);
+        const bool pair
+            = text[shown].isHighSurrogate() && shown + 1 < text.size() && text[shown + 1].isLowSurrogate();
+        const qsizetype units = pair ? 2 : 1;
+        const qsizetype adds = run ? kEscapedUnderscore.size() : 1;
+        if (shown + units > limit || length + adds > limit)
+            break;
+        if (out && run)
+            *out += kEscapedUnderscore;
+        else if (out)
+            *out += QStringView(text).mid(shown, units);
+        shown += units;
+        length += adds;
+    }
+    return shown;
 }
 
 bool isNumber(const QVariant& value)
@@ -97,7 +137,9 @@ bool XlsxSheetWriter::writeText(int row, int column, const QString& text)
 {
     if (text.isEmpty())
         return true; // an empty text leaves the cell empty
-    const QByteArray utf8 = cellText(text);
+    QString held;
+    written(text, &held);
+    const QByteArray utf8 = held.toUtf8();
     const lxw_error result = worksheet_write_string(
         m_sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column), utf8.constData(), nullptr);
     return result == LXW_NO_ERROR || fail(result, "worksheet_write_string");
@@ -140,6 +182,11 @@ bool XlsxSheetWriter::close()
         return fail(result, "workbook_close");
     }
     return true;
+}
+
+qsizetype XlsxSheetWriter::shownLength(const QString& text)
+{
+    return written(text, nullptr);
 }
 
 QString XlsxSheetWriter::dateText(const QDateTime& value)

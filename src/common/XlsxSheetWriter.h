@@ -13,7 +13,8 @@ struct lxw_worksheet;
 // No widgets: the export and the benchmark use it alike.
 //
 // Rows and columns count from 0 and must be written in order: a row once left is not written
-// again. Texts longer than a sheet cell holds are cut to what it holds.
+// again. A text is shown in the sheet as it stands, even one that reads like the sheet's own
+// escapes (_x003D_); texts longer than a sheet cell holds are cut to what it holds.
 class XlsxSheetWriter
 {
 public:
@@ -49,6 +50,9 @@ public:
     QString errorText() const { return m_error; }
 
     static QString dateText(const QDateTime& value);
+    // How many characters (UTF-16 units) of the text a cell shows: all of them, or fewer when the
+    // text is longer than a cell holds, or its escapes make it so.
+    static qsizetype shownLength(const QString& text);
 
 private:
     bool fail(int code, const char* step);

@@ -24,14 +24,24 @@ QString decodeText(const QByteArray& bytes)
     return gb18030(bytes);
 }
 
-bool readCsv(const QByteArray& bytes, Sheet* sheet, QString* error)
+bool isText(const QByteArray& bytes, QString* error)
 {
-    *sheet = Sheet();
     if (bytes.contains('\0') && !bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF")) {
         *error = QStringLiteral("这个文件不是 .xlsx 表格,也不是 .csv 文本文件");
         return false;
     }
-    const QString text = decodeText(bytes);
+    return true;
+}
+
+bool readCsv(const QByteArray& bytes, Sheet* sheet, QString* error)
+{
+    *sheet = Sheet();
+    return isText(bytes, error) && readCsvText(decodeText(bytes), sheet, error);
+}
+
+bool readCsvText(const QString& text, Sheet* sheet, QString* error)
+{
+    *sheet = Sheet();
 
     // The separator is the one the first line uses most, outside quotes.
     int commas = 0, tabs = 0, semicolons = 0;
@@ -51,6 +61,7 @@ bool readCsv(const QByteArray& bytes, Sheet* sheet, QString* error)
     const QChar separator = tabs > commas && tabs >= semicolons ? u'\t' : semicolons > commas ? u';' : u',';
 
     qint64 cells = 0;
+    qint64 characters = 0;
     int line = 1;
     int recordLine = 1;
     SheetRow row;
@@ -58,6 +69,7 @@ bool readCsv(const QByteArray& bytes, Sheet* sheet, QString* error)
     bool inQuotes = false;
     bool fieldQuoted = false;
     const auto endField = [&] {
+        characters += field.size();
         SheetCell cell;
         if (!field.isEmpty() || fieldQuoted) {
             cell.type = SheetCell::Type::Text;
@@ -79,10 +91,23 @@ bool readCsv(const QByteArray& bytes, Sheet* sheet, QString* error)
         }
         row = SheetRow();
         if (cells > kMaxCells) {
-            *error = QStringLiteral("表格太大(超过 %1 个单元格)").arg(kMaxCells);
+            *error = tooLarge(QStringLiteral("超过 %1 个单元格").arg(kMaxCells));
             *sheet = Sheet();
             return false;
         }
+        if (characters > kMaxSheetChars) {
+            *error = textTooLarge();
+            *sheet = Sheet();
+            return false;
+        }
+        return true;
+    };
+    // Said as soon as the field grows beyond a cell, not once the whole of it is read.
+    const auto fieldTooLong = [&] {
+        if (field.size() <= kMaxCellChars)
+            return false;
+        *error = cellTooLong(QStringLiteral("第 %1 行第 %2 列").arg(recordLine).arg(row.cells.size() + 1));
+        *sheet = Sheet();
         return true;
     };
     const qsizetype n = text.size();
@@ -100,6 +125,8 @@ bool readCsv(const QByteArray& bytes, Sheet* sheet, QString* error)
                 if (c == u'\n' || (c == u'\r' && !(i + 1 < n && text[i + 1] == u'\n')))
                     ++line;
                 field += c;
+                if (fieldTooLong())
+                    return false;
             }
             continue;
         }
@@ -109,7 +136,12 @@ bool readCsv(const QByteArray& bytes, Sheet* sheet, QString* error)
         } else if (c == separator) {
             endField();
             if (cells + row.cells.size() > kMaxCells) {
-                *error = QStringLiteral("表格太大(超过 %1 个单元格)").arg(kMaxCells);
+                *error = tooLarge(QStringLiteral("超过 %1 个单元格").arg(kMaxCells));
+                *sheet = Sheet();
+                return false;
+            }
+            if (characters > kMaxSheetChars) {
+                *error = textTooLarge();
                 *sheet = Sheet();
                 return false;
             }
@@ -122,6 +154,8 @@ bool readCsv(const QByteArray& bytes, Sheet* sheet, QString* error)
             recordLine = line;
         } else {
             field += c;
+            if (fieldTooLong())
+                return false;
         }
     }
     if (inQuotes) {

@@ -5,6 +5,40 @@
 
 namespace SheetFile {
 
+QString tooLarge(const QString& what)
+{
+    return QStringLiteral("表格太大(%1)").arg(what);
+}
+
+QString cellTooLong(const QString& where)
+{
+    return QStringLiteral("表格中%1的内容超过 %2 个字(一个单元格最多能放的字数)")
+        .arg(where)
+        .arg(kMaxCellChars);
+}
+
+QString textTooLarge()
+{
+    return tooLarge(QStringLiteral("各单元格的内容合计超过 %1 万个字").arg(kMaxSheetChars / 10000));
+}
+
+QString columnName(int column)
+{
+    QString name;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        name.prepend(QChar(u'A' + (c - 1) % 26));
+    return name;
+}
+
+namespace {
+
+QString fileTooLarge(const QString& path, qint64 limit)
+{
+    return QStringLiteral("文件 %1 太大(超过 %2 MB),不像是一个月的读数或住户表").arg(path).arg(limit >> 20);
+}
+
+} // namespace
+
 bool read(const QString& path, Sheet* sheet, QString* error)
 {
     *sheet = Sheet();
@@ -18,7 +52,7 @@ bool read(const QString& path, Sheet* sheet, QString* error)
         return false;
     }
     if (info.size() > kMaxFileBytes) {
-        *error = QStringLiteral("文件 %1 太大(超过 256 MB),不像是一个月的读数或住户表").arg(path);
+        *error = fileTooLarge(path, kMaxFileBytes);
         return false;
     }
     QFile file(path);
@@ -42,12 +76,23 @@ bool read(const QString& path, Sheet* sheet, QString* error)
         *error = QStringLiteral("%1 不是有效的 .xlsx 文件(可能已经损坏)").arg(info.fileName());
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("无法读取文件 %1:%2").arg(path, file.errorString());
+    if (info.size() > kMaxPartBytes) {
+        *error = fileTooLarge(path, kMaxPartBytes);
         return false;
     }
-    return readCsv(bytes, sheet, error);
+    // The bytes go as soon as they are text: a large file is not held twice while its cells are made.
+    QString text;
+    {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            *error = QStringLiteral("无法读取文件 %1:%2").arg(path, file.errorString());
+            return false;
+        }
+        if (!isText(bytes, error))
+            return false;
+        text = decodeText(bytes);
+    }
+    return readCsvText(text, sheet, error);
 }
 
 } // namespace SheetFile

@@ -19,13 +19,14 @@
 
 namespace {
 
-// "A", "B", … "AA" as the spreadsheet names its columns.
-QString columnName(int column)
+// A heading as its column's choice shows it: a cell may hold thousands of characters, a box a line.
+QString shortHeading(const QString& heading)
 {
-    QString name;
-    for (int c = column + 1; c > 0; c = (c - 1) / 26)
-        name.prepend(QChar(u'A' + (c - 1) % 26));
-    return name;
+    constexpr int kShown = 40;
+    if (heading.size() <= kShown)
+        return heading;
+    const int cut = heading.at(kShown - 1).isHighSurrogate() ? kShown - 1 : kShown;
+    return heading.left(cut) + QStringLiteral("…");
 }
 
 } // namespace
@@ -144,7 +145,7 @@ void SheetSource::read()
     const QVector<int> found = ColumnMatch::match(headings, m_fields, &ambiguous);
     QStringList choices {QStringLiteral("(无)")};
     for (int c = 0; c < headings.size(); ++c)
-        choices << columnName(c) + QStringLiteral(": ") + headings[c];
+        choices << SheetFile::columnName(c) + QStringLiteral(": ") + shortHeading(headings[c]);
     for (int f = 0; f < m_boxes.size(); ++f) {
         const QSignalBlocker quiet(m_boxes[f]);
         m_boxes[f]->addItems(choices);

@@ -8,8 +8,11 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <unzip.h>
 
 namespace SheetFile {
@@ -28,7 +31,68 @@ QString damaged(const QString& what)
     return QStringLiteral("这个 .xlsx 文件已经损坏或不是表格文件(%1)").arg(what);
 }
 
-// The workbook's zip archive, read entry by entry through minizip.
+// The bytes of the archive's open part as they inflate, for the XML reader to take a piece at a
+// time: a part is never held whole, and its reading stops at the bound it was given, whatever the
+// archive says of its size.
+class PartDevice : public QIODevice
+{
+public:
+    PartDevice(unzFile zip, qint64 limit)
+        : m_zip(zip)
+        , m_limit(limit)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 inflated() const { return m_inflated; }
+    bool beyondLimit() const { return m_beyondLimit; }
+    bool failed() const { return m_failed; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (m_beyondLimit || m_failed)
+            return -1;
+        const int n = unzReadCurrentFile(m_zip, data, unsigned(qMin<qint64>(maxSize, 1 << 20)));
+        if (n < 0) {
+            m_failed = true;
+            return -1;
+        }
+        m_inflated += n;
+        if (m_inflated > m_limit) {
+            m_beyondLimit = true;
+            return -1;
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    unzFile m_zip;
+    qint64 m_limit;
+    qint64 m_inflated = 0;
+    bool m_beyondLimit = false;
+    bool m_failed = false;
+};
+
+QString megabytes(qint64 bytes)
+{
+    return QStringLiteral("%1 MB").arg(bytes >> 20);
+}
+
+QString partTooLarge(const QString& name)
+{
+    return tooLarge(QStringLiteral("%1 解压后超过 %2").arg(name, megabytes(kMaxPartBytes)));
+}
+
+QString workbookTooLarge()
+{
+    return tooLarge(QStringLiteral("各部分解压后合计超过 %1").arg(megabytes(kMaxWorkbookBytes)));
+}
+
+// The workbook's zip archive, its parts read through minizip as they inflate, each within what a
+// part may hold and all of them within what the workbook may.
 class Archive
 {
 public:
@@ -46,13 +110,35 @@ public:
 
     bool isOpen() const { return m_zip != nullptr; }
 
-    enum class Entry { Read, Missing, Failed };
-    // The entry's bytes, never more than the largest file taken.
-    Entry read(const QString& name, QByteArray* out, QString* error)
+    // The parts the archive lists: a workbook has a few dozen; looking a part up goes through them.
+    bool listsFewParts() const
     {
-        out->clear();
-        // Names are compared without regard to letter case: some programs write them differently.
-        if (unzLocateFile(m_zip, name.toUtf8().constData(), 2) != UNZ_OK)
+        unz_global_info64 info {};
+        return unzGetGlobalInfo64(m_zip, &info) == UNZ_OK && info.number_entry <= kMaxEntries;
+    }
+
+    // The inflated size the archive records for a part; -1 when there is no such part.
+    qint64 recordedSize(const QString& name)
+    {
+        unz_file_info64 info {};
+        if (!locate(name)
+            || unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return -1;
+        return info.uncompressed_size > quint64(std::numeric_limits<qint64>::max())
+            ? std::numeric_limits<qint64>::max()
+            : qint64(info.uncompressed_size);
+    }
+
+    // Bytes inflated so far.
+    qint64 inflated() const { return m_inflated; }
+
+    enum class Entry { Read, Missing, Failed };
+    using Parse = std::function<bool(QIODevice*)>;
+    // The part given to `parse` as it inflates. A part whose recorded size is beyond its bound is
+    // refused before a byte of it is inflated; one that inflates beyond it, as it does.
+    Entry read(const QString& name, const Parse& parse, QString* error)
+    {
+        if (!locate(name))
             return Entry::Missing;
         unz_file_info64 info {};
         if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
@@ -63,38 +149,38 @@ public:
             *error = QStringLiteral("这个 .xlsx 文件有密码保护,请先在表格程序中取消密码");
             return Entry::Failed;
         }
-        if (info.uncompressed_size > quint64(kMaxFileBytes)) {
-            *error = QStringLiteral("表格太大(%1 解压后超过 256 MB)").arg(name);
+        const qint64 room = kMaxWorkbookBytes - m_inflated;
+        if (info.uncompressed_size > quint64(kMaxPartBytes)) {
+            *error = partTooLarge(name);
+            return Entry::Failed;
+        }
+        if (info.uncompressed_size > quint64(room)) {
+            *error = workbookTooLarge();
             return Entry::Failed;
         }
         if (unzOpenCurrentFile(m_zip) != UNZ_OK) {
             *error = damaged(name);
             return Entry::Failed;
         }
-        out->reserve(qsizetype(info.uncompressed_size));
-        char buffer[65536];
-        int n = 0;
-        // The size recorded in the archive may lie: the bytes read are counted, too.
-        while ((n = unzReadCurrentFile(m_zip, buffer, sizeof buffer)) > 0) {
-            if (out->size() + n > kMaxFileBytes) {
-                unzCloseCurrentFile(m_zip);
-                *error = QStringLiteral("表格太大(%1 解压后超过 256 MB)").arg(name);
-                return Entry::Failed;
-            }
-            out->append(buffer, n);
-        }
+        PartDevice part(m_zip, qMin(kMaxPartBytes, room));
+        const bool parsed = parse(&part);
+        m_inflated += part.inflated();
         const int closed = unzCloseCurrentFile(m_zip);
-        if (n < 0 || closed != UNZ_OK) {
+        if (part.beyondLimit()) {
+            *error = kMaxPartBytes <= room ? partTooLarge(name) : workbookTooLarge();
+            return Entry::Failed;
+        }
+        if (part.failed() || (parsed && closed != UNZ_OK)) {
             *error = damaged(name);
             return Entry::Failed;
         }
-        return Entry::Read;
+        return parsed ? Entry::Read : Entry::Failed;
     }
 
     // A part the workbook cannot be without: its absence is said as given.
-    bool readRequired(const QString& name, QByteArray* out, QString* error, const QString& whenMissing)
+    bool readRequired(const QString& name, const Parse& parse, QString* error, const QString& whenMissing)
     {
-        switch (read(name, out, error)) {
+        switch (read(name, parse, error)) {
         case Entry::Read:
             return true;
         case Entry::Missing:
@@ -107,10 +193,18 @@ public:
     }
 
 private:
+    // Names are compared without regard to letter case: some programs write them differently.
+    bool locate(const QString& name) { return unzLocateFile(m_zip, name.toUtf8().constData(), 2) == UNZ_OK; }
+
+    static constexpr quint64 kMaxEntries = 10000;
+
     unzFile m_zip;
+    qint64 m_inflated = 0;
 };
 
-// Texts may carry characters a file cannot hold as XML, written as _xHHHH_.
+// Texts may carry characters a file cannot hold as XML, written as _xHHHH_; an underscore that
+// would begin such a run is itself written _x005F_. Each <t> is read on its own, as spreadsheet
+// programs read it.
 QString unescaped(const QString& text)
 {
     if (!text.contains(QLatin1String("_x")))
@@ -137,9 +231,16 @@ bool xmlFailed(const QXmlStreamReader& xml, const QString& part, QString* error)
     return true;
 }
 
+// Nothing but blanks: such a cell counts as empty. Looked at without copying the text.
+bool isBlank(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+}
+
 // The text of a string item (<si> or <is>): its own <t>, or the <t> of each run, without the
-// phonetic guide (<rPh>) some East Asian files add.
-QString stringItem(QXmlStreamReader& xml)
+// phonetic guide (<rPh>) some East Asian files add. Nothing when it holds more than a cell can:
+// the rest of the item is then not read.
+std::optional<QString> stringItem(QXmlStreamReader& xml)
 {
     QString text;
     int phonetic = 0;
@@ -149,8 +250,11 @@ QString stringItem(QXmlStreamReader& xml)
         if (token == QXmlStreamReader::StartElement) {
             if (xml.name() == QLatin1String("rPh"))
                 ++phonetic;
-            else if (xml.name() == QLatin1String("t") && phonetic == 0)
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            else if (xml.name() == QLatin1String("t") && phonetic == 0) {
+                text += unescaped(xml.readElementText(QXmlStreamReader::IncludeChildElements));
+                if (text.size() > kMaxCellChars)
+                    return std::nullopt;
+            }
         } else if (token == QXmlStreamReader::EndElement) {
             if (xml.name() == QLatin1String("rPh"))
                 --phonetic;
@@ -158,17 +262,23 @@ QString stringItem(QXmlStreamReader& xml)
                 break;
         }
     }
-    return unescaped(text);
+    return text;
 }
 
-bool readSharedStrings(const QByteArray& bytes, QStringList* strings, QString* error)
+// A blank text is kept as no text at all: a cell showing it is empty, however many cells do.
+bool readSharedStrings(QIODevice* part, QStringList* strings, QString* error)
 {
-    QXmlStreamReader xml(bytes);
+    QXmlStreamReader xml(part);
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si")) {
-            *strings << stringItem(xml);
+            std::optional<QString> text = stringItem(xml);
+            if (!text) {
+                *error = cellTooLong(QStringLiteral("有一格"));
+                return false;
+            }
+            *strings << (isBlank(*text) ? QString() : *std::move(text));
             if (strings->size() > kMaxCells) {
-                *error = QStringLiteral("表格太大(超过 %1 个单元格)").arg(kMaxCells);
+                *error = tooLarge(QStringLiteral("超过 %1 个单元格").arg(kMaxCells));
                 return false;
             }
         }
@@ -234,10 +344,10 @@ bool isDateCode(const QString& code)
 }
 
 // Which cell formats (by index) show their number as a date.
-bool readStyles(const QByteArray& bytes, QVector<bool>* dateStyles, QString* error)
+bool readStyles(QIODevice* part, QVector<bool>* dateStyles, QString* error)
 {
     QHash<int, QString> codes;
-    QXmlStreamReader xml(bytes);
+    QXmlStreamReader xml(part);
     bool inCellFormats = false;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
@@ -276,56 +386,57 @@ bool truthy(QStringView value)
 // The first worksheet that is not hidden, and the workbook's date system.
 bool readWorkbook(Archive& zip, Workbook* book, QString* error)
 {
-    QByteArray bytes;
-    if (!zip.readRequired(QStringLiteral("xl/workbook.xml"), &bytes, error,
-            QStringLiteral("这个文件不是 .xlsx 表格(压缩包中没有工作簿)")))
-        return false;
     QString firstId;
     QString visibleId;
-    QXmlStreamReader xml(bytes);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const QXmlStreamAttributes a = xml.attributes();
-        if (xml.name() == QLatin1String("workbookPr")) {
-            book->date1904 = truthy(a.value(QLatin1String("date1904")));
-        } else if (xml.name() == QLatin1String("sheet")) {
-            QString id = a.value(kRelationships, QLatin1String("id")).toString();
-            if (id.isEmpty()) {
-                for (const QXmlStreamAttribute& attribute : a) {
-                    if (attribute.name() == QLatin1String("id"))
-                        id = attribute.value().toString();
+    const auto sheets = [&](QIODevice* part) {
+        QXmlStreamReader xml(part);
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const QXmlStreamAttributes a = xml.attributes();
+            if (xml.name() == QLatin1String("workbookPr")) {
+                book->date1904 = truthy(a.value(QLatin1String("date1904")));
+            } else if (xml.name() == QLatin1String("sheet")) {
+                QString id = a.value(kRelationships, QLatin1String("id")).toString();
+                if (id.isEmpty()) {
+                    for (const QXmlStreamAttribute& attribute : a) {
+                        if (attribute.name() == QLatin1String("id"))
+                            id = attribute.value().toString();
+                    }
                 }
+                if (firstId.isEmpty())
+                    firstId = id;
+                const QStringView state = a.value(QLatin1String("state"));
+                if (visibleId.isEmpty() && state != QLatin1String("hidden")
+                    && state != QLatin1String("veryHidden"))
+                    visibleId = id;
             }
-            if (firstId.isEmpty())
-                firstId = id;
-            const QStringView state = a.value(QLatin1String("state"));
-            if (visibleId.isEmpty() && state != QLatin1String("hidden")
-                && state != QLatin1String("veryHidden"))
-                visibleId = id;
         }
-    }
-    if (xmlFailed(xml, QStringLiteral("workbook.xml"), error))
+        return !xmlFailed(xml, QStringLiteral("workbook.xml"), error);
+    };
+    if (!zip.readRequired(QStringLiteral("xl/workbook.xml"), sheets, error,
+            QStringLiteral("这个文件不是 .xlsx 表格(压缩包中没有工作簿)")))
         return false;
     const QString wanted = visibleId.isEmpty() ? firstId : visibleId;
     if (wanted.isEmpty()) {
         *error = QStringLiteral("这个表格文件中没有工作表");
         return false;
     }
-    QByteArray rels;
-    if (zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), &rels, error) == Archive::Entry::Failed)
-        return false;
-    QXmlStreamReader relations(rels);
-    while (!relations.atEnd()) {
-        if (relations.readNext() == QXmlStreamReader::StartElement
-            && relations.name() == QLatin1String("Relationship")
-            && relations.attributes().value(QLatin1String("Id")) == wanted) {
-            const QString target = relations.attributes().value(QLatin1String("Target")).toString();
-            book->sheetPath
-                = target.startsWith(u'/') ? target.mid(1) : QDir::cleanPath(QStringLiteral("xl/") + target);
+    // Without the workbook's relations the sheet is where spreadsheet programs put the first one.
+    const auto relations = [&](QIODevice* part) {
+        QXmlStreamReader xml(part);
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement
+                && xml.name() == QLatin1String("Relationship")
+                && xml.attributes().value(QLatin1String("Id")) == wanted) {
+                const QString target = xml.attributes().value(QLatin1String("Target")).toString();
+                book->sheetPath = target.startsWith(u'/') ? target.mid(1)
+                                                          : QDir::cleanPath(QStringLiteral("xl/") + target);
+            }
         }
-    }
-    return rels.isEmpty() || !xmlFailed(relations, QStringLiteral("workbook.xml.rels"), error);
+        return !xmlFailed(xml, QStringLiteral("workbook.xml.rels"), error);
+    };
+    return zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), relations, error) != Archive::Entry::Failed;
 }
 
 // "B12" → column 1; -1 when it is no cell reference.
@@ -363,19 +474,68 @@ QDateTime fromSerial(double serial, bool date1904)
     return QDateTime(day, QTime(0, 0).addSecs(int(seconds)));
 }
 
-SheetCell makeCell(QStringView type, const QString& value, const QString& inlineText, int style,
+// What a cell's type attribute says it holds.
+enum class Kind { Number, Shared, Inline, Formula, Boolean, Error, Date };
+
+Kind kindOf(QStringView type)
+{
+    if (type == QLatin1String("s"))
+        return Kind::Shared;
+    if (type == QLatin1String("inlineStr"))
+        return Kind::Inline;
+    if (type == QLatin1String("str"))
+        return Kind::Formula;
+    if (type == QLatin1String("b"))
+        return Kind::Boolean;
+    if (type == QLatin1String("e"))
+        return Kind::Error;
+    if (type == QLatin1String("d"))
+        return Kind::Date;
+    return Kind::Number;
+}
+
+// A number already written as the sheet shows numbers (an optional minus, digits without a
+// leading zero, a point and digits without a trailing zero), short enough to be within range:
+// most cells of a sheet, kept as they stand.
+bool isPlainNumber(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 20)
+        return false;
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    qsizetype i = text[0] == u'-' ? 1 : 0;
+    const qsizetype start = i;
+    bool nonZero = false;
+    for (; i < text.size() && digit(text[i]); ++i)
+        nonZero = nonZero || text[i] != u'0';
+    const qsizetype whole = i - start;
+    if (whole == 0 || (whole > 1 && text[start] == u'0'))
+        return false;
+    if (i < text.size()) {
+        if (text[i] != u'.' || i + 1 == text.size() || text.back() == u'0')
+            return false;
+        for (++i; i < text.size(); ++i) {
+            if (!digit(text[i]))
+                return false;
+            nonZero = nonZero || text[i] != u'0';
+        }
+    }
+    return nonZero || start == 0;
+}
+
+SheetCell makeCell(Kind kind, const QString& value, const QString& inlineText, int style,
     const QStringList& strings, const QVector<bool>& dateStyles, bool date1904, bool* ok)
 {
     SheetCell cell;
     *ok = true;
-    if (type == QLatin1String("inlineStr")) {
+    if (kind == Kind::Inline) {
         cell.type = SheetCell::Type::Text;
         cell.text = inlineText;
         return cell;
     }
     if (value.isEmpty())
         return cell;
-    if (type == QLatin1String("s")) {
+    switch (kind) {
+    case Kind::Shared: {
         bool number = false;
         const int index = value.trimmed().toInt(&number);
         if (!number || index < 0 || index >= strings.size()) {
@@ -384,16 +544,21 @@ SheetCell makeCell(QStringView type, const QString& value, const QString& inline
         }
         cell.type = SheetCell::Type::Text;
         cell.text = strings[index];
-    } else if (type == QLatin1String("str")) {
+        break;
+    }
+    case Kind::Formula:
         cell.type = SheetCell::Type::Text;
         cell.text = unescaped(value);
-    } else if (type == QLatin1String("b")) {
+        break;
+    case Kind::Boolean:
         cell.type = SheetCell::Type::Boolean;
         cell.text = value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    } else if (type == QLatin1String("e")) {
+        break;
+    case Kind::Error:
         cell.type = SheetCell::Type::Error;
         cell.text = value;
-    } else if (type == QLatin1String("d")) {
+        break;
+    case Kind::Date:
         cell.date = QDateTime::fromString(value.trimmed(), Qt::ISODate);
         if (!cell.date.isValid()) {
             *ok = false;
@@ -401,13 +566,21 @@ SheetCell makeCell(QStringView type, const QString& value, const QString& inline
         }
         cell.type = SheetCell::Type::Date;
         cell.text = cell.date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    } else {
+        break;
+    case Kind::Inline:
+    case Kind::Number: {
+        const bool dateStyle = style >= 0 && style < dateStyles.size() && dateStyles[style];
+        if (!dateStyle && isPlainNumber(value)) {
+            cell.type = SheetCell::Type::Number;
+            cell.text = value;
+            break;
+        }
         const std::optional<ChargeAmount::Decimal> number = ChargeAmount::parseDecimal(value);
         if (!number) {
             *ok = false;
             return cell;
         }
-        if (style >= 0 && style < dateStyles.size() && dateStyles[style]) {
+        if (dateStyle) {
             cell.date = fromSerial(value.toDouble(), date1904);
             if (cell.date.isValid()) {
                 cell.type = SheetCell::Type::Date;
@@ -418,17 +591,20 @@ SheetCell makeCell(QStringView type, const QString& value, const QString& inline
         // The number as the file holds it, written plainly: 1.2E-3 is 0.0012.
         cell.type = SheetCell::Type::Number;
         cell.text = number->text();
+        break;
+    }
     }
     return cell;
 }
 
-bool readWorksheet(const QByteArray& bytes, const QString& part, const QStringList& strings,
+bool readWorksheet(QIODevice* part, const QString& partName, const QStringList& strings,
     const QVector<bool>& dateStyles, bool date1904, Sheet* sheet, QString* error)
 {
     QMap<int, SheetRow> rows;
     qint64 cells = 0;
+    qint64 characters = 0;
     int nextRow = 1;
-    QXmlStreamReader xml(bytes);
+    QXmlStreamReader xml(part);
     SheetRow* row = nullptr;
     int nextColumn = 0;
     while (!xml.atEnd()) {
@@ -449,22 +625,34 @@ bool readWorksheet(const QByteArray& bytes, const QString& part, const QStringLi
             nextColumn = 0;
         } else if (xml.name() == QLatin1String("c")) {
             if (!row) {
-                *error = damaged(part);
+                *error = damaged(partName);
                 return false;
             }
-            const QXmlStreamAttributes a = xml.attributes();
-            const QString reference = a.value(QLatin1String("r")).toString();
-            const int column = reference.isEmpty() ? nextColumn : columnOf(reference);
-            if (column < 0 || column >= kMaxColumns) {
-                *error = damaged(QStringLiteral("单元格 %1").arg(reference));
-                return false;
+            // The attributes are read before the reader moves on, so that it need not keep a copy.
+            int column = nextColumn;
+            Kind kind = Kind::Number;
+            int style = 0;
+            {
+                const QXmlStreamAttributes a = xml.attributes();
+                const QStringView reference = a.value(QLatin1String("r"));
+                if (!reference.isEmpty())
+                    column = columnOf(reference);
+                if (column < 0 || column >= kMaxColumns) {
+                    *error = damaged(QStringLiteral("单元格 %1").arg(reference));
+                    return false;
+                }
+                kind = kindOf(a.value(QLatin1String("t")));
+                bool styled = false;
+                style = a.value(QLatin1String("s")).toInt(&styled);
+                if (!styled)
+                    style = 0;
             }
             nextColumn = column + 1;
-            const QString type = a.value(QLatin1String("t")).toString();
-            bool styled = false;
-            int style = a.value(QLatin1String("s")).toInt(&styled);
-            if (!styled)
-                style = 0;
+            const auto cellName = [&] { return columnName(column) + QString::number(row->line); };
+            const auto tooLong = [&] {
+                *error = cellTooLong(QStringLiteral("单元格 %1 ").arg(cellName()));
+                return false;
+            };
             QString value;
             QString inlineText;
             while (!xml.atEnd()) {
@@ -473,27 +661,43 @@ bool readWorksheet(const QByteArray& bytes, const QString& part, const QStringLi
                     break;
                 if (inner != QXmlStreamReader::StartElement)
                     continue;
-                if (xml.name() == QLatin1String("v"))
+                if (xml.name() == QLatin1String("v")) {
                     value = xml.readElementText();
-                else if (xml.name() == QLatin1String("is"))
-                    inlineText = stringItem(xml);
-                else
+                    if (value.size() > kMaxCellChars)
+                        return tooLong();
+                } else if (xml.name() == QLatin1String("is")) {
+                    std::optional<QString> text = stringItem(xml);
+                    if (!text)
+                        return tooLong();
+                    inlineText = *std::move(text);
+                } else {
                     xml.skipCurrentElement();
+                }
             }
             bool ok = true;
             const SheetCell cell
-                = makeCell(type, value, inlineText, style, strings, dateStyles, date1904, &ok);
+                = makeCell(kind, value, inlineText, style, strings, dateStyles, date1904, &ok);
             if (!ok) {
-                *error = damaged(QStringLiteral("单元格 %1 的值").arg(reference));
+                *error = damaged(QStringLiteral("单元格 %1 的值").arg(cellName()));
                 return false;
             }
-            if (cell.isEmpty())
+            if (cell.type == SheetCell::Type::Empty
+                || (cell.type == SheetCell::Type::Text && isBlank(cell.text)))
                 continue;
+            if (cell.text.size() > kMaxCellChars)
+                return tooLong();
+            // A text that many cells show is held once, but what comes after reading goes through
+            // it at each of them.
+            characters += cell.text.size();
+            if (characters > kMaxSheetChars) {
+                *error = textTooLarge();
+                return false;
+            }
             if (row->cells.size() <= column) {
                 // Counted as the rows span them, the empty cells between included.
                 cells += column + 1 - row->cells.size();
                 if (cells > kMaxCells) {
-                    *error = QStringLiteral("表格太大(超过 %1 个单元格)").arg(kMaxCells);
+                    *error = tooLarge(QStringLiteral("超过 %1 个单元格").arg(kMaxCells));
                     return false;
                 }
                 row->cells.resize(column + 1);
@@ -501,7 +705,7 @@ bool readWorksheet(const QByteArray& bytes, const QString& part, const QStringLi
             row->cells[column] = cell;
         }
     }
-    if (xmlFailed(xml, part, error))
+    if (xmlFailed(xml, partName, error))
         return false;
     for (const SheetRow& r : std::as_const(rows)) {
         if (!r.cells.isEmpty())
@@ -520,39 +724,49 @@ bool readXlsx(const QString& path, Sheet* sheet, QString* error)
         *error = QStringLiteral("这个文件不是有效的 .xlsx 表格(无法作为压缩包打开,可能已经损坏)");
         return false;
     }
+    if (!zip.listsFewParts()) {
+        *error = damaged(QStringLiteral("压缩包中的部分太多"));
+        return false;
+    }
     Workbook book;
     if (!readWorkbook(zip, &book, error))
         return false;
 
-    // A workbook of numbers alone has no shared strings, one written plainly no styles.
-    const auto optionalPart = [&](const QString& name, const std::function<bool(const QByteArray&)>& parse) {
-        QByteArray part;
-        switch (zip.read(name, &part, error)) {
-        case Archive::Entry::Read:
-            return parse(part);
-        case Archive::Entry::Missing:
-            return true;
-        case Archive::Entry::Failed:
-            break;
+    // What the rest will cost, as the archive records it, before any of it is inflated.
+    const QString stringsPart = QStringLiteral("xl/sharedStrings.xml");
+    const QString stylesPart = QStringLiteral("xl/styles.xml");
+    qint64 recorded = zip.inflated();
+    for (const QString& name : {stringsPart, stylesPart, book.sheetPath}) {
+        const qint64 size = zip.recordedSize(name);
+        if (size > kMaxPartBytes) {
+            *error = partTooLarge(name);
+            return false;
         }
+        recorded += qMax<qint64>(size, 0);
+    }
+    if (recorded > kMaxWorkbookBytes) {
+        *error = workbookTooLarge();
         return false;
+    }
+
+    // A workbook of numbers alone has no shared strings, one written plainly no styles.
+    const auto optionalPart = [&](const QString& name, const Archive::Parse& parse) {
+        return zip.read(name, parse, error) != Archive::Entry::Failed;
     };
     QStringList strings;
     QVector<bool> dateStyles;
-    if (!optionalPart(QStringLiteral("xl/sharedStrings.xml"),
-            [&](const QByteArray& part) { return readSharedStrings(part, &strings, error); })
-        || !optionalPart(QStringLiteral("xl/styles.xml"),
-            [&](const QByteArray& part) { return readStyles(part, &dateStyles, error); }))
+    if (!optionalPart(stringsPart, [&](QIODevice* part) { return readSharedStrings(part, &strings, error); })
+        || !optionalPart(stylesPart, [&](QIODevice* part) { return readStyles(part, &dateStyles, error); }))
         return false;
-    QByteArray bytes;
-    if (!zip.readRequired(
-            book.sheetPath, &bytes, error, damaged(QStringLiteral("找不到工作表 %1").arg(book.sheetPath))))
-        return false;
-    if (!readWorksheet(bytes, book.sheetPath, strings, dateStyles, book.date1904, sheet, error)) {
+    const bool read = zip.readRequired(
+        book.sheetPath,
+        [&](QIODevice* part) {
+            return readWorksheet(part, book.sheetPath, strings, dateStyles, book.date1904, sheet, error);
+        },
+        error, damaged(QStringLiteral("找不到工作表 %1").arg(book.sheetPath)));
+    if (!read)
         *sheet = Sheet();
-        return false;
-    }
-    return true;
+    return read;
 }
 
 } // namespace SheetFile

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QXmlStreamReader>
@@ -48,6 +49,23 @@ QByteArray unzipped(const QString& file, const QString& member)
     return unzip.readAllStandardOutput();
 }
 
+// A text of the sheet's XML as a spreadsheet program shows it: each _xHHHH_ is the character it
+// names, _x005F_ among them the underscore.
+QString shown(const QString& text)
+{
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = escape.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(last, m.capturedStart() - last);
+        out += QChar(char16_t(m.captured(1).toUShort(nullptr, 16)));
+        last = m.capturedEnd();
+    }
+    out += QStringView(text).mid(last);
+    return out;
+}
+
 QStringList sharedStrings(const QString& file)
 {
     QStringList strings;
@@ -61,7 +79,7 @@ QStringList sharedStrings(const QString& file)
             inSi = true;
             current.clear();
         } else if (inSi && r.isStartElement() && r.name() == QLatin1String("t")) {
-            current += r.readElementText();
+            current += shown(r.readElementText());
         } else if (r.isEndElement() && r.name() == QLatin1String("si")) {
             strings << current;
             inSi = false;
@@ -91,7 +109,7 @@ Sheet readSheet(const QString& file)
         } else if (r.isStartElement() && r.name() == QLatin1String("v")) {
             cell.value = r.readElementText();
         } else if (r.isStartElement() && r.name() == QLatin1String("t")) {
-            cell.value += r.readElementText();
+            cell.value += shown(r.readElementText());
         } else if (r.isEndElement() && r.name() == QLatin1String("c")) {
             if (cell.type == QLatin1String("s"))
                 cell = Cell {QStringLiteral("s"), shared.value(cell.value.toInt())};
@@ -148,6 +166,9 @@ private slots:
     void cancelRemovesTheFile();
     void longTextsAreCutToACell();
     void shortenedCellsAreNamed();
+    void textsShownAsWritten_data();
+    void textsShownAsWritten();
+    void escapeLikeTextsCutToWhatACellShows();
 
 private:
     RecordsetPtr residents() const
@@ -406,6 +427,56 @@ void tst_Export::shortenedCellsAreNamed()
             "以下单元格的内容超过电子表格一格最多能放的 32767 个字,表格中只有前 32767 个字:第 3 行“备注”")});
     const Sheet sheet = readSheet(m_fakes.desktop->opened.first());
     QCOMPARE(sheet.lastRow, 4);
+}
+
+// A text is shown as it was written: the sheet's XML names characters as _xHHHH_, so a text that
+// merely looks like such a run is written with its underscore escaped, or a spreadsheet would show
+// "=" for a remark reading _x003D_.
+void tst_Export::textsShownAsWritten_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::newRow("a plain text") << QStringLiteral("张三");
+    QTest::newRow("a text like an escaped character") << QStringLiteral("_x003D_");
+    QTest::newRow("in lower case, amid other words") << QStringLiteral("见_x003d_号");
+    QTest::newRow("a text like an escaped underscore") << QStringLiteral("_x005F_x003D_");
+    QTest::newRow("two runs sharing an underscore") << QStringLiteral("_x0041_x0042_");
+    QTest::newRow("underscores that begin no run") << QStringLiteral("_x12_ a_b _x004G_ _X0041_ _x0041");
+    QTest::newRow("an equals sign, as a text") << QStringLiteral("=1+1");
+    QTest::newRow("XML's own characters") << QStringLiteral("<a&b> \"'");
+    QTest::newRow("a control character") << QStringLiteral("a\x01b_x0001_");
+    QTest::newRow("line breaks and tabs") << QStringLiteral("a\nb\tc");
+}
+
+void tst_Export::textsShownAsWritten()
+{
+    QFETCH(QString, written);
+    m_db->exec(
+        QStringLiteral("INSERT INTO tblMember (编号, 名字, 备注) VALUES ('1', ?, ?)"), {written, written});
+    QVERIFY(modFunction::ExportRecordsetToExcel(residents(), nullptr, QStringLiteral("住户信息")));
+    QCOMPARE(m_fakes.dialogs->messages(), QStringList());
+    const Sheet sheet = readSheet(m_fakes.desktop->opened.value(0));
+    QVERIFY(sheet.ok);
+    QCOMPARE(sheet.at(QStringLiteral("C2")), text(written));
+    QCOMPARE(sheet.at(QStringLiteral("G2")), text(written));
+}
+
+// Escaped underscores take room: a long text of runs fits a cell only in part. The sheet holds
+// what fits, and the clerk is told how much of it.
+void tst_Export::escapeLikeTextsCutToWhatACellShows()
+{
+    const QString remark = QStringLiteral("_x003D_").repeated(3000);
+    QVERIFY(remark.size() < XlsxSheetWriter::MaxTextLength);
+    m_db->exec(QStringLiteral("INSERT INTO tblMember (编号, 名字, 备注) VALUES ('1', '张三', ?)"), {remark});
+    QVERIFY(modFunction::ExportRecordsetToExcel(residents(), nullptr, QStringLiteral("住户信息")));
+    const Sheet sheet = readSheet(m_fakes.desktop->opened.value(0));
+    const QString held = sheet.at(QStringLiteral("G2")).value;
+    QVERIFY(!held.isEmpty());
+    QVERIFY(held.size() < remark.size());
+    QVERIFY(remark.startsWith(held));
+    const QStringList messages = m_fakes.dialogs->messages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().endsWith(QStringLiteral("第 2 行“备注”(只有前 %1 个字)").arg(held.size())),
+        qPrintable(messages.first()));
 }
 
 ESTATE_TEST_MAIN(tst_export, tst_Export)

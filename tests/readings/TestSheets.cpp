@@ -51,17 +51,70 @@ void writeXlsx(const QString& path, const QList<QVariantList>& rows)
 
 void writeZip(const QString& path, const QMap<QString, QByteArray>& parts)
 {
+    writeZip(path, parts, {});
+}
+
+void writeZip(
+    const QString& path, const QMap<QString, QByteArray>& parts, const QMap<QString, LongPart>& longParts)
+{
     zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
     QVERIFY(zip);
-    for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
+    const auto open = [&](const QString& name, int level) {
         zip_fileinfo info {};
-        QCOMPARE(zipOpenNewFileInZip64(zip, it.key().toUtf8().constData(), &info, nullptr, 0, nullptr, 0,
-                     nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0),
+        QCOMPARE(zipOpenNewFileInZip64(zip, name.toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr,
+                     Z_DEFLATED, level, 0),
             ZIP_OK);
-        QCOMPARE(zipWriteInFileInZip(zip, it.value().constData(), unsigned(it.value().size())), ZIP_OK);
+    };
+    const auto write = [&](const QByteArray& bytes) {
+        QCOMPARE(zipWriteInFileInZip(zip, bytes.constData(), unsigned(bytes.size())), ZIP_OK);
+    };
+    for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
+        if (longParts.contains(it.key()))
+            continue;
+        open(it.key(), Z_DEFAULT_COMPRESSION);
+        write(it.value());
+        QCOMPARE(zipCloseFileInZip(zip), ZIP_OK);
+    }
+    for (auto it = longParts.cbegin(); it != longParts.cend(); ++it) {
+        open(it.key(), Z_BEST_COMPRESSION);
+        write(it->head);
+        // The run a megabyte at a time: fewer calls, and the test never holds the part whole.
+        const qint64 perBlock = qMax<qint64>(1, (1 << 20) / qMax<qsizetype>(1, it->run.size()));
+        const QByteArray block = it->run.repeated(qsizetype(qMin(perBlock, it->times)));
+        qint64 left = it->times;
+        for (; left >= perBlock; left -= perBlock)
+            write(block);
+        write(it->run.repeated(qsizetype(left)));
+        write(it->tail);
         QCOMPARE(zipCloseFileInZip(zip), ZIP_OK);
     }
     QCOMPARE(zipClose(zip, nullptr), ZIP_OK);
+}
+
+QByteArray withRecordedSize(QByteArray zip, const QByteArray& name, quint32 size, Headers which)
+{
+    QByteArray le;
+    for (int shift = 0; shift < 32; shift += 8)
+        le += char((size >> shift) & 0xFF);
+    // A local header: signature, then the name's length at 26 and the name at 30; the inflated
+    // size at 22. A directory entry: the name's length at 28, the name at 46, the size at 24.
+    const auto patch = [&](const QByteArray& signature, int nameLength, int nameAt, int sizeAt) {
+        int found = 0;
+        for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4)) {
+            const quint16 length
+                = quint16(uchar(zip[at + nameLength]) | uchar(zip[at + nameLength + 1]) << 8);
+            if (length == name.size() && zip.mid(at + nameAt, length) == name) {
+                zip.replace(at + sizeAt, 4, le);
+                ++found;
+            }
+        }
+        return found;
+    };
+    if (which != Headers::Central && patch(QByteArrayLiteral("PK\x03\x04"), 26, 30, 22) != 1)
+        qFatal("no local header for %s", name.constData());
+    if (which != Headers::Local && patch(QByteArrayLiteral("PK\x01\x02"), 28, 46, 24) != 1)
+        qFatal("no directory entry for %s", name.constData());
+    return zip;
 }
 
 QMap<QString, QByteArray> workbookParts(const QByteArray& sheetData, const QByteArray& workbookProperties,

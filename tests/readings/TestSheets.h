@@ -18,6 +18,26 @@ void writeXlsx(const QString& path, const QList<QVariantList>& rows);
 // A zip archive of the given parts, by name.
 void writeZip(const QString& path, const QMap<QString, QByteArray>& parts);
 
+// A part that inflates far beyond its room on disk: its head, one run of bytes over and over, and
+// its tail. Written a run at a time and deflated hard, a part of 100 MB takes about 100 KB.
+struct LongPart
+{
+    QByteArray head;
+    QByteArray run;
+    qint64 times = 0;
+    QByteArray tail;
+
+    qint64 size() const { return head.size() + run.size() * times + tail.size(); }
+};
+// A zip archive of the given parts and long parts (a long part replaces a part of its name).
+void writeZip(
+    const QString& path, const QMap<QString, QByteArray>& parts, const QMap<QString, LongPart>& longParts);
+
+// The archive with the inflated size recorded for the part changed to `size`, in the part's own
+// header, in the archive's directory at its end, or in both, as a damaged or forged file has it.
+enum class Headers { Local, Central, Both };
+QByteArray withRecordedSize(QByteArray zip, const QByteArray& name, quint32 size, Headers which);
+
 // The parts of a minimal workbook whose one sheet holds the given <sheetData> content; the
 // workbook's properties element (e.g. <workbookPr date1904="1"/>), shared strings and styles as
 // given.

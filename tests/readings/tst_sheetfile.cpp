@@ -158,6 +158,41 @@ private slots:
         QCOMPARE(described(sheet), QStringList {"1|t:楼 号|t:读数|t:房间号|t:=公式|e:#N/A"});
     }
 
+    // Escaped characters as spreadsheet programs read them, in shared and inline texts alike: each
+    // _xHHHH_ is one character, _x005F_ the underscore that keeps a text such as _x003D_ as it is.
+    void xlsxEscapes_data()
+    {
+        QTest::addColumn<QByteArray>("item");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("an escaped equals sign") << QByteArray("<t>_x003D_1+1</t>") << "=1+1";
+        QTest::newRow("an underscore kept before an escape-like text")
+            << QByteArray("<t>_x005F_x003D_</t>") << "_x003D_";
+        QTest::newRow("one escaped underscore after another")
+            << QByteArray("<t>_x005F_x005F_x005F_x003D_</t>") << "_x005F_x003D_";
+        QTest::newRow("lower-case digits") << QByteArray("<t>_x003d_</t>") << "=";
+        QTest::newRow("no escape without its closing underscore") << QByteArray("<t>_x003D</t>") << "_x003D";
+        QTest::newRow("a line break") << QByteArray("<t>a_x000D_b</t>") << "a\rb";
+        QTest::newRow("each run of rich text on its own")
+            << QByteArray("<r><t>_x00</t></r><r><t>3D_</t></r>") << "_x003D_";
+    }
+
+    void xlsxEscapes()
+    {
+        QFETCH(QByteArray, item);
+        QFETCH(QString, expected);
+        const QString file = path(QStringLiteral("escapes.xlsx"));
+        QFile::remove(file);
+        TestSheets::writeZip(file,
+            TestSheets::workbookParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" "
+                                      "t=\"inlineStr\"><is>"
+                    + item + "</is></c></row>",
+                {}, "<si>" + item + "</si>"));
+        Sheet sheet;
+        QString error;
+        QVERIFY2(SheetFile::read(file, &sheet, &error), qPrintable(error));
+        QCOMPARE(described(sheet), QStringList {"1|t:" + expected + "|t:" + expected});
+    }
+
     void csvEncodings_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -306,6 +341,196 @@ private slots:
         TestSheets::writeZip(file, TestSheets::workbookParts(rows));
         QVERIFY(!SheetFile::read(file, &sheet, &error));
         QVERIFY2(error.contains(QStringLiteral("表格太大")), qPrintable(error));
+    }
+
+    // What a sheet may cost is bounded before it is read: a cell holding more than a spreadsheet
+    // cell can, a part or a workbook inflating beyond its bound however small the file, a header
+    // that lies about its part, and texts that many cells show beyond what the sheet may hold in
+    // all are refused with the limit named, never read for minutes into gigabytes.
+    void costlySheetsRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("says");
+
+        const QByteArray beyondACell(SheetFile::kMaxCellChars + 1, 'a');
+        const auto rowsOf = [](int count, const QByteArray& cell) {
+            QByteArray rows;
+            for (int r = 1; r <= count; ++r)
+                rows += "<row r=\"" + QByteArray::number(r) + "\">" + cell + "</row>";
+            return rows;
+        };
+        const QByteArray sharedOnRows = rowsOf(1000, "<c t=\"s\"><v>0</v></c>");
+        const auto workbook = [this](const QString& name, const QMap<QString, QByteArray>& parts,
+                                  const QMap<QString, TestSheets::LongPart>& longParts = {}) {
+            const QString file = path(name);
+            QFile::remove(file);
+            TestSheets::writeZip(file, parts, longParts);
+            return file;
+        };
+        const QString partLimit = QStringLiteral("%1 MB").arg(SheetFile::kMaxPartBytes >> 20);
+        const QString cellLimit = QString::number(SheetFile::kMaxCellChars);
+        const QByteArray main = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+        const QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+        const QString stringsPart = QStringLiteral("xl/sharedStrings.xml");
+
+        QTest::newRow("a shared text one character beyond a cell, on a thousand rows")
+            << workbook(QStringLiteral("shared.xlsx"),
+                   TestSheets::workbookParts(sharedOnRows, {}, "<si><t>" + beyondACell + "</t></si>"))
+            << cellLimit;
+        QTest::newRow("a text beyond a cell in the sheet itself") << workbook(QStringLiteral("inline.xlsx"),
+            TestSheets::workbookParts("<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>" + beyondACell
+                + "</t></is></c></row>")) << QStringLiteral("单元格 B2 的内容超过 %1 个字").arg(cellLimit);
+        QTest::newRow("a formula's text beyond a cell") << workbook(QStringLiteral("formula.xlsx"),
+            TestSheets::workbookParts("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>" + beyondACell
+                + "</v></c></row>")) << cellLimit;
+        QTest::newRow("a number of more digits than a cell holds") << workbook(QStringLiteral("digits.xlsx"),
+            TestSheets::workbookParts("<row r=\"1\"><c r=\"A1\"><v>"
+                + QByteArray(SheetFile::kMaxCellChars + 1, '7') + "</v></c></row>"))
+                                                                   << cellLimit;
+        QTest::newRow("one shared text of 200 million characters on a thousand rows")
+            << workbook(QStringLiteral("huge-text.xlsx"), TestSheets::workbookParts(sharedOnRows),
+                   {{stringsPart, {main + "<si><t>", QByteArray(1000, 'a'), 200'000, "</t></si></sst>"}}})
+            << partLimit;
+        QTest::newRow("a sheet inflating beyond what a part may hold") << workbook(
+            QStringLiteral("huge-sheet.xlsx"), TestSheets::workbookParts({}),
+            {{sheetPart,
+                {"<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">",
+                    QByteArray(1024, ' '), SheetFile::kMaxPartBytes / 1024, "<sheetData/></worksheet>"}}})
+                                                                       << partLimit;
+        const qint64 halfTheWhole = SheetFile::kMaxWorkbookBytes / 2 / 1024;
+        QTest::newRow("parts each within bounds, beyond the whole together")
+            << workbook(QStringLiteral("huge-parts.xlsx"), TestSheets::workbookParts({}),
+                   {{stringsPart, {main, QByteArray(1024, ' '), halfTheWhole, "<si><t>x</t></si></sst>"}},
+                       {sheetPart,
+                           {"<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">",
+                               QByteArray(1024, ' '), halfTheWhole, "<sheetData/></worksheet>"}}})
+            << QStringLiteral("合计超过 %1 MB").arg(SheetFile::kMaxWorkbookBytes >> 20);
+
+        QMap<QString, QByteArray> crowded = TestSheets::workbookParts(sharedOnRows, {}, "<si><t>x</t></si>");
+        for (int i = 0; i <= 10000; ++i)
+            crowded.insert(QStringLiteral("xl/media/%1.txt").arg(i), "x");
+        QTest::newRow("an archive listing more parts than any workbook has")
+            << workbook(QStringLiteral("crowded.xlsx"), crowded) << QStringLiteral("部分太多");
+
+        const QString small = workbook(QStringLiteral("small.xlsx"),
+            TestSheets::workbookParts(
+                "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>读数</t></is></c></row>"
+                + QByteArray(50000, ' ')));
+        const QByteArray zip = FileBytes::read(small);
+        const auto patched = [&](const QString& name, quint32 size, TestSheets::Headers which) {
+            const QString file = path(name);
+            FileBytes::write(file, TestSheets::withRecordedSize(zip, sheetPart.toUtf8(), size, which));
+            return file;
+        };
+        QTest::newRow("headers claiming 250 MB") << patched(QStringLiteral("claims-more.xlsx"), 250u << 20,
+            TestSheets::Headers::Both) << partLimit;
+        QTest::newRow("the directory claiming 250 MB, the part's own header less")
+            << patched(QStringLiteral("directory-more.xlsx"), 250u << 20, TestSheets::Headers::Central)
+            << partLimit;
+        QTest::newRow("headers claiming less than the part holds")
+            << patched(QStringLiteral("claims-less.xlsx"), 1000, TestSheets::Headers::Both) << "已经损坏";
+        QTest::newRow("the part's own header claiming more than the directory")
+            << patched(QStringLiteral("local-more.xlsx"), 250u << 20, TestSheets::Headers::Local)
+            << "已经损坏";
+
+        QTest::newRow("a full cell's text on more cells than a sheet holds in all")
+            << workbook(QStringLiteral("many-references.xlsx"),
+                   TestSheets::workbookParts(
+                       rowsOf(int(SheetFile::kMaxSheetChars / SheetFile::kMaxCellChars) + 1,
+                           "<c t=\"s\"><v>0</v></c>"),
+                       {}, "<si><t>" + QByteArray(SheetFile::kMaxCellChars, 'a') + "</t></si>"))
+            << QStringLiteral("合计超过");
+
+        const QString csv = path(QStringLiteral("long.csv"));
+        TestSheets::writeFile(csv, "楼号,读数\n1号楼,\"" + beyondACell + "\"\n");
+        QTest::newRow("a .csv field beyond a cell")
+            << csv << QStringLiteral("第 2 行第 2 列的内容超过 %1 个字").arg(cellLimit);
+        const QString large = path(QStringLiteral("large.csv"));
+        {
+            QFile file(large);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("楼号,读数\n");
+            QVERIFY(file.resize(SheetFile::kMaxPartBytes + 1)); // sparse: no room taken on disk
+        }
+        QTest::newRow("a .csv beyond the largest text")
+            << large << QStringLiteral("太大(超过 %1 MB)").arg(SheetFile::kMaxPartBytes >> 20);
+    }
+
+    void costlySheetsRefused()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, says);
+        Sheet sheet;
+        sheet.rows << SheetRow();
+        QString error;
+        QVERIFY(!SheetFile::read(file, &sheet, &error));
+        QVERIFY2(error.contains(says), qPrintable(error));
+        QVERIFY(sheet.rows.isEmpty());
+    }
+
+    // A cell holds as many characters as a spreadsheet cell, counted as the cell shows them.
+    void fullCellsRead_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+
+        const QString full(SheetFile::kMaxCellChars, u'读');
+        const QByteArray fullUtf8 = full.toUtf8();
+        QTest::newRow(".csv") << "full.csv" << QByteArray("\"" + fullUtf8 + "\",2\n") << full;
+        const auto workbook = [this](const QMap<QString, QByteArray>& parts) {
+            const QString file = path(QStringLiteral("parts.zip"));
+            QFile::remove(file);
+            TestSheets::writeZip(file, parts);
+            return FileBytes::read(file);
+        };
+        QTest::newRow("shared text") << "full.xlsx"
+                                     << workbook(TestSheets::workbookParts(
+                                            "<row r=\"1\"><c t=\"s\"><v>0</v></c><c><v>2</v></c></row>", {},
+                                            "<si><t>" + fullUtf8 + "</t></si>"))
+                                     << full;
+        const QString escapedLast = QString(SheetFile::kMaxCellChars - 1, u'a') + u'=';
+        QTest::newRow("inline text, its last character escaped")
+            << "full.xlsx"
+            << workbook(TestSheets::workbookParts("<row r=\"1\"><c t=\"inlineStr\"><is><t>"
+                   + QByteArray(SheetFile::kMaxCellChars - 1, 'a')
+                   + "_x003D_</t></is></c><c><v>2</v></c></row>"))
+            << escapedLast;
+    }
+
+    void fullCellsRead()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        const QString file = path(name);
+        TestSheets::writeFile(file, bytes);
+        Sheet sheet;
+        QString error;
+        QVERIFY2(SheetFile::read(file, &sheet, &error), qPrintable(error));
+        QCOMPARE(sheet.rows.size(), 1);
+        QCOMPARE(sheet.rows[0].cell(0).text, expected);
+        QCOMPARE(sheet.rows[0].cell(1).text, QStringLiteral("2"));
+    }
+
+    // A text that many cells show is held once, not once a cell.
+    void sharedTextHeldOnce()
+    {
+        const QString file = path(QStringLiteral("shared-once.xlsx"));
+        QByteArray rows;
+        for (int r = 1; r <= 100; ++r)
+            rows += "<row r=\"" + QByteArray::number(r) + "\"><c t=\"s\"><v>0</v></c></row>";
+        TestSheets::writeZip(file,
+            TestSheets::workbookParts(
+                rows, {}, "<si><t>" + QByteArray(SheetFile::kMaxCellChars, 'x') + "</t></si>"));
+        Sheet sheet;
+        QString error;
+        QVERIFY2(SheetFile::read(file, &sheet, &error), qPrintable(error));
+        QCOMPARE(sheet.rows.size(), 100);
+        for (const SheetRow& row : std::as_const(sheet.rows)) {
+            QCOMPARE(row.cell(0).text.size(), SheetFile::kMaxCellChars);
+            QCOMPARE(row.cell(0).text.constData(), sheet.rows[0].cell(0).text.constData());
+        }
     }
 };
 
