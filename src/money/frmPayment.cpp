@@ -201,8 +201,11 @@ void frmPayment::buildControls()
     m_receiptParts = new QComboBox(this);
     m_receiptParts->setObjectName(QStringLiteral("comReceiptParts"));
     m_receiptParts->addItem(QStringLiteral("一联"), 1);
-    m_receiptParts->addItem(QStringLiteral("三联(存根、记账、交款人)"), 3);
-    m_receiptParts->setToolTip(QStringLiteral("每张收据打印的联数;只有超级管理员可以更改"));
+    m_receiptParts->addItem(QStringLiteral("三联"), 3);
+    m_receiptParts->setItemData(0, QStringLiteral("每张收据打印一联"), Qt::ToolTipRole);
+    m_receiptParts->setItemData(1, QStringLiteral("一张纸上打印三联:存根、记账、交款人"), Qt::ToolTipRole);
+    m_receiptParts->setToolTip(
+        QStringLiteral("每张收据打印的联数(三联:存根、记账、交款人);只有超级管理员可以更改"));
 
     auto* chargesArea = new QWidget(this);
     chargesArea->setObjectName(QStringLiteral("chargesArea"));

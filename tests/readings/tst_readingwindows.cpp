@@ -288,6 +288,19 @@ private slots:
         QVERIFY(m_desk->takeMessages().isEmpty());
     }
 
+    // An amount far wider than any when the rows were read shows whole, never cut.
+    void wideAmountsShowWhole()
+    {
+        frmReadings* form = openWater();
+        QVERIFY(form);
+        typeLine(QStringLiteral("9000000"));
+        const QString amount = column(form, ReadingModel::Column::Amount)[0];
+        QCOMPARE(amount, QStringLiteral("22499625"));
+        const int amountColumn = form->model()->column(ReadingModel::Column::Amount);
+        QVERIFY(
+            form->dg()->fontMetrics().horizontalAdvance(amount) + 6 < form->dg()->columnWidth(amountColumn));
+    }
+
     // Picking another building while readings are typed asks first; keeping them keeps the building.
     void otherRowsOnlyWhenTheClerkAgrees()
     {
