@@ -30,6 +30,15 @@ public:
             box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
             box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
             break;
+        case 35:
+            box.setIcon(QMessageBox::Warning);
+            box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+            box.button(QMessageBox::Save)->setText(QStringLiteral("保存(&S)"));
+            box.button(QMessageBox::Discard)->setText(QStringLiteral("不保存(&N)"));
+            box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+            box.setDefaultButton(QMessageBox::Save);
+            box.setEscapeButton(QMessageBox::Cancel);
+            break;
         case 33:
             box.setIcon(QMessageBox::Question);
             box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
@@ -44,13 +53,18 @@ public:
         }
         switch (box.exec()) {
         case QMessageBox::Yes:
+        case QMessageBox::Save:
             return 6;
         case QMessageBox::No:
+        case QMessageBox::Discard:
             return 7;
         case QMessageBox::Cancel:
             return 2;
         default:
-            // Closing a Yes/No box is not possible; an OK/Cancel box closed by Esc is Cancel.
+            // Closing a Yes/No box is not possible; an OK/Cancel box closed by Esc is Cancel, and
+            // so is a closed question about work not saved.
+            if (code == 35)
+                return 2;
             return code == 33 && box.clickedButton() != box.button(QMessageBox::Ok) ? 2 : 1;
         }
     }

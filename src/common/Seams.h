@@ -23,8 +23,9 @@ class Dialogs
 {
 public:
     virtual ~Dialogs() = default;
-    // A message box titled `title`; code 64 (information, OK), 36 (question, Yes/No) or
-    // 33 (question, OK/Cancel). Returns 1 OK, 2 Cancel, 6 Yes or 7 No.
+    // A message box titled `title`; code 64 (information, OK), 36 (question, Yes/No),
+    // 33 (question, OK/Cancel) or 35 (work not saved: 保存 / 不保存 / 取消). Returns 1 OK,
+    // 2 Cancel, 6 Yes (保存) or 7 No (不保存).
     virtual int message(QWidget* parent, const QString& prompt, int code, const QString& title) = 0;
     // A box with only an OK button and no icon, under the application's own name.
     virtual void plainMessage(QWidget* parent, const QString& text) = 0;

@@ -8,9 +8,9 @@
 
 namespace Arrears {
 
-int Household::monthsOwing(const QDate& today) const
+int Household::monthsOwed() const
 {
-    return charges.isEmpty() ? 0 : ChargeLedger::monthsBetween(oldest(), today);
+    return int(months().size());
 }
 
 QStringList Household::items() const
@@ -68,7 +68,7 @@ std::optional<List> compute(
         std::stable_sort(h.charges.begin(), h.charges.end(), [](const Owed& a, const Owed& b) {
             return a.day != b.day ? a.day < b.day : a.chargeId < b.chargeId;
         });
-        if (filter.olderThanMonths >= 0 && h.monthsOwing(today) <= filter.olderThanMonths)
+        if (filter.olderThanMonths >= 0 && h.monthsOwed() <= filter.olderThanMonths)
             continue;
         const HouseholdNames::Names n = known.value(member);
         h.building = n.building;

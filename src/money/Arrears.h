@@ -18,7 +18,8 @@ struct Filter
 {
     QString building; // empty: every building
     QString item; // empty: every charge item
-    // Only households whose oldest charge owed is more than this many months old; -1: all.
+    // Only households owing for more than this many months (months with something owed, as
+    // Household::monthsOwed counts them); -1: all.
     int olderThanMonths = -1;
 };
 
@@ -42,8 +43,9 @@ struct Household
     QVector<Owed> charges; // oldest first
 
     QDate oldest() const { return charges.isEmpty() ? QDate() : charges.first().day; }
-    // How long the oldest charge owed has gone unpaid: whole calendar months up to today.
-    int monthsOwing(const QDate& today) const;
+    // The number of months with something owed: one charge owed this month is 1, charges of seven
+    // months are 7, whatever lies between them. The oldest of them is oldest().
+    int monthsOwed() const;
     // The items owed, each once, in the order first owed; the months owed as "yyyy-MM", likewise.
     QStringList items() const;
     QStringList months() const;

@@ -62,4 +62,14 @@ std::optional<QVector<Notice>> build(clsCurrentDb& db, const QDate& month, const
     return out;
 }
 
+QVector<Notice> withSomethingDue(const QVector<Notice>& notices)
+{
+    QVector<Notice> out;
+    for (const Notice& n : notices) {
+        if (!n.owesNothing())
+            out << n;
+    }
+    return out;
+}
+
 } // namespace BillNotices

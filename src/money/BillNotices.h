@@ -42,7 +42,14 @@ struct Notice
     qint64 arrears = 0; // still owed for earlier months
 
     qint64 totalDue() const { return charged - paid + arrears; }
+    // Nothing to pay: the month's charges paid (or none) and nothing owed from before. Such a
+    // notice says 本月无应缴费用 rather than asking for ¥0.00.
+    bool owesNothing() const { return totalDue() <= 0; }
 };
+
+// The notices that ask for something: a building's run may leave out the households that owe
+// nothing, as the office chooses.
+QVector<Notice> withSomethingDue(const QVector<Notice>& notices);
 
 // The notices of the month for one household (member), or for every household of the building
 // that has charges in the month or owes from before. By room and owner number. Nothing when the

@@ -1,5 +1,7 @@
 #include "MonthOverview.h"
 
+#include "Payments.h"
+
 #include <QCollator>
 #include <map>
 #include <utility>
@@ -49,6 +51,46 @@ std::optional<Overview> compute(
         overview.months << total;
     }
     return overview;
+}
+
+Cash cashTaken(clsCurrentDb& db, const QDate& firstMonth, const QDate& lastMonth)
+{
+    const QDate first(firstMonth.year(), firstMonth.month(), 1);
+    const QDate last(lastMonth.year(), lastMonth.month(), 1);
+    Cash cash;
+    cash.methods = Payments::methods(db);
+    const QVector<Payments::Receipt> paid = Payments::between(db, first, last.addMonths(1).addDays(-1));
+    for (const Payments::Receipt& r : paid) {
+        if (!r.voided && !cash.methods.contains(r.method))
+            cash.methods << r.method;
+    }
+    const int methods = int(cash.methods.size());
+    auto blank = [methods](const QDate& day) {
+        CashRow row;
+        row.day = day;
+        row.byMethod.fill(0, methods);
+        return row;
+    };
+    auto add = [&](CashRow& row, int method, qint64 cents) {
+        row.byMethod[method] += cents;
+        row.total += cents;
+    };
+    cash.total = blank(QDate());
+    for (QDate month = first; month <= last; month = month.addMonths(1))
+        cash.months << blank(month);
+    for (const Payments::Receipt& r : paid) {
+        if (r.voided || !r.paidOn.isValid())
+            continue;
+        const int method = int(cash.methods.indexOf(r.method));
+        if (cash.days.isEmpty() || cash.days.last().day != r.paidOn)
+            cash.days << blank(r.paidOn);
+        add(cash.days.last(), method, r.amount);
+        const int month = (r.paidOn.year() - first.year()) * 12 + r.paidOn.month() - first.month();
+        if (month >= 0 && month < cash.months.size())
+            add(cash.months[month], method, r.amount);
+        add(cash.total, method, r.amount);
+    }
+    return cash;
 }
 
 } // namespace MonthOverview

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <optional>
 
@@ -32,6 +33,27 @@ struct Overview
     QVector<Row> rows; // by month, then item
     QVector<Row> months; // one total per month of the range, months without charges included
 };
+
+// Cash taken: the payments that stand, by the day they were paid (not the month of the charges
+// they paid), per way of paying.
+struct CashRow
+{
+    QDate day; // a day, or for a month's total its first day
+    QVector<qint64> byMethod; // in the order of Cash::methods
+    qint64 total = 0;
+};
+
+struct Cash
+{
+    QStringList methods; // the ways of paying in the office's order, then any others paid by
+    QVector<CashRow> days; // each day with a payment, in date order
+    QVector<CashRow> months; // each month of the range, months without payments included
+    CashRow total; // the whole range
+};
+
+// The cash taken from the first day of the first month to the last day of the last. Database
+// failures are thrown as DbError.
+Cash cashTaken(clsCurrentDb& db, const QDate& firstMonth, const QDate& lastMonth);
 
 // The months from the first to the last (both included). Nothing when the progress callback
 // stopped the work. Database failures are thrown as DbError.

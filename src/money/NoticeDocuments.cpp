@@ -49,8 +49,12 @@ BillDocument::BillDocument(QVector<BillNotices::Notice> notices, QString estate,
 
 QString BillDocument::title() const
 {
+    // A building's notices are saved beside the other buildings' of the month: the name tells them
+    // apart.
     const QDate month = m_notices.isEmpty() ? QDate() : m_notices.first().month;
-    return QStringLiteral("缴费通知单_") + month.toString(QStringLiteral("yyyy-MM"));
+    const QString building = m_notices.isEmpty() ? QString() : m_notices.first().building;
+    return QStringLiteral("缴费通知单_") + (building.isEmpty() ? QString() : building + u'_')
+        + month.toString(QStringLiteral("yyyy-MM"));
 }
 
 QPageLayout BillDocument::layout() const
@@ -111,7 +115,9 @@ void BillDocument::paintPage(QPainter& painter, int page) const
         Qt::AlignRight | Qt::AlignVCenter, Sheet::font(10.5));
     y += 14;
     s.text(0, y, w, 14,
-        QStringLiteral("请于收到本通知后及时到物业管理处缴纳上述费用。如有疑问,请与物业管理处联系。"),
+        n.owesNothing()
+            ? QStringLiteral("本月无应缴费用。如有疑问,请与物业管理处联系。")
+            : QStringLiteral("请于收到本通知后及时到物业管理处缴纳上述费用。如有疑问,请与物业管理处联系。"),
         Qt::AlignLeft | Qt::TextWordWrap, normal);
     signature(s, y + 16, m_estate, m_printedOn);
 }
@@ -145,9 +151,10 @@ void ReminderDocument::paintPage(QPainter& painter, int page) const
         whom += QStringLiteral("(%1 %2 室)").arg(h.building, h.room);
     s.text(0, 18, w, 8, whom + QStringLiteral(":"), Qt::AlignLeft | Qt::AlignVCenter, normal);
     s.text(0, 27, w, 14,
-        QStringLiteral("    截至 %1,您尚有以下费用未缴纳,最早一笔为 %2 的费用,已欠费 %3 个月。")
-            .arg(PrintedDate::day(m_today), PrintedDate::month(h.oldest()))
-            .arg(h.monthsOwing(m_today)),
+        QStringLiteral("    截至 %1,您尚有 %2 个月的费用未缴纳,最早一笔为 %3 的费用,明细如下。")
+            .arg(PrintedDate::day(m_today))
+            .arg(h.monthsOwed())
+            .arg(PrintedDate::month(h.oldest())),
         Qt::AlignLeft | Qt::TextWordWrap, normal);
 
     // One line per charge owed; a household owing more than a page holds gets one line per item.

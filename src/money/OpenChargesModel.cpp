@@ -67,6 +67,16 @@ QVariant OpenChargesModel::data(const QModelIndex& index, int role) const
     const ChargeDue& c = m_charges[index.row()];
     if (role == Qt::CheckStateRole && index.column() == Tick && c.owed() > 0)
         return m_ticked.contains(c.chargeId) ? Qt::Checked : Qt::Unchecked;
+    // The box has no text of its own: a screen reader says what ticking it chooses, and whether
+    // it is ticked.
+    if (role == Qt::AccessibleTextRole && index.column() == Tick) {
+        if (c.owed() == 0)
+            return QStringLiteral("%1 %2 已付清").arg(c.item, ChargeLedger::monthKey(c.day));
+        return QStringLiteral("选择 %1 %2 欠费 %3")
+            .arg(c.item, ChargeLedger::monthKey(c.day), MoneyText::figures(c.owed()));
+    }
+    if (role == Qt::AccessibleDescriptionRole && index.column() == Tick && c.owed() > 0)
+        return m_ticked.contains(c.chargeId) ? QStringLiteral("已选") : QStringLiteral("未选");
     if (role == Qt::ForegroundRole && c.owed() == 0)
         return QBrush(QColor(120, 120, 120));
     if (role == Qt::TextAlignmentRole && index.column() >= Amount)
@@ -115,7 +125,7 @@ bool OpenChargesModel::setData(const QModelIndex& index, const QVariant& value, 
         m_ticked.insert(id);
     else
         m_ticked.remove(id);
-    emit dataChanged(index, index, {Qt::CheckStateRole});
+    emit dataChanged(index, index, {Qt::CheckStateRole, Qt::AccessibleDescriptionRole});
     emit tickedChanged();
     return true;
 }

@@ -77,6 +77,21 @@ Sheet::Sheet(QPainter& painter)
     m_height = device->height() / m_y;
 }
 
+Sheet::Sheet(QPainter& painter, double top, double height)
+    : Sheet(painter)
+{
+    m_band = true;
+    m_painter.save();
+    m_painter.translate(0, top * m_y);
+    m_height = height;
+}
+
+Sheet::~Sheet()
+{
+    if (m_band)
+        m_painter.restore();
+}
+
 QRectF Sheet::area(double x, double y, double w, double h) const
 {
     return QRectF(x * m_x, y * m_y, w * m_x, h * m_y);
@@ -98,9 +113,9 @@ void Sheet::text(double x, double y, double w, double h, const QString& text, in
     m_painter.drawText(area(x, y, w, h), flags, text);
 }
 
-void Sheet::line(double x1, double y1, double x2, double y2, double pen)
+void Sheet::line(double x1, double y1, double x2, double y2, double pen, Qt::PenStyle style)
 {
-    m_painter.setPen(QPen(Qt::black, pen * m_x));
+    m_painter.setPen(QPen(Qt::black, pen * m_x, style));
     m_painter.drawLine(QPointF(x1 * m_x, y1 * m_y), QPointF(x2 * m_x, y2 * m_y));
 }
 

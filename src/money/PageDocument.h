@@ -48,6 +48,13 @@ class Sheet
 {
 public:
     explicit Sheet(QPainter& painter);
+    // A band of the page across its width, from `top` millimetres down and `height` high: the
+    // band's top left is (0, 0), its height is height(), and its stamp sits in its middle. The
+    // painter is as before once the sheet goes.
+    Sheet(QPainter& painter, double top, double height);
+    ~Sheet();
+    Sheet(const Sheet&) = delete;
+    Sheet& operator=(const Sheet&) = delete;
 
     double width() const { return m_width; } // millimetres
     double height() const { return m_height; }
@@ -56,7 +63,8 @@ public:
     static QFont font(double points, bool bold = false);
 
     void text(double x, double y, double w, double h, const QString& text, int flags, const QFont& font);
-    void line(double x1, double y1, double x2, double y2, double pen = 0.3);
+    void line(
+        double x1, double y1, double x2, double y2, double pen = 0.3, Qt::PenStyle style = Qt::SolidLine);
     // One row of a table: cells side by side with their widths and alignments, framed.
     void row(double x, double y, double h, const QVector<double>& widths, const QStringList& cells,
         const QVector<int>& alignments, const QFont& font, bool shaded = false);
@@ -71,4 +79,5 @@ private:
     double m_y;
     double m_width;
     double m_height;
+    bool m_band = false;
 };

@@ -2,6 +2,7 @@
 
 #include "Allocation.h"
 #include "ChargeLedger.h"
+#include "MoneyText.h"
 #include "ReceiptNumber.h"
 
 #include <Connection.h>
@@ -10,11 +11,14 @@
 #include <clsCurrentDb.h>
 
 #include <Cursor.h>
+#include <QHash>
 #include <algorithm>
 
 namespace Payments {
 
 namespace {
+
+const QString kReceiptPartsSetting = QStringLiteral("收据联数");
 
 const QString kReceiptColumns = QStringLiteral(
     "ID, ReceiptNo, PaidOn, Building, Room, OwnerNo, OwnerName, Amount, Method, Collector, Note, VoidedAt, "
@@ -176,11 +180,21 @@ std::optional<Receipt> receipt(clsCurrentDb& db, qint64 payment)
         return std::nullopt;
     Receipt r = found.first();
     Connection& c = db.connection();
-    const QString sql = QStringLiteral("SELECT ItemName, ChargeDate, Amount FROM tblPaymentLine WHERE "
-                                       "PaymentID = ? ORDER BY ChargeDate, ID");
+    // What each charge asks for in all, so that a line paying part of one says so.
+    QHash<qint64, qint64> chargeAmounts;
+    const QVariant member
+        = db.firstValue(QStringLiteral("SELECT MemberID FROM tblPayment WHERE ID = ?"), {payment});
+    if (member.isValid() && !member.isNull()) {
+        for (const ChargeDue& due : ChargeLedger::ofMember(db, member.toLongLong()))
+            chargeAmounts.insert(due.chargeId, due.due());
+    }
+    const QString sql = QStringLiteral("SELECT ItemName, ChargeDate, Amount, AccountID FROM tblPaymentLine "
+                                       "WHERE PaymentID = ? ORDER BY ChargeDate, ID");
     const auto q = c.openCursor(sql, {payment});
-    while (q->next())
-        r.lines << Line {text(q->value(0)), ChargeLedger::dayOf(q->value(1)), q->value(2).toLongLong()};
+    while (q->next()) {
+        r.lines << Line {text(q->value(0)), ChargeLedger::dayOf(q->value(1)), q->value(2).toLongLong(),
+            chargeAmounts.value(q->value(3).toLongLong())};
+    }
     return r;
 }
 
@@ -198,6 +212,50 @@ QVector<Receipt> between(clsCurrentDb& db, const QDate& from, const QDate& to)
 void markPrinted(clsCurrentDb& db, qint64 payment)
 {
     db.ExeSql(QStringLiteral("UPDATE tblPayment SET Printed = Printed + 1 WHERE ID = ?"), {payment});
+}
+
+QString Line::amountText() const
+{
+    if (!isPart())
+        return MoneyText::figures(amount);
+    return QStringLiteral("部分缴纳 %1 / %2")
+        .arg(MoneyText::figures(amount), MoneyText::figures(chargeAmount));
+}
+
+bool dateNeedsConfirmation(const QDate& paidOn, const QDate& today)
+{
+    if (!paidOn.isValid() || !today.isValid())
+        return false;
+    const bool laterMonth = paidOn.year() * 12 + paidOn.month() > today.year() * 12 + today.month();
+    return laterMonth || paidOn < today.addMonths(-1);
+}
+
+QString dateQuestion(const QDate& paidOn)
+{
+    return QStringLiteral("收款日期是%1年%2月%3日,不是今天。确定吗?")
+        .arg(paidOn.year())
+        .arg(paidOn.month())
+        .arg(paidOn.day());
+}
+
+int receiptParts(clsCurrentDb& db)
+{
+    const QVariant value = db.firstValue(
+        QStringLiteral("SELECT Value FROM tblSetting WHERE Name = ?"), {kReceiptPartsSetting});
+    return value.isValid() && value.toString().trimmed() == QLatin1String("3") ? 3 : 1;
+}
+
+void setReceiptParts(clsCurrentDb& db, int parts)
+{
+    const QString value = parts == 3 ? QStringLiteral("3") : QStringLiteral("1");
+    clsCurrentDb::Transaction transaction(db);
+    if (db.ExeSql(
+            QStringLiteral("UPDATE tblSetting SET Value = ? WHERE Name = ?"), {value, kReceiptPartsSetting})
+        == 0) {
+        db.ExeSql(QStringLiteral("INSERT INTO tblSetting (Name, Value) VALUES (?, ?)"),
+            {kReceiptPartsSetting, value});
+    }
+    transaction.commit();
 }
 
 QStringList methods(clsCurrentDb& db)

@@ -68,6 +68,13 @@ struct Line
     QString item;
     QDate chargeDay;
     qint64 amount = 0;
+    // What the charge asks for in all (its amount); 0 when it is not known any more.
+    qint64 chargeAmount = 0;
+
+    // Paid less than the charge asks for: a part of it.
+    bool isPart() const { return chargeAmount > 0 && amount < chargeAmount; }
+    // The line's amount as a receipt writes it: "28.78", or "部分缴纳 28.78 / 59.92" for a part.
+    QString amountText() const;
 };
 
 struct Receipt
@@ -100,6 +107,18 @@ QVector<Receipt> between(clsCurrentDb& db, const QDate& from, const QDate& to);
 
 // Counts a printing of the receipt: the next print is marked 补打.
 void markPrinted(clsCurrentDb& db, qint64 payment);
+
+// A payment dated in a later month than today, or more than a month before today, is asked
+// about once before it is taken: a date carried over by mistake would file the money wrongly.
+bool dateNeedsConfirmation(const QDate& paidOn, const QDate& today);
+// "收款日期是2025年12月31日,不是今天。确定吗?"
+QString dateQuestion(const QDate& paidOn);
+
+// How many parts a receipt is printed in on one sheet: 1, or 3 (存根, 记账 and 交款人, each
+// marked), as the office keeps them; kept in the settings table as 收据联数.
+int receiptParts(clsCurrentDb& db);
+// Keeps the office's choice (1 or 3; anything else is taken as 1).
+void setReceiptParts(clsCurrentDb& db, int parts);
 
 // The ways of paying, in the order they were added.
 QStringList methods(clsCurrentDb& db);

@@ -19,11 +19,17 @@ QString month(const QDate& date)
 
 } // namespace PrintedDate
 
-ReceiptDocument::ReceiptDocument(Payments::Receipt receipt, QString estate, bool reprint)
+ReceiptDocument::ReceiptDocument(Payments::Receipt receipt, QString estate, bool reprint, int parts)
     : m_receipt(std::move(receipt))
     , m_estate(std::move(estate))
     , m_reprint(reprint)
+    , m_parts(parts == 3 ? 3 : 1)
 {
+}
+
+QStringList ReceiptDocument::partNames()
+{
+    return {QStringLiteral("第一联 存根"), QStringLiteral("第二联 记账"), QStringLiteral("第三联 交款人")};
 }
 
 QString ReceiptDocument::title() const
@@ -33,72 +39,107 @@ QString ReceiptDocument::title() const
 
 QPageLayout ReceiptDocument::layout() const
 {
+    if (m_parts == 3) {
+        return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 8, 10, 8),
+            QPageLayout::Millimeter);
+    }
     return QPageLayout(
         QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF(10, 8, 10, 8), QPageLayout::Millimeter);
 }
 
 int ReceiptDocument::pageCount() const
 {
-    return qMax(1, int((m_receipt.lines.size() + kLinesPerPage - 1) / kLinesPerPage));
+    return qMax(1, int((m_receipt.lines.size() + linesPerPage() - 1) / linesPerPage()));
 }
 
 void ReceiptDocument::paintPage(QPainter& painter, int page) const
 {
-    Sheet s(painter);
+    if (m_parts == 1) {
+        Sheet s(painter);
+        paintPart(s, page, QString(), 1.0);
+        return;
+    }
+    // Three parts one under another, each a whole receipt, with a dashed line to cut along.
+    const double pageHeight = Sheet(painter).height();
+    const double band = pageHeight / 3;
+    const QStringList names = partNames();
+    for (int part = 0; part < 3; ++part) {
+        Sheet s(painter, band * part, band - 4);
+        paintPart(s, page, names[part], 0.78);
+        if (part < 2)
+            s.line(0, band - 2, s.width(), band - 2, 0.2, Qt::DashLine);
+    }
+}
+
+void ReceiptDocument::paintPart(Sheet& s, int page, const QString& part, double k) const
+{
     const double w = s.width();
     const Payments::Receipt& r = m_receipt;
-    s.text(0, 0, w, 10, m_estate + QStringLiteral(" 收款收据"), Qt::AlignCenter, Sheet::font(16, true));
+    s.text(
+        0, 0, w, 10 * k, m_estate + QStringLiteral(" 收款收据"), Qt::AlignCenter, Sheet::font(16 * k, true));
+    if (!part.isEmpty())
+        s.text(0, 0, w * 0.3, 9 * k, part, Qt::AlignLeft | Qt::AlignVCenter, Sheet::font(11 * k, true));
     if (m_reprint)
-        s.mark(w - 22, 0, 22, 9, QStringLiteral("补打"), 12);
-    const QFont normal = Sheet::font(10);
-    s.text(0, 13, w / 2, 6, QStringLiteral("收据号:") + r.number, Qt::AlignLeft | Qt::AlignVCenter, normal);
-    s.text(w / 2, 13, w / 2, 6, QStringLiteral("收款日期:") + PrintedDate::day(r.paidOn),
+        s.mark(w - 22 * k, 0, 22 * k, 9 * k, QStringLiteral("补打"), 12 * k);
+    const QFont normal = Sheet::font(10 * k);
+    s.text(0, 13 * k, w / 2, 6 * k, QStringLiteral("收据号:") + r.number, Qt::AlignLeft | Qt::AlignVCenter,
+        normal);
+    s.text(w / 2, 13 * k, w / 2, 6 * k, QStringLiteral("收款日期:") + PrintedDate::day(r.paidOn),
         Qt::AlignRight | Qt::AlignVCenter, normal);
     QString household = QStringLiteral("住户:");
     if (!r.building.isEmpty() || !r.room.isEmpty())
         household += r.building + QLatin1Char(' ') + r.room + QStringLiteral(" 室    ");
     household += QStringLiteral("业主编号:") + r.ownerNo + QStringLiteral("    业主:") + r.ownerName;
-    s.text(0, 19, w, 6, household, Qt::AlignLeft | Qt::AlignVCenter, normal);
+    s.text(0, 19 * k, w, 6 * k, household, Qt::AlignLeft | Qt::AlignVCenter, normal);
 
-    const QVector<double> widths {w * 0.5, w * 0.25, w * 0.25};
+    // The amount column is wide enough for a part of a charge: "部分缴纳 28.78 / 59.92".
+    const QVector<double> widths {w * 0.42, w * 0.22, w * 0.36};
     const QVector<int> aligns {Qt::AlignLeft, Qt::AlignCenter, Qt::AlignRight};
-    double y = 26;
-    s.row(0, y, 6.5, widths,
+    double y = 26 * k;
+    s.row(0, y, 6.5 * k, widths,
         {QStringLiteral("收费项目"), QStringLiteral("所属月份"), QStringLiteral("金额(元)")},
-        {Qt::AlignCenter, Qt::AlignCenter, Qt::AlignCenter}, Sheet::font(10, true), true);
-    y += 6.5;
-    const int from = page * kLinesPerPage;
-    for (int i = from; i < qMin(int(r.lines.size()), from + kLinesPerPage); ++i) {
+        {Qt::AlignCenter, Qt::AlignCenter, Qt::AlignCenter}, Sheet::font(10 * k, true), true);
+    y += 6.5 * k;
+    const int from = page * linesPerPage();
+    for (int i = from; i < qMin(int(r.lines.size()), from + linesPerPage()); ++i) {
         const Payments::Line& line = r.lines[i];
-        s.row(0, y, 5.5, widths,
-            {line.item, PrintedDate::month(line.chargeDay), MoneyText::figures(line.amount)}, aligns, normal);
-        y += 5.5;
+        s.row(0, y, 5.5 * k, widths, {line.item, PrintedDate::month(line.chargeDay), line.amountText()},
+            aligns, normal);
+        y += 5.5 * k;
     }
     const bool last = page == pageCount() - 1;
     if (last) {
-        s.row(0, y, 6, widths, {QStringLiteral("合计"), QString(), MoneyText::figures(r.amount)}, aligns,
-            Sheet::font(10, true));
-        y += 8;
-        s.text(0, y, w, 6, QStringLiteral("合计金额(大写):人民币 ") + MoneyText::capital(r.amount),
-            Qt::AlignLeft | Qt::AlignVCenter, Sheet::font(11, true));
-        s.text(0, y + 6, w, 6, QStringLiteral("合计金额(小写):¥") + MoneyText::figures(r.amount),
+        s.row(0, y, 6 * k, widths, {QStringLiteral("合计"), QString(), MoneyText::figures(r.amount)}, aligns,
+            Sheet::font(10 * k, true));
+        y += 8 * k;
+        s.text(0, y, w, 6 * k, QStringLiteral("合计金额(大写):人民币 ") + MoneyText::capital(r.amount),
+            Qt::AlignLeft | Qt::AlignVCenter, Sheet::font(11 * k, true));
+        s.text(0, y + 6 * k, w, 6 * k, QStringLiteral("合计金额(小写):¥") + MoneyText::figures(r.amount),
             Qt::AlignLeft | Qt::AlignVCenter, normal);
-        y += 13;
+        y += 13 * k;
         QString footer = QStringLiteral("付款方式:") + r.method + QStringLiteral("    收款人:") + r.collector;
         if (!r.note.isEmpty())
             footer += QStringLiteral("    备注:") + r.note;
-        s.text(0, y, w, 6, footer, Qt::AlignLeft | Qt::AlignVCenter, normal);
+        s.text(0, y, w, 6 * k, footer, Qt::AlignLeft | Qt::AlignVCenter, normal);
+        y += 8 * k;
+        // Lines to sign on: who handled the payment, and who paid.
+        s.text(0, y, w * 0.15, 6 * k, QStringLiteral("经办人:"), Qt::AlignLeft | Qt::AlignBottom, normal);
+        s.line(w * 0.15, y + 6 * k, w * 0.42, y + 6 * k, 0.25);
+        s.text(
+            w * 0.52, y, w * 0.15, 6 * k, QStringLiteral("交款人:"), Qt::AlignLeft | Qt::AlignBottom, normal);
+        s.line(w * 0.67, y + 6 * k, w * 0.94, y + 6 * k, 0.25);
     } else {
-        s.text(0, y + 2, w, 6, QStringLiteral("(续下页)"), Qt::AlignLeft | Qt::AlignVCenter, normal);
+        s.text(0, y + 2 * k, w, 6 * k, QStringLiteral("(续下页)"), Qt::AlignLeft | Qt::AlignVCenter, normal);
     }
     if (pageCount() > 1) {
-        s.text(0, s.height() - 6, w, 6, QStringLiteral("第 %1 页 / 共 %2 页").arg(page + 1).arg(pageCount()),
-            Qt::AlignRight | Qt::AlignVCenter, Sheet::font(9));
+        s.text(0, s.height() - 6 * k, w, 6 * k,
+            QStringLiteral("第 %1 页 / 共 %2 页").arg(page + 1).arg(pageCount()),
+            Qt::AlignRight | Qt::AlignVCenter, Sheet::font(9 * k));
     }
     if (r.voided) {
         s.stamp(QStringLiteral("作废"));
-        s.text(0, s.height() - 6, w * 0.7, 6,
+        s.text(0, s.height() - 6 * k, w * 0.7, 6 * k,
             QStringLiteral("已作废:") + r.voidReason + QStringLiteral("(") + r.voidedBy + QStringLiteral(")"),
-            Qt::AlignLeft | Qt::AlignVCenter, Sheet::font(9));
+            Qt::AlignLeft | Qt::AlignVCenter, Sheet::font(9 * k));
     }
 }

@@ -75,7 +75,8 @@ void frmArrears::buildControls()
     filters->addWidget(m_building, 1);
     filters->addWidget(LayoutRules::caption(this, QStringLiteral("收费项目"), "lblSubject", m_item));
     filters->addWidget(m_item, 1);
-    filters->addWidget(LayoutRules::caption(this, QStringLiteral("欠费超过"), "lblMonths", m_months));
+    // Counted in months with something owed, as the grid's 欠费月数 column counts them.
+    filters->addWidget(LayoutRules::caption(this, QStringLiteral("欠费月数超过"), "lblMonths", m_months));
     filters->addWidget(m_months);
     filters->addWidget(m_query);
     filters->addStretch(1);
@@ -123,7 +124,7 @@ void frmArrears::query()
     for (const Arrears::Household& h : m_list.households) {
         rows << QVariantList {h.building, h.room, h.number, h.name, h.items().join(QStringLiteral("、")),
             h.months().join(QStringLiteral("、")), MoneyGrid::yuan(h.owed),
-            ChargeLedger::monthKey(h.oldest()), h.monthsOwing(today)};
+            ChargeLedger::monthKey(h.oldest()), h.monthsOwed()};
     }
     m_rs = Recordset::fromRows(
         {QStringLiteral("楼号"), QStringLiteral("房间号"), QStringLiteral("编号"), QStringLiteral("名字"),

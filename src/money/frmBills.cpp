@@ -14,6 +14,7 @@
 #include <clsCurrentDb.h>
 #include <modFunction.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -49,6 +50,11 @@ void frmBills::buildControls()
     m_member = new QComboBox(this);
     m_member->setObjectName(QStringLiteral("comMember"));
     m_member->setMinimumContentsLength(16);
+    m_skipNothingDue = new QCheckBox(QStringLiteral("不打印无应缴费用的住户"), this);
+    m_skipNothingDue->setObjectName(QStringLiteral("chkSkipNothingDue"));
+    m_skipNothingDue->setToolTip(
+        QStringLiteral("选中:全楼打印时略过本月无应缴费用的住户;不选:这些住户的通知单写明“本月无应缴费用”"));
+    m_skipNothingDue->setChecked(true);
     m_build = new QPushButton(QStringLiteral("生成通知单"), this);
     m_build->setObjectName(QStringLiteral("IsBBuild"));
     m_preview = new QPushButton(QStringLiteral("打印预览"), this);
@@ -65,6 +71,7 @@ void frmBills::buildControls()
     row->addWidget(m_building, 1);
     row->addWidget(LayoutRules::caption(this, QStringLiteral("住户"), "lblMember", m_member));
     row->addWidget(m_member, 2);
+    row->addWidget(m_skipNothingDue);
     row->addWidget(m_build);
     row->addStretch(1);
     row->addWidget(m_preview);
@@ -113,7 +120,10 @@ bool frmBills::buildNotices()
                 return notices.has_value();
             }))
         return false;
-    m_notices = std::move(*notices);
+    // A household chosen by itself gets its notice whatever it owes.
+    const bool leftOut = member == 0 && m_skipNothingDue->isChecked();
+    const int all = int(notices->size());
+    m_notices = leftOut ? BillNotices::withSomethingDue(*notices) : std::move(*notices);
     QVector<QVariantList> rows;
     for (const BillNotices::Notice& n : m_notices) {
         rows << QVariantList {n.room, n.number, n.name, int(n.lines.size()), MoneyGrid::yuan(n.charged),
@@ -128,7 +138,10 @@ bool frmBills::buildNotices()
         {QStringLiteral("本月费用"), QStringLiteral("本月已缴"), QStringLiteral("往期欠费"),
             QStringLiteral("应缴合计")});
     if (m_notices.isEmpty()) {
-        modFunction::ShowMessage(QStringLiteral("这个月份没有需要通知的住户。"), 64, this);
+        modFunction::ShowMessage(leftOut && all > 0
+                ? QStringLiteral("这个月份这栋楼的住户都没有应缴费用,没有需要打印的通知单。")
+                : QStringLiteral("这个月份没有需要通知的住户。"),
+            64, this);
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include <ChildForm.h>
 #include <Recordset.h>
 
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QPushButton;
@@ -27,6 +28,9 @@ public:
     QComboBox* comCategory() const { return m_building; }
     QComboBox* comMember() const { return m_member; }
     QPushButton* buildButton() const { return m_build; }
+    // Whether a building's run leaves out the households that owe nothing; otherwise their notice
+    // says 本月无应缴费用.
+    QCheckBox* chkSkipNothingDue() const { return m_skipNothingDue; }
     QPushButton* previewButton() const { return m_preview; }
     QPushButton* pdfButton() const { return m_pdf; }
     QTableView* dg() const { return m_grid; }
@@ -42,6 +46,7 @@ private:
     QDateEdit* m_month;
     QComboBox* m_building;
     QComboBox* m_member;
+    QCheckBox* m_skipNothingDue;
     QPushButton* m_build;
     QPushButton* m_preview;
     QPushButton* m_pdf;

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -51,6 +52,15 @@ void frmCollection::buildControls()
     m_print->setObjectName(QStringLiteral("IsBPrint"));
     m_grid = MoneyGrid::make("dg", QStringLiteral("收费统计"), this);
     m_model = new RecordsetModel(this);
+    m_cashMonthGrid = MoneyGrid::make("dgCashMonths", QStringLiteral("按收款月份的实收"), this);
+    m_cashMonthModel = new RecordsetModel(this);
+    m_cashDayGrid = MoneyGrid::make("dgCashDays", QStringLiteral("按收款日期的实收"), this);
+    m_cashDayModel = new RecordsetModel(this);
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("tabs"));
+    m_tabs->addTab(m_grid, QStringLiteral("按收费月份"));
+    m_tabs->addTab(m_cashMonthGrid, QStringLiteral("按收款月份(实收现金)"));
+    m_tabs->addTab(m_cashDayGrid, QStringLiteral("按收款日期(逐日)"));
     m_chart = new QChartView(this);
     m_chart->setObjectName(QStringLiteral("chartView"));
     m_chart->setAccessibleName(QStringLiteral("近十二个月应收与实收"));
@@ -67,7 +77,7 @@ void frmCollection::buildControls()
     splitter->setObjectName(QStringLiteral("splitter"));
     splitter->setChildrenCollapsible(false);
     splitter->addWidget(m_chart);
-    splitter->addWidget(m_grid);
+    splitter->addWidget(m_tabs);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
     auto* outer = new QVBoxLayout(this);
@@ -113,6 +123,45 @@ void frmCollection::query()
         {QStringLiteral("应收金额"), QStringLiteral("实收金额"), QStringLiteral("未收金额")},
         {QStringLiteral("收缴率")});
     showChart();
+    showCash();
+}
+
+void frmCollection::showCash()
+{
+    const QDate last = m_month->date();
+    const QDate first = QDate(last.year(), last.month(), 1).addMonths(-(kMonths - 1));
+    const bool read = ErrorReport::guard(this, QStringLiteral("统计实收现金"),
+        [&] { m_cash = MonthOverview::cashTaken(modFunction::Db(), first, last); });
+    if (!read)
+        return;
+    QStringList fields {QString()};
+    QStringList money;
+    for (const QString& method : m_cash.methods)
+        money << method;
+    money << QStringLiteral("合计");
+    fields << money;
+    auto rowOf = [](const QString& when, const MonthOverview::CashRow& r) {
+        QVariantList row {when};
+        for (qint64 cents : r.byMethod)
+            row << MoneyGrid::yuan(cents);
+        row << MoneyGrid::yuan(r.total);
+        return row;
+    };
+    QVector<QVariantList> months;
+    for (const MonthOverview::CashRow& r : m_cash.months)
+        months << rowOf(r.day.toString(QStringLiteral("yyyy-MM")), r);
+    months << rowOf(QStringLiteral("合计"), m_cash.total);
+    fields[0] = QStringLiteral("收款月份");
+    m_cashMonths = Recordset::fromRows(fields, months);
+    MoneyGrid::show(m_cashMonthGrid, m_cashMonthModel, m_cashMonths, money);
+
+    QVector<QVariantList> days;
+    for (const MonthOverview::CashRow& r : m_cash.days)
+        days << rowOf(r.day.toString(QStringLiteral("yyyy-MM-dd")), r);
+    days << rowOf(QStringLiteral("合计"), m_cash.total);
+    fields[0] = QStringLiteral("收款日期");
+    m_cashDays = Recordset::fromRows(fields, days);
+    MoneyGrid::show(m_cashDayGrid, m_cashDayModel, m_cashDays, money);
 }
 
 void frmCollection::showChart()
@@ -153,9 +202,13 @@ void frmCollection::showChart()
 
 void frmCollection::printDetails()
 {
-    if (!m_rs)
-        return;
-    modFunction::ExportRecordsetToExcel(m_rs, this, QStringLiteral("收费统计"));
+    // The list on the tab shown.
+    if (m_tabs->currentWidget() == m_cashMonthGrid && m_cashMonths)
+        modFunction::ExportRecordsetToExcel(m_cashMonths, this, QStringLiteral("实收现金_按月"));
+    else if (m_tabs->currentWidget() == m_cashDayGrid && m_cashDays)
+        modFunction::ExportRecordsetToExcel(m_cashDays, this, QStringLiteral("实收现金_按日"));
+    else if (m_rs)
+        modFunction::ExportRecordsetToExcel(m_rs, this, QStringLiteral("收费统计"));
 }
 
 #include "moc_frmCollection.cpp"

@@ -19,6 +19,7 @@
 #include <clsCurrentDb.h>
 #include <modFunction.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -27,9 +28,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -40,6 +44,57 @@ bool mayRecord()
 {
     return LoginState::currentLevel() == 1 || LoginState::currentLevel() == 2;
 }
+
+// The 选择 column: the box sits in the middle of its cell, and a click anywhere in the cell ticks
+// or clears it, not only a click on the box itself.
+class TickDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const bool checkable = opt.features & QStyleOptionViewItem::HasCheckIndicator;
+        const Qt::CheckState state = opt.checkState;
+        opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        if (!checkable)
+            return;
+        QStyleOptionViewItem box = opt;
+        const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, &opt, opt.widget);
+        const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, &opt, opt.widget);
+        box.rect = QRect(opt.rect.center().x() - w / 2, opt.rect.center().y() - h / 2, w, h);
+        box.state = opt.state & ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
+        box.state |= state == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, opt.widget);
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+        const QModelIndex& index) override
+    {
+        if (!(index.flags() & Qt::ItemIsUserCheckable) || !(index.flags() & Qt::ItemIsEnabled))
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // The release ticks; a double click is two ticks, not an edit.
+            return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
+                && option.rect.contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint()))
+                return false;
+            const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+            return model->setData(index, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        }
+        default:
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        }
+    }
+};
 
 } // namespace
 
@@ -60,6 +115,8 @@ frmPayment::frmPayment(QWidget* parent)
     connect(m_pay, &QPushButton::clicked, this, &frmPayment::takePayment);
     connect(m_reprint, &QPushButton::clicked, this, &frmPayment::reprintReceipt);
     connect(m_void, &QPushButton::clicked, this, &frmPayment::voidReceipt);
+    connect(m_amount, &QLineEdit::textEdited, this, [this] { m_amountTyped = true; });
+    connect(m_receiptParts, &QComboBox::activated, this, &frmPayment::receiptPartsChosen);
 }
 
 frmPayment::~frmPayment() = default;
@@ -71,6 +128,12 @@ void frmPayment::buildControls()
     left->setFixedWidth(Twips::toPixelsX(3600, this));
     auto* form = new QFormLayout(left);
     form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    m_readOnly = new QLabel(QStringLiteral("只读:您的权限只能查看收费"), left);
+    m_readOnly->setObjectName(QStringLiteral("lblReadOnly"));
+    m_readOnly->setWordWrap(true);
+    m_readOnly->setStyleSheet(QStringLiteral("color: #a04000; font-weight: bold;"));
+    m_readOnly->hide();
+    form->addRow(m_readOnly);
     auto addField = [&](const QString& caption, const char* labelName, QWidget* field) {
         QLabel* label = LayoutRules::caption(left, caption, labelName, field);
         form->addRow(label, field);
@@ -125,6 +188,7 @@ void frmPayment::buildControls()
     m_chargeGrid->setSelectionMode(QAbstractItemView::NoSelection);
     m_charges = new OpenChargesModel(this);
     m_chargeGrid->setModel(m_charges);
+    m_chargeGrid->setItemDelegateForColumn(0, new TickDelegate(m_chargeGrid));
     m_total = new QLabel(this);
     m_total->setObjectName(QStringLiteral("lblTotal"));
 
@@ -134,6 +198,14 @@ void frmPayment::buildControls()
     m_reprint->setObjectName(QStringLiteral("IsBReprint"));
     m_void = new QPushButton(QStringLiteral("作废"), this);
     m_void->setObjectName(QStringLiteral("IsBVoid"));
+    m_receiptParts = new QComboBox(this);
+    m_receiptParts->setObjectName(QStringLiteral("comReceiptParts"));
+    m_receiptParts->addItem(QStringLiteral("一联"), 1);
+    m_receiptParts->addItem(QStringLiteral("三联"), 3);
+    m_receiptParts->setItemData(0, QStringLiteral("每张收据打印一联"), Qt::ToolTipRole);
+    m_receiptParts->setItemData(1, QStringLiteral("一张纸上打印三联:存根、记账、交款人"), Qt::ToolTipRole);
+    m_receiptParts->setToolTip(
+        QStringLiteral("每张收据打印的联数(三联:存根、记账、交款人);只有超级管理员可以更改"));
 
     auto* chargesArea = new QWidget(this);
     chargesArea->setObjectName(QStringLiteral("chargesArea"));
@@ -154,6 +226,9 @@ void frmPayment::buildControls()
     auto* receiptButtons = new QHBoxLayout;
     receiptButtons->addWidget(receiptsLabel);
     receiptButtons->addStretch(1);
+    receiptButtons->addWidget(
+        LayoutRules::caption(receiptsArea, QStringLiteral("收据联数"), "lblReceiptParts", m_receiptParts));
+    receiptButtons->addWidget(m_receiptParts);
     receiptButtons->addWidget(m_reprint);
     receiptButtons->addWidget(m_void);
     receiptsLayout->addLayout(receiptButtons);
@@ -180,14 +255,19 @@ bool frmPayment::Form_Load()
         }
         m_method->addItems(Payments::methods(modFunction::Db()));
         m_method->setCurrentIndex(0);
+        const int parts = Payments::receiptParts(modFunction::Db());
+        m_receiptParts->setCurrentIndex(m_receiptParts->findData(parts));
     });
     m_collector->setText(LoginState::CurrentUserName);
-    // An ordinary user looks up what a household owes and what it paid, and takes nothing.
+    // An ordinary user looks up what a household owes and what it paid, and takes nothing; the
+    // window says so rather than leaving the greyed fields unexplained.
     const bool records = mayRecord();
-    for (QWidget* w :
-        std::initializer_list<QWidget*> {m_amount, m_paidOn, m_method, m_note, m_pay, m_void, m_reprint})
+    for (QWidget* w : std::initializer_list<QWidget*> {
+             m_amount, m_paidOn, m_method, m_collector, m_note, m_pay, m_void, m_reprint})
         w->setEnabled(records);
+    m_readOnly->setVisible(!records);
     m_void->setEnabled(LoginState::currentLevel() == 1);
+    m_receiptParts->setEnabled(LoginState::currentLevel() == 1);
     showHousehold();
     return loaded;
 }
@@ -234,6 +314,7 @@ void frmPayment::showFound(const QList<HouseholdSearch::Found>& found)
     {
         QSignalBlocker quiet(m_member);
         m_member->clear();
+        m_found = found;
         for (const HouseholdSearch::Found& f : found)
             m_member->addItem(f.label(), f.member);
         m_member->setCurrentIndex(found.isEmpty() ? -1 : 0);
@@ -245,7 +326,31 @@ void frmPayment::memberChanged()
 {
     m_memberId = m_member->currentIndex() >= 0 ? m_member->currentData().toLongLong() : 0;
     m_household->setText(m_member->currentText());
+    showHouseholdPlace();
     showHousehold();
+}
+
+void frmPayment::showHouseholdPlace()
+{
+    // Found by owner number or name, the household may live elsewhere than the building and room
+    // shown before: the two fields follow the household shown (empty for one without a room).
+    const int index = m_member->currentIndex();
+    if (index < 0 || index >= m_found.size())
+        return;
+    const HouseholdNames::Names& place = m_found[index].names;
+    const QSignalBlocker quietBuilding(m_category);
+    const QSignalBlocker quietRoom(m_room);
+    if (place.building != m_category->currentText()) {
+        m_category->setCurrentIndex(m_category->findText(place.building, Qt::MatchExactly));
+        m_category->setEditText(place.building);
+        m_room->clear();
+        if (!place.building.isEmpty()) {
+            ErrorReport::guard(this, QStringLiteral("读取房间列表"),
+                [&] { m_room->addItems(HouseholdSearch::rooms(modFunction::Db(), place.building)); });
+        }
+    }
+    m_room->setCurrentIndex(m_room->findText(place.room, Qt::MatchExactly));
+    m_room->setEditText(place.room);
 }
 
 void frmPayment::showHousehold()
@@ -293,18 +398,52 @@ void frmPayment::tickedChanged()
                                                .arg(MoneyText::figures(m_charges->owedOfChoice()))));
     const qint64 owed = m_charges->owedOfChoice();
     m_amount->setText(owed > 0 ? MoneyText::figures(owed) : QString());
+    m_amountTyped = false;
 }
 
-void frmPayment::takePayment()
+bool frmPayment::hasUnsavedWork() const
+{
+    return mayRecord() && m_amountTyped && m_memberId != 0 && !m_amount->text().trimmed().isEmpty();
+}
+
+bool frmPayment::saveUnsavedWork()
+{
+    return takePayment();
+}
+
+QString frmPayment::unsavedWorkQuestion() const
+{
+    return QStringLiteral("输入的收款金额 %1 元(%2)还没有收款。是否保存这笔收款?")
+        .arg(m_amount->text().trimmed(), m_member->currentText());
+}
+
+void frmPayment::receiptPartsChosen()
+{
+    const int parts = m_receiptParts->currentData().toInt();
+    if (LoginState::currentLevel() != 1) {
+        modFunction::ShowMessage(MenuCommands::refusal(), 64, this);
+        return;
+    }
+    const bool kept = ErrorReport::guard(
+        this, QStringLiteral("保存收据联数"), [&] { Payments::setReceiptParts(modFunction::Db(), parts); });
+    if (!kept) {
+        ErrorReport::guard(this, QStringLiteral("读取收据联数"), [&] {
+            m_receiptParts->setCurrentIndex(
+                m_receiptParts->findData(Payments::receiptParts(modFunction::Db())));
+        });
+    }
+}
+
+bool frmPayment::takePayment()
 {
     if (!mayRecord()) {
         modFunction::ShowMessage(MenuCommands::refusal(), 64, this);
-        return;
+        return false;
     }
     if (m_memberId == 0) {
         modFunction::ShowMessage(QStringLiteral("请先选择住户!"), 64, this);
         m_category->setFocus(Qt::OtherFocusReason);
-        return;
+        return false;
     }
     const std::optional<qint64> amount = MoneyText::parse(m_amount->text());
     if (!amount) {
@@ -312,12 +451,21 @@ void frmPayment::takePayment()
             QStringLiteral("收款金额必须是金额数字,例如 120 或 85.50,请重新输入!"), 64, this);
         m_amount->setFocus(Qt::OtherFocusReason);
         m_amount->selectAll();
-        return;
+        return false;
     }
     if (m_method->currentText().trimmed().isEmpty()) {
         modFunction::ShowMessage(QStringLiteral("请选择或输入付款方式!"), 64, this);
         m_method->setFocus(Qt::OtherFocusReason);
-        return;
+        return false;
+    }
+    const QDate today = Seams::clock().now().date();
+    const QDate paidOn = m_paidOn->date();
+    if (paidOn != m_dateConfirmed && Payments::dateNeedsConfirmation(paidOn, today)) {
+        if (modFunction::ShowMessage(Payments::dateQuestion(paidOn), 36, this) != 6) {
+            m_paidOn->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        m_dateConfirmed = paidOn;
     }
     Payments::Request request;
     request.member = m_memberId;
@@ -333,19 +481,24 @@ void frmPayment::takePayment()
     const bool ran = ErrorReport::guard(
         this, QStringLiteral("收款"), [&] { result = Payments::record(modFunction::Db(), request); });
     if (!ran)
-        return;
+        return false;
     if (result.outcome != Payments::Outcome::Recorded) {
         modFunction::ShowMessage(Payments::message(result.outcome), 64, this);
         if (result.outcome == Payments::Outcome::Changed || result.outcome == Payments::Outcome::NothingOwed)
             showHousehold();
-        return;
+        return false;
     }
     if (m_method->findText(request.method.trimmed()) < 0)
         m_method->addItem(request.method.trimmed());
     m_note->clear();
+    // The next household starts afresh: today, and the first way of paying.
+    m_paidOn->setDate(today);
+    m_dateConfirmed = QDate();
+    m_method->setCurrentIndex(0);
     showHousehold();
     modFunction::ShowMessage(QStringLiteral("收款成功,收据号:%1").arg(result.receiptNo), 64, this);
     printReceipt(result.payment, false);
+    return true;
 }
 
 void frmPayment::printReceipt(qint64 payment, bool reprint)
@@ -355,7 +508,8 @@ void frmPayment::printReceipt(qint64 payment, bool reprint)
         const std::optional<Payments::Receipt> receipt = Payments::receipt(db, payment);
         if (!receipt)
             return;
-        const ReceiptDocument document(*receipt, Payments::estateName(db), reprint);
+        const ReceiptDocument document(
+            *receipt, Payments::estateName(db), reprint, Payments::receiptParts(db));
         if (Printing::output().preview(this, document)) {
             Payments::markPrinted(db, payment);
             showHousehold();

@@ -30,6 +30,8 @@ public:
     ~frmPayment() override;
 
     bool Form_Load() override;
+    // An amount typed and not taken.
+    bool hasUnsavedWork() const override;
 
     QComboBox* comCategory() const { return m_category; }
     QComboBox* comSubCategory() const { return m_room; }
@@ -40,6 +42,8 @@ public:
     QTableView* dgCharges() const { return m_chargeGrid; }
     OpenChargesModel* charges() const { return m_charges; }
     QLabel* lblTotal() const { return m_total; }
+    // The household shown.
+    QLabel* lblHousehold() const { return m_household; }
     QLineEdit* txtAmount() const { return m_amount; }
     QDateEdit* DTPicker1() const { return m_paidOn; }
     QComboBox* comMethod() const { return m_method; }
@@ -49,7 +53,15 @@ public:
     QTableView* dgReceipts() const { return m_receiptGrid; }
     QPushButton* reprintButton() const { return m_reprint; }
     QPushButton* voidButton() const { return m_void; }
+    // 收据联数: one part or three on a sheet; a super administrator's choice.
+    QComboBox* comReceiptParts() const { return m_receiptParts; }
+    // Why the fields are greyed for a user who only looks; hidden for the others.
+    QLabel* lblReadOnly() const { return m_readOnly; }
     qint64 member() const { return m_memberId; }
+
+protected:
+    bool saveUnsavedWork() override;
+    QString unsavedWorkQuestion() const override;
 
 private:
     void buildControls();
@@ -60,7 +72,10 @@ private:
     void memberChanged();
     void showHousehold();
     void tickedChanged();
-    void takePayment();
+    // True when the payment was taken.
+    bool takePayment();
+    void showHouseholdPlace();
+    void receiptPartsChosen();
     void printReceipt(qint64 payment, bool reprint);
     void reprintReceipt();
     void voidReceipt();
@@ -86,7 +101,12 @@ private:
     RecordsetModel* m_receiptModel;
     QPushButton* m_reprint;
     QPushButton* m_void;
+    QComboBox* m_receiptParts;
+    QLabel* m_readOnly;
 
     qint64 m_memberId = 0;
+    QList<HouseholdSearch::Found> m_found; // the households the list of residents shows
+    bool m_amountTyped = false; // the clerk typed the amount rather than taking what is owed
+    QDate m_dateConfirmed; // a payment date away from today the clerk confirmed
     QVector<Payments::Receipt> m_receipts;
 };

@@ -101,6 +101,11 @@ void ReadingForm::buildShared(int firstRow)
     connect(m_subject, &QComboBox::currentTextChanged, this, &ReadingForm::sourceChanged);
     connect(m_date, &QDateEdit::dateChanged, this, &ReadingForm::sourceChanged);
     connect(m_model, &ReadingModel::checksChanged, this, &ReadingForm::showCounts);
+    // An amount typed later may be wider than any when the rows were read: no amount is cut.
+    connect(m_model, &ReadingModel::checksChanged, this, [this] {
+        for (ReadingModel::Column kind : {ReadingModel::Column::Used, ReadingModel::Column::Amount})
+            m_grid->widenToContents(m_model->column(kind));
+    });
     connect(m_save, &QPushButton::clicked, this, &ReadingForm::save);
 }
 
@@ -132,6 +137,21 @@ void ReadingForm::sourceChanged()
     m_shownDate = date;
     m_shownKey = key;
     reload();
+}
+
+bool ReadingForm::hasUnsavedWork() const
+{
+    return m_model->edited();
+}
+
+bool ReadingForm::saveUnsavedWork()
+{
+    return save();
+}
+
+QString ReadingForm::unsavedWorkQuestion() const
+{
+    return QStringLiteral("“%1”中的读数还没有保存。是否保存?").arg(caption());
 }
 
 bool ReadingForm::mayDiscard()
@@ -211,12 +231,12 @@ void ReadingForm::showCounts()
     m_counts->setText(text);
 }
 
-void ReadingForm::save()
+bool ReadingForm::save()
 {
     if (m_model->isEmpty())
-        return;
+        return false;
     if (!modFunction::CheckRequiredFields(this, {m_collector}))
-        return;
+        return false;
     const ReadingSheet& sheet = m_model->sheet();
     const ReadingSheet::Counts counts = sheet.counts();
     if (counts.ready == 0) {
@@ -224,7 +244,7 @@ void ReadingForm::save()
                 ? QStringLiteral("这些住户本月都已收费,没有需要收取的。")
                 : QStringLiteral("没有可以保存的读数。"),
             64, this);
-        return;
+        return false;
     }
     const bool area = sheet.item().kind == ReadingItem::Kind::Area;
     if (counts.unconfirmed > 0
@@ -236,7 +256,7 @@ void ReadingForm::save()
                             : QStringLiteral("低于上次读数或用量异常")),
                36, this)
             != 6)
-        return;
+        return false;
     ReadingSheet::Saved saved;
     const bool done = ErrorReport::guard(this, QStringLiteral("保存本月读数"), [&] {
         ReadingSheet::SaveOptions options;
@@ -252,7 +272,7 @@ void ReadingForm::save()
         saved = sheet.save(options);
     });
     if (!done)
-        return;
+        return false;
     if (!saved.written()) {
         // Another workstation deleted a resident or the item while the rows were on screen.
         const QString why = saved.outcome == FeeEntry::Outcome::ItemGone
@@ -260,7 +280,7 @@ void ReadingForm::save()
             : QStringLiteral("有住户刚被其他工作站删除,没有保存任何读数。请核对后重新保存。");
         modFunction::ShowMessage(why, 64, this);
         reload(false);
-        return;
+        return false;
     }
     // What was not recorded stays in the grid as typed; the rows are read again, so that the
     // months now charged show as such.
@@ -296,6 +316,7 @@ void ReadingForm::save()
     }
     reload(true);
     modFunction::ShowMessage(message, 64, this);
+    return true;
 }
 
 #include "moc_ReadingForm.cpp"

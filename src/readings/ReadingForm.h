@@ -34,6 +34,8 @@ public:
     QPushButton* saveButton() const { return m_save; }
 
     bool Form_Load() override;
+    // Readings typed (or warnings confirmed) that are not saved.
+    bool hasUnsavedWork() const override;
 
 protected:
     explicit ReadingForm(QWidget* parent = nullptr);
@@ -63,12 +65,15 @@ protected:
     // What else names the rows shown (the building), and putting it back when the clerk keeps them.
     virtual QString sourceKey() const { return {}; }
     virtual void restoreSourceKey(const QString&) { }
+    bool saveUnsavedWork() override;
+    QString unsavedWorkQuestion() const override;
     // The item, the date or what sourceKey() names changed: the rows are read for them, unless the
     // clerk keeps what was typed, and then they are put back.
     void sourceChanged();
 
 private:
-    void save();
+    // True when every ready row was written.
+    bool save();
     void showCounts();
 
     QGridLayout* m_fields;

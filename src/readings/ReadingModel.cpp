@@ -80,6 +80,16 @@ QVariant ReadingModel::headerData(int section, Qt::Orientation orientation, int 
     return {};
 }
 
+bool ReadingModel::unconfirmedLower(const ReadingCheck& check)
+{
+    return check.lower && !check.newMeter;
+}
+
+QString ReadingModel::lowerReadingText()
+{
+    return QStringLiteral("读数低于上次,请确认是否换表");
+}
+
 QString ReadingModel::text(int row, Column kind, const ReadingCheck& check) const
 {
     const ReadingRow& r = m_sheet.row(row);
@@ -101,14 +111,22 @@ QString ReadingModel::text(int row, Column kind, const ReadingCheck& check) cons
     case Column::Entry:
         return r.entry;
     case Column::Used:
+        // A reading below the last one is no use of less than nothing: it is a new meter or a
+        // mistake, which the clerk says.
+        if (unconfirmedLower(check))
+            return lowerReadingText();
         if (check.charge && check.charge->quantity == ChargeAmount::Quantity::Ok) {
             QString used;
             ChargeAmount::appendFixed(used, check.charge->measure);
             return used;
         }
         return {};
-    case Column::Amount:
-        return check.charge && check.charge->amount ? check.charge->amount->text() : QString();
+    case Column::Amount: {
+        if (unconfirmedLower(check) || !check.charge || !check.charge->amount)
+            return {};
+        const QString amount = check.charge->amount->text();
+        return amount.startsWith(u'-') ? QString() : amount;
+    }
     case Column::Confirm:
         return {};
     case Column::Note:
@@ -135,6 +153,8 @@ QVariant ReadingModel::data(const QModelIndex& index, int role) const
             return m_sheet.row(index.row()).confirmed ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::TextAlignmentRole:
+        if (kind == Column::Used && unconfirmedLower(check))
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
         if (kind == Column::Previous || kind == Column::Entry || kind == Column::Used
             || kind == Column::Amount || kind == Column::Line)
             return int(Qt::AlignRight | Qt::AlignVCenter);

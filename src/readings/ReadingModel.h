@@ -28,6 +28,8 @@ public:
     int column(Column kind) const { return int(m_columns.indexOf(kind)); }
     // Whether a row's entry can be typed: a row that names a household.
     bool entryEditable(int row) const;
+    // What the use column says of a reading below the one before until it is confirmed.
+    static QString lowerReadingText();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -42,6 +44,9 @@ signals:
 
 private:
     QString text(int row, Column kind, const ReadingCheck& check) const;
+    // A reading below the one before, not yet confirmed as a new meter's: shown with no use and
+    // no amount, only the question.
+    static bool unconfirmedLower(const ReadingCheck& check);
 
     ReadingSheet m_sheet;
     QVector<Column> m_columns;

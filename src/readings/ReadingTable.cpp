@@ -44,6 +44,15 @@ void ReadingTable::fitColumns()
         horizontalHeader()->setSectionResizeMode(model()->columnCount() - 1, QHeaderView::Stretch);
 }
 
+void ReadingTable::widenToContents(int column)
+{
+    if (!model() || column < 0 || column >= model()->columnCount() - 1)
+        return;
+    const int wanted = qMax(sizeHintForColumn(column), horizontalHeader()->sectionSizeHint(column));
+    if (wanted > columnWidth(column))
+        setColumnWidth(column, wanted);
+}
+
 void ReadingTable::moveDown(int column)
 {
     const QModelIndex current = currentIndex();

@@ -18,6 +18,8 @@ public:
     // Columns as wide as their contents, the entry column wide enough for a reading still to be
     // typed, the last column taking the rest.
     void fitColumns();
+    // Widens a column to its widest cell (never narrows it), as entries change what it shows.
+    void widenToContents(int column);
 
 protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;

@@ -82,6 +82,20 @@ void frmReadingImport::confirmColumns()
         dg()->setFocus(Qt::OtherFocusReason);
 }
 
+bool frmReadingImport::hasUnsavedWork() const
+{
+    if (ReadingForm::hasUnsavedWork())
+        return true;
+    // A line recorded comes back without its reading after the save; one still holding a reading
+    // for a household has not been written.
+    const ReadingSheet& sheet = model()->sheet();
+    for (int i = 0; i < sheet.size(); ++i) {
+        if (sheet.row(i).place == ReadingPlace::Found && !sheet.row(i).entry.trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
 std::optional<ReadingSheet> frmReadingImport::readRows(
     const ReadingItem& item, const QDate& date, QString* why)
 {

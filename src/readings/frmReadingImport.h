@@ -19,6 +19,9 @@ public:
     // "按这些列检查": the columns as the boxes show them are taken, and the lines shown.
     QPushButton* checkButton() const { return m_check; }
 
+    // The lines read from the sheet and not saved yet count as typed: closing asks about them.
+    bool hasUnsavedWork() const override;
+
 protected:
     std::optional<ReadingSheet> readRows(const ReadingItem& item, const QDate& date, QString* why) override;
     bool showsLines() const override { return true; }

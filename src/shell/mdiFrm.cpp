@@ -209,8 +209,9 @@ void mdiFrm::BackupDatabase()
             const QString target = DbFile::backupName(
                 QFileInfo(modIni::settingsFilePath()).absoluteDir().filePath(name), Seams::clock().now());
             if (server && ServerDatabase::copyToFile(*server, target, &error)) {
-                modFunction::ShowMessage(QStringLiteral("备份成功!\n备份文件: %1").arg(QDir::toNativeSeparators(target)),
-                    64, this);
+                modFunction::ShowMessage(
+                    QStringLiteral("备份成功!\n备份文件: %1").arg(QDir::toNativeSeparators(target)), 64,
+                    this);
                 return;
             }
         } catch (const DbError& e) {
@@ -235,8 +236,28 @@ void mdiFrm::BackupDatabase()
     db.Class_Initialize();
 }
 
+bool mdiFrm::mayEndSession()
+{
+    const QList<QMdiSubWindow*> windows = m_area->subWindowList();
+    for (QMdiSubWindow* window : windows) {
+        auto* form = qobject_cast<ChildForm*>(window->widget());
+        if (!form || !form->hasUnsavedWork())
+            continue;
+        // The clerk sees the window the question is about.
+        if (window->isMinimized())
+            window->showNormal();
+        m_area->setActiveSubWindow(window);
+        if (!form->mayClose())
+            return false;
+    }
+    return true;
+}
+
 void mdiFrm::LoginAgain()
 {
+    // Asked before anything goes: the new copy starts and this one ends at once.
+    if (!mayEndSession())
+        return;
     modFunction::ReleaseDatabase();
     if (!Seams::program().startNewCopy()) {
         // Ending now would leave the user with no program at all. This copy goes on, with its
@@ -251,6 +272,9 @@ void mdiFrm::LoginAgain()
 
 void mdiFrm::ExitProgram()
 {
+    // The program ends at once, without closing any window: the question comes first.
+    if (!mayEndSession())
+        return;
     modFunction::ReleaseDatabase();
     Seams::program().endNow(0);
 }
@@ -263,8 +287,21 @@ void mdiFrm::ShowAbout()
 
 void mdiFrm::closeEvent(QCloseEvent* event)
 {
-    m_area->closeAllSubWindows();
-    // A child that refuses to close (unsaved work it asked about) keeps the program running.
+    // One window after another; a child that refuses to close (the clerk said 取消 to its work
+    // not saved) keeps the program running, and the windows after it are not asked.
+    const QList<QMdiSubWindow*> windows = m_area->subWindowList();
+    for (QMdiSubWindow* window : windows) {
+        auto* form = qobject_cast<ChildForm*>(window->widget());
+        if (form && form->hasUnsavedWork()) {
+            if (window->isMinimized())
+                window->showNormal();
+            m_area->setActiveSubWindow(window);
+        }
+        if (!window->close()) {
+            event->ignore();
+            return;
+        }
+    }
     if (!m_area->subWindowList().isEmpty()) {
         event->ignore();
         return;

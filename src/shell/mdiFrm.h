@@ -39,6 +39,10 @@ public:
     // The open window of a command, if any.
     ChildForm* openedForm(FormCommand command) const;
 
+    // Asks each window holding work not saved what to do with it before the program or the session
+    // ends (see ChildForm::mayClose); false as soon as one says 取消. The windows stay open.
+    bool mayEndSession();
+
     // The system commands of the first menu, and the hidden About entry.
     void BackupDatabase();
     void LoginAgain();

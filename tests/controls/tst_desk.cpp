@@ -13,9 +13,11 @@
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -216,6 +218,21 @@ private slots:
         QVERIFY(month->menu());
         for (const QAction* action : month->menu()->actions())
             QVERIFY2(hasChinese(action->text()), qPrintable(action->text()));
+    }
+
+    // The file dialog's list (保存为PDF文件) names the kind of each entry in its type column; a
+    // folder is 文件夹 there, as in the rest of the dialog.
+    void fileKindsAreChinese()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("收据")));
+        QFileSystemModel model;
+        const QModelIndex root = model.setRootPath(dir.path());
+        QTRY_COMPARE(model.rowCount(root), 1);
+        const QModelIndex folder = model.index(0, 2, root);
+        QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("类型"));
+        QCOMPARE(folder.data().toString(), QStringLiteral("文件夹"));
+        QCOMPARE(model.type(model.index(0, 0, root)), QStringLiteral("文件夹"));
     }
 
     void standardButtonsAreChinese()

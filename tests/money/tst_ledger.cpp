@@ -340,21 +340,26 @@ private slots:
         QTest::addColumn<QString>("building");
         QTest::addColumn<QString>("item");
         QTest::addColumn<int>("olderThan");
-        QTest::addColumn<QStringList>("households"); // building|room|number|name|owed|oldest|months owing
+        QTest::addColumn<QStringList>("households"); // building|room|number|name|owed|oldest|months owed
         QTest::addColumn<QString>("total");
-        const QString zhang = QStringLiteral("1号楼|101|0001|张三|145.10|2026-01|4");
-        const QString li = QStringLiteral("1号楼|102|0002|李四|15.00|2026-02|3");
-        const QString wang = QStringLiteral("2号楼|101|0003|王五|10.00|2026-03|2");
-        const QString zhao = QStringLiteral("||0004|赵六|10.00|2026-01|4");
+        const QString zhang = QStringLiteral("1号楼|101|0001|张三|145.10|2026-01|3");
+        const QString li = QStringLiteral("1号楼|102|0002|李四|15.00|2026-02|2");
+        const QString wang = QStringLiteral("2号楼|101|0003|王五|10.00|2026-03|1");
+        const QString zhao = QStringLiteral("||0004|赵六|10.00|2026-01|1");
         QTest::newRow("everyone") << ""
                                   << "" << -1 << QStringList {zhao, zhang, li, wang} << "180.10";
         QTest::newRow("one building") << "1号楼"
                                       << "" << -1 << QStringList {zhang, li} << "160.10";
-        QTest::newRow("owing longer than 3 months") << ""
-                                                    << "" << 3 << QStringList {zhao, zhang} << "155.10";
+        // 赵六's one month owed is the oldest of all, yet it is one month.
+        QTest::newRow("owing for more than 1 month") << ""
+                                                     << "" << 1 << QStringList {zhang, li} << "160.10";
+        QTest::newRow("owing for more than 2 months") << ""
+                                                      << "" << 2 << QStringList {zhang} << "145.10";
+        QTest::newRow("owing for more than 3 months") << ""
+                                                      << "" << 3 << QStringList {} << "0.00";
         QTest::newRow("one item") << ""
                                   << "水费" << -1
-                                  << QStringList {QStringLiteral("1号楼|101|0001|张三|62.50|2026-02|3")}
+                                  << QStringList {QStringLiteral("1号楼|101|0001|张三|62.50|2026-02|2")}
                                   << "62.50";
     }
     // The small estate after 张三 paid 300.00 and 李四 5.00.
@@ -375,11 +380,65 @@ private slots:
         QStringList shown;
         for (const Arrears::Household& h : list->households) {
             shown << QStringList {h.building, h.room, h.number, h.name, MoneyText::figures(h.owed),
-                ChargeLedger::monthKey(h.oldest()), QString::number(h.monthsOwing(SMALL_ESTATE_TODAY))}
+                ChargeLedger::monthKey(h.oldest()), QString::number(h.monthsOwed())}
                          .join(u'|');
         }
         QCOMPARE(shown, households);
         QCOMPARE(MoneyText::figures(list->total), total);
+    }
+
+    // A payment dated in a later month than today, or more than a month before it, is asked about;
+    // the question writes the date in full.
+    void paymentDateQuestion_data()
+    {
+        QTest::addColumn<QDate>("paidOn");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("today") << QDate(2026, 5, 20) << false;
+        QTest::newRow("earlier this month") << QDate(2026, 5, 1) << false;
+        QTest::newRow("later this month") << QDate(2026, 5, 31) << false;
+        QTest::newRow("a month back to the day") << QDate(2026, 4, 20) << false;
+        QTest::newRow("a day more than a month back") << QDate(2026, 4, 19) << true;
+        QTest::newRow("next month") << QDate(2026, 6, 1) << true;
+        QTest::newRow("last year's last day") << QDate(2025, 12, 31) << true;
+        QTest::newRow("next year, an earlier month") << QDate(2027, 1, 5) << true;
+    }
+    void paymentDateQuestion()
+    {
+        QFETCH(QDate, paidOn);
+        QFETCH(bool, asked);
+        QCOMPARE(Payments::dateNeedsConfirmation(paidOn, SMALL_ESTATE_TODAY), asked);
+        QCOMPARE(Payments::dateQuestion(QDate(2025, 12, 31)),
+            QStringLiteral("收款日期是2025年12月31日,不是今天。确定吗?"));
+    }
+
+    // The months owed are the months with something owed, counted whatever lies between them and
+    // however old the oldest is.
+    void monthsOwed_data()
+    {
+        QTest::addColumn<QStringList>("owed"); // the days of the charges owed
+        QTest::addColumn<int>("months");
+        QTest::newRow("nothing") << QStringList {} << 0;
+        QTest::newRow("only this month") << QStringList {"2026-05-01"} << 1;
+        QTest::newRow("one month long ago") << QStringList {"2025-09-01"} << 1;
+        QTest::newRow("three items of one month")
+            << QStringList {"2026-02-01", "2026-02-01", "2026-02-28"} << 1;
+        QTest::newRow("two months with a gap") << QStringList {"2025-11-01", "2026-04-01"} << 2;
+        QTest::newRow("seven months listed") << QStringList {"2025-10-01", "2025-11-01", "2025-12-01",
+            "2026-01-01", "2026-02-01", "2026-03-01", "2026-04-01"}
+                                             << 7;
+        QTest::newRow("across a year's end") << QStringList {"2025-12-31", "2026-01-01"} << 2;
+    }
+    void monthsOwed()
+    {
+        QFETCH(QStringList, owed);
+        QFETCH(int, months);
+        Arrears::Household h;
+        qint64 id = 0;
+        for (const QString& day : owed)
+            h.charges << Arrears::Owed {
+                ++id, QStringLiteral("卫生费"), QDate::fromString(day, Qt::ISODate), 1000};
+        QCOMPARE(h.monthsOwed(), months);
+        QCOMPARE(h.oldest(), owed.isEmpty() ? QDate() : QDate::fromString(owed.first(), Qt::ISODate));
     }
 
     void monthOverview()

@@ -110,7 +110,7 @@ private slots:
         for (const QString& expected : {QStringLiteral("翠湖苑小区 收款收据"),
                  QStringLiteral("收据号:2026-000001"), QStringLiteral("收款日期:2026年5月20日"),
                  QStringLiteral("1号楼 101 室"), QStringLiteral("业主:张三"),
-                 QStringLiteral("水费 2026年1月 123.45"), QStringLiteral("合计 123.45"),
+                 QStringLiteral("水费 2026年1月 部分缴纳 123.45 / 250.00"), QStringLiteral("合计 123.45"),
                  QStringLiteral("人民币 壹佰贰拾叁元肆角伍分"), QStringLiteral("付款方式:微信"),
                  QStringLiteral("收款人:张红"), QStringLiteral("备注:一至三月")})
             QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + text));
@@ -122,6 +122,33 @@ private slots:
             QVERIFY2(font.endsWith(QLatin1String(" yes")), qPrintable(fonts.join(u'|')));
         QVERIFY2(fonts.join(u'|').contains(QStringLiteral("WenQuanYi"), Qt::CaseInsensitive),
             qPrintable(fonts.join(u'|')));
+    }
+
+    // One part on half a sheet, or three on a sheet as the office keeps them: each part a whole
+    // receipt, marked, with the lines where 经办人 and 交款人 sign.
+    void receiptParts_data()
+    {
+        QTest::addColumn<int>("parts");
+        QTest::newRow("one part") << 1;
+        QTest::newRow("three parts") << 3;
+    }
+    void receiptParts()
+    {
+        QFETCH(int, parts);
+        const Payments::Receipt r = paid(1, 44510);
+        QCOMPARE(r.lines.size(), 7);
+        const QString pdf = write(
+            ReceiptDocument(r, QStringLiteral("翠湖苑小区"), false, parts), QStringLiteral("parts.pdf"));
+        QCOMPARE(PdfReading::pages(pdf), 1);
+        const QString text = pageText(pdf, 1);
+        QCOMPARE(text.count(QStringLiteral("收款收据")), parts);
+        QCOMPARE(text.count(QStringLiteral("人民币 肆佰肆拾伍元壹角整")), parts);
+        QCOMPARE(text.count(QStringLiteral("经办人:")), parts);
+        QCOMPARE(text.count(QStringLiteral("交款人:")), parts);
+        for (const QString& part : ReceiptDocument::partNames())
+            QCOMPARE(text.contains(part), parts == 3);
+        // Every charge paid whole: no line says part.
+        QVERIFY(!text.contains(QStringLiteral("部分缴纳")));
     }
 
     // A payment for more lines than a receipt page holds goes on to a second page; the total
@@ -183,10 +210,11 @@ private slots:
                 QStringLiteral("reminders.pdf"));
         QCOMPARE(PdfReading::pages(pdf), 2);
         const QString zhang = pageText(pdf, 1);
-        for (const QString& expected : {QStringLiteral("翠湖苑小区 催缴通知单"),
-                 QStringLiteral("尊敬的 张三 业主(1号楼 101 室)"), QStringLiteral("截至 2026年5月20日"),
-                 QStringLiteral("已欠费 4 个月"), QStringLiteral("物业费 2026年1月 102.60"),
-                 QStringLiteral("欠费合计 445.10"), QStringLiteral("肆佰肆拾伍元壹角整")})
+        for (const QString& expected :
+            {QStringLiteral("翠湖苑小区 催缴通知单"), QStringLiteral("尊敬的 张三 业主(1号楼 101 室)"),
+                QStringLiteral("截至 2026年5月20日"), QStringLiteral("您尚有 3 个月的费用未缴纳"),
+                QStringLiteral("最早一笔为 2026年1月"), QStringLiteral("物业费 2026年1月 102.60"),
+                QStringLiteral("欠费合计 445.10"), QStringLiteral("肆佰肆拾伍元壹角整")})
             QVERIFY2(zhang.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + zhang));
         QVERIFY(pageText(pdf, 2).contains(QStringLiteral("尊敬的 李四 业主")));
     }

@@ -7,6 +7,7 @@
 #include <MainWindows.h>
 #include <OpenChargesModel.h>
 #include <PageDocument.h>
+#include <Payments.h>
 #include <Printing.h>
 #include <RecordsetModel.h>
 #include <SpreadsheetExport.h>
@@ -20,6 +21,7 @@
 #include <frmPayment.h>
 #include <mdiFrm.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -31,8 +33,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -141,6 +146,23 @@ class tst_MoneyWindows : public QObject
         return form;
     }
 
+    // A payment taken as the payment window takes it, dated and paid as told.
+    void pay(qint64 member, qint64 cents, const QDate& paidOn, const QString& method)
+    {
+        clsCurrentDb& db = clsCurrentDb::shared();
+        Payments::Request r;
+        r.member = member;
+        r.amount = cents;
+        for (const ChargeDue& c : ChargeLedger::openOf(db, member))
+            r.owedSeen += c.owed();
+        r.paidOn = paidOn;
+        r.method = method;
+        r.collector = QStringLiteral("张红");
+        r.now = QDateTime(SMALL_ESTATE_TODAY, QTime(10, 0, 0));
+        if (Payments::record(db, r).outcome != Payments::Outcome::Recorded)
+            qFatal("payment not recorded");
+    }
+
     QStringList messages()
     {
         const QStringList out = m_fakes.dialogs->messages();
@@ -204,6 +226,7 @@ private slots:
         QCOMPARE(form->txtAmount()->text(), QStringLiteral("445.10"));
         QCOMPARE(form->txtCollector()->text(), QStringLiteral("张红"));
         QCOMPARE(form->comMethod()->currentText(), QStringLiteral("现金"));
+        QVERIFY(!form->lblReadOnly()->isVisible());
 
         typeInto(form->txtAmount(), QStringLiteral("300"));
         form->comMethod()->setEditText(QStringLiteral("银行转账"));
@@ -294,6 +317,210 @@ private slots:
         QCOMPARE(messages(), QStringList {QStringLiteral("没有找到这个业主编号或名字的住户。")});
     }
 
+    // Found by owner number or name, the household's building and room show in their fields,
+    // whatever they showed before; one without a room leaves them empty.
+    void findShowsTheHouseholdsPlace_data()
+    {
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("building");
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<QStringList>("rooms"); // the room list offered
+        QTest::newRow("another building") << "0003"
+                                          << "0003 王五 (2号楼 101)"
+                                          << "2号楼"
+                                          << "101" << QStringList {"101"};
+        QTest::newRow("another room of the building") << "0001"
+                                                      << "0001 张三 (1号楼 101)"
+                                                      << "1号楼"
+                                                      << "101" << QStringList {"101", "102"};
+        QTest::newRow("by name") << "王"
+                                 << "0003 王五 (2号楼 101)"
+                                 << "2号楼"
+                                 << "101" << QStringList {"101"};
+        QTest::newRow("no room") << "0004"
+                                 << "0004 赵六"
+                                 << ""
+                                 << "" << QStringList {};
+    }
+    void findShowsTheHouseholdsPlace()
+    {
+        QFETCH(QString, find);
+        QFETCH(QString, member);
+        QFETCH(QString, building);
+        QFETCH(QString, room);
+        QFETCH(QStringList, rooms);
+        frmPayment* form = openHousehold(QStringLiteral("1号楼"), QStringLiteral("102"));
+        QCOMPARE(form->comMember()->currentText(), QStringLiteral("0002 李四 (1号楼 102)"));
+        typeInto(form->txtFind(), find);
+        click(form->findButton());
+        QCOMPARE(form->comMember()->currentText(), member);
+        QCOMPARE(form->comCategory()->currentText(), building);
+        QCOMPARE(form->comSubCategory()->currentText(), room);
+        QStringList offered;
+        for (int i = 0; i < form->comSubCategory()->count(); ++i)
+            offered << form->comSubCategory()->itemText(i);
+        QCOMPARE(offered, rooms);
+        // The household shown is the one found, and stays so.
+        QCOMPARE(form->lblHousehold()->text(), member);
+        QVERIFY(messages().isEmpty());
+    }
+
+    // After a payment dated away from today and paid by 微信, the next household starts with today
+    // and the first way of paying. A date away from today is asked about once.
+    void dateAndMethodStartAfresh()
+    {
+        frmPayment* form = openHousehold(QStringLiteral("1号楼"), QStringLiteral("101"));
+        QCOMPARE(form->DTPicker1()->date(), SMALL_ESTATE_TODAY);
+        form->DTPicker1()->setDate(QDate(2025, 12, 31));
+        QVERIFY(pick(form->comMethod(), QStringLiteral("微信")));
+        typeInto(form->txtAmount(), QStringLiteral("100"));
+        const QString question = QStringLiteral("收款日期是2025年12月31日,不是今天。确定吗?");
+
+        m_fakes.dialogs->answerMessage(7);
+        click(form->payButton());
+        QCOMPARE(messages(), QStringList {question});
+        QCOMPARE(m_db->count(QStringLiteral("tblPayment")), 0);
+        QCOMPARE(form->DTPicker1()->date(), QDate(2025, 12, 31));
+
+        // Confirmed, then refused for its amount: the date is not asked about again.
+        m_fakes.dialogs->answerMessage(6);
+        typeInto(form->txtAmount(), QStringLiteral("445.11"));
+        click(form->payButton());
+        QCOMPARE(messages(),
+            QStringList({question, QStringLiteral("收款金额超过了所选收费的欠费合计,请重新输入!")}));
+        typeInto(form->txtAmount(), QStringLiteral("100"));
+        click(form->payButton());
+        QCOMPARE(messages(), QStringList {QStringLiteral("收款成功,收据号:2026-000001")});
+        QCOMPARE(m_db->exec(QStringLiteral("SELECT Method || '/' || substr(PaidOn, 1, 10) FROM tblPayment"))
+                     .toString(),
+            QStringLiteral("微信/2025-12-31"));
+
+        QCOMPARE(form->DTPicker1()->date(), SMALL_ESTATE_TODAY);
+        QCOMPARE(form->comMethod()->currentText(), QStringLiteral("现金"));
+        QVERIFY(pick(form->comSubCategory(), QStringLiteral("102")));
+        QCOMPARE(form->comMember()->currentText(), QStringLiteral("0002 李四 (1号楼 102)"));
+        QCOMPARE(form->DTPicker1()->date(), SMALL_ESTATE_TODAY);
+        QCOMPARE(form->comMethod()->currentText(), QStringLiteral("现金"));
+        // Today is taken without a question.
+        click(form->payButton());
+        QCOMPARE(messages(), QStringList {QStringLiteral("收款成功,收据号:2026-000002")});
+    }
+
+    // An amount typed and not taken is asked about when the window closes: 保存 takes it (and the
+    // receipt is printed), 不保存 closes, 取消 keeps the window with the amount.
+    void unsavedAmountIsAskedAbout_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("保存") << 6;
+        QTest::newRow("不保存") << 7;
+        QTest::newRow("取消") << 2;
+    }
+    void unsavedAmountIsAskedAbout()
+    {
+        QFETCH(int, answer);
+        frmPayment* form = openHousehold(QStringLiteral("1号楼"), QStringLiteral("101"));
+        // What is owed, put in by the window itself, is nothing typed.
+        QCOMPARE(form->txtAmount()->text(), QStringLiteral("445.10"));
+        QVERIFY(!form->hasUnsavedWork());
+        typeInto(form->txtAmount(), QStringLiteral("300"));
+        QVERIFY(form->hasUnsavedWork());
+        const QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+        QVERIFY(frame);
+        m_fakes.dialogs->answerMessage(answer);
+        frame->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList expected {
+            QStringLiteral("输入的收款金额 300 元(0001 张三 (1号楼 101))还没有收款。是否保存这笔收款?")};
+        if (answer == 6)
+            expected << QStringLiteral("收款成功,收据号:2026-000001");
+        QCOMPARE(messages(), expected);
+        QCOMPARE(m_db->count(QStringLiteral("tblPayment")), answer == 6 ? 1 : 0);
+        QCOMPARE(m_printer->shown.size(), answer == 6 ? 1 : 0);
+        QCOMPARE(frame && frame->isVisible(), answer == 2);
+        if (answer == 2)
+            QCOMPARE(form->txtAmount()->text(), QStringLiteral("300"));
+    }
+
+    // The main window's exit ends the program at once: the question about the amount comes first,
+    // and 取消 keeps the program.
+    void exitAsksAboutTheAmount()
+    {
+        frmPayment* form = openHousehold(QStringLiteral("1号楼"), QStringLiteral("101"));
+        typeInto(form->txtAmount(), QStringLiteral("300"));
+        m_fakes.dialogs->answerMessage(2);
+        m_window->findChild<QAction*>(QStringLiteral("mnu_Exit"))->trigger();
+        QCOMPARE(messages().size(), 1);
+        QVERIFY(m_fakes.program->endCalls.isEmpty());
+        m_fakes.dialogs->answerMessage(7);
+        m_window->findChild<QAction*>(QStringLiteral("mnu_Exit"))->trigger();
+        QCOMPARE(messages().size(), 1);
+        QCOMPARE(m_fakes.program->endCalls, QList<int> {0});
+        QCOMPARE(m_db->count(QStringLiteral("tblPayment")), 0);
+    }
+
+    // The 选择 box ticks with a click anywhere in its cell, and a screen reader hears what it
+    // chooses and whether it is ticked.
+    void tickColumn()
+    {
+        frmPayment* form = openHousehold(QStringLiteral("1号楼"), QStringLiteral("101"));
+        QTableView* grid = form->dgCharges();
+        OpenChargesModel* model = form->charges();
+        const QModelIndex cell = model->index(2, 0);
+        const QRect rect = grid->visualRect(cell);
+        QVERIFY(!rect.isEmpty());
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+        QVERIFY(table && table->tableInterface());
+        QAccessibleInterface* box = table->tableInterface()->cellAt(2, 0);
+        QVERIFY(box);
+        QCOMPARE(box->text(QAccessible::Name),
+            QStringLiteral("选择 %1 %2 欠费 %3")
+                .arg(model->index(2, 1).data().toString(), model->index(2, 2).data().toString(),
+                    model->index(2, 5).data().toString()));
+        QVERIFY(box->state().checkable);
+        QVERIFY(!box->state().checked);
+
+        for (const QPoint& where : {rect.center(), QPoint(rect.right() - 2, rect.center().y())}) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, where);
+            QCOMPARE(model->ticked(), QList<qint64> {model->charges()[2].chargeId});
+            QVERIFY(box->state().checked);
+            QCOMPARE(box->text(QAccessible::Description), QStringLiteral("已选"));
+            QCOMPARE(form->txtAmount()->text(), model->index(2, 5).data().toString());
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, where);
+            QVERIFY(model->ticked().isEmpty());
+            QVERIFY(!box->state().checked);
+        }
+    }
+
+    // A super administrator chooses one part or three for every receipt printed from then on; an
+    // administrator prints as chosen.
+    void receiptInThreeParts()
+    {
+        login(1);
+        frmPayment* form = openHousehold(QStringLiteral("1号楼"), QStringLiteral("101"));
+        QVERIFY(form->comReceiptParts()->isEnabled());
+        QCOMPARE(form->comReceiptParts()->currentData().toInt(), 1);
+        form->comReceiptParts()->setCurrentIndex(form->comReceiptParts()->findData(3));
+        emit form->comReceiptParts()->activated(form->comReceiptParts()->currentIndex());
+        QCOMPARE(
+            m_db->exec(QStringLiteral("SELECT Value FROM tblSetting WHERE Name = '收据联数'")).toString(),
+            QStringLiteral("3"));
+        m_window->findChild<QMdiSubWindow*>()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!m_window->findChild<frmPayment*>());
+
+        login(2);
+        form = openHousehold(QStringLiteral("1号楼"), QStringLiteral("102"));
+        QVERIFY(!form->comReceiptParts()->isEnabled());
+        QCOMPARE(form->comReceiptParts()->currentData().toInt(), 3);
+        click(form->payButton());
+        QCOMPARE(messages(), QStringList {QStringLiteral("收款成功,收据号:2026-000001")});
+        const QString receipt = PdfReading::text(m_printer->shown.value(0), 1);
+        for (const QString& part : {QStringLiteral("存根"), QStringLiteral("记账"), QStringLiteral("交款人")})
+            QVERIFY2(receipt.contains(part), qPrintable(receipt));
+        QCOMPARE(receipt.count(QStringLiteral("收款收据")), 3);
+    }
+
     // An ordinary user opens the window from the menu and looks; taking, printing and voiding are
     // not for them.
     void ordinaryUserOnlyLooks()
@@ -306,6 +533,10 @@ private slots:
         QVERIFY(!form->voidButton()->isEnabled());
         QVERIFY(!form->reprintButton()->isEnabled());
         QVERIFY(!form->txtAmount()->isEnabled());
+        QVERIFY(!form->txtCollector()->isEnabled());
+        QVERIFY(form->lblReadOnly()->isVisible());
+        QCOMPARE(form->lblReadOnly()->text(), QStringLiteral("只读:您的权限只能查看收费"));
+        QVERIFY(!form->hasUnsavedWork());
         QVERIFY(messages().isEmpty());
     }
 
@@ -360,11 +591,14 @@ private slots:
         QCOMPARE(column(form->dg(), QStringLiteral("名字")), QStringList({"赵六", "张三", "李四", "王五"}));
         QCOMPARE(column(form->dg(), QStringLiteral("欠费金额")),
             QStringList({"10.00", "445.10", "20.00", "10.00"}));
-        QCOMPARE(column(form->dg(), QStringLiteral("欠费月数")), QStringList({"4", "4", "3", "2"}));
+        // 赵六 owes one month, the oldest of all: one month owed, not the four since.
+        QCOMPARE(column(form->dg(), QStringLiteral("欠费月数")), QStringList({"1", "3", "2", "1"}));
+        QCOMPARE(column(form->dg(), QStringLiteral("最早欠费月份")),
+            QStringList({"2026-01", "2026-01", "2026-02", "2026-03"}));
         QCOMPARE(form->lblTotal()->text(), QStringLiteral("共 4 户欠费,欠费合计 ¥485.10"));
 
         QVERIFY(pick(form->comCategory(), QStringLiteral("1号楼")));
-        form->spnMonths()->setValue(3);
+        form->spnMonths()->setValue(2);
         click(form->queryButton());
         QCOMPARE(column(form->dg(), QStringLiteral("名字")), QStringList {QStringLiteral("张三")});
         QCOMPARE(column(form->dg(), QStringLiteral("欠费项目")),
@@ -393,7 +627,7 @@ private slots:
         click(form->previewButton());
         QCOMPARE(column(form->dg(), QStringLiteral("名字")), QStringList({"张三", "李四"}));
         QCOMPARE(column(form->dg(), QStringLiteral("应缴合计")), QStringList({"445.10", "20.00"}));
-        QCOMPARE(m_printer->titles, QStringList {QStringLiteral("缴费通知单_2026-03")});
+        QCOMPARE(m_printer->titles, QStringList {QStringLiteral("缴费通知单_1号楼_2026-03")});
         QCOMPARE(PdfReading::pages(m_printer->shown.first()), 2);
 
         // One household, saved as PDF where the clerk says.
@@ -405,6 +639,74 @@ private slots:
             messages(), QStringList {QStringLiteral("已保存为 %1").arg(QDir::toNativeSeparators(saved))});
         QCOMPARE(PdfReading::pages(saved), 1);
         QVERIFY(PdfReading::text(saved, 1).contains(QStringLiteral("李四")));
+    }
+
+    // A building's run of bills leaves out the households that owe nothing, or prints their notice
+    // saying so, as the office chooses; one household chosen by itself gets its notice.
+    void billsOwingNothing_data()
+    {
+        QTest::addColumn<bool>("leaveOut");
+        QTest::newRow("left out") << true;
+        QTest::newRow("printed") << false;
+    }
+    void billsOwingNothing()
+    {
+        QFETCH(bool, leaveOut);
+        pay(2, 2000, SMALL_ESTATE_TODAY, QStringLiteral("现金"));
+        auto* form = open<frmBills>("mnuBills");
+        form->DTPicker1()->setDate(QDate(2026, 3, 1));
+        QVERIFY(pick(form->comCategory(), QStringLiteral("1号楼")));
+        QVERIFY(form->chkSkipNothingDue()->isChecked());
+        form->chkSkipNothingDue()->setChecked(leaveOut);
+        click(form->previewButton());
+        QCOMPARE(column(form->dg(), QStringLiteral("名字")),
+            leaveOut ? QStringList {QStringLiteral("张三")} : QStringList({"张三", "李四"}));
+        QCOMPARE(m_printer->titles.value(0), QStringLiteral("缴费通知单_1号楼_2026-03"));
+        const QString pdf = m_printer->shown.value(0);
+        QCOMPARE(PdfReading::pages(pdf), leaveOut ? 1 : 2);
+        QVERIFY(PdfReading::text(pdf, 1).contains(QStringLiteral("请于收到本通知后及时到物业管理处缴纳")));
+        if (!leaveOut) {
+            const QString li = PdfReading::text(pdf, 2);
+            QVERIFY2(li.contains(QStringLiteral("本月无应缴费用")) && !li.contains(QStringLiteral("缴纳")),
+                qPrintable(li));
+        }
+        QVERIFY(pick(form->comMember(), QStringLiteral("0002 李四 (1号楼 102)")));
+        click(form->previewButton());
+        QCOMPARE(column(form->dg(), QStringLiteral("名字")), QStringList {QStringLiteral("李四")});
+        QVERIFY(PdfReading::text(m_printer->shown.value(1), 1).contains(QStringLiteral("本月无应缴费用")));
+        QVERIFY(messages().isEmpty());
+    }
+
+    // Cash taken by the day it was paid, per way of paying, beside what was collected of each
+    // month's charges: money taken in May for January counts in May.
+    void cashByPaymentDate()
+    {
+        pay(1, 10000, QDate(2026, 5, 3), QStringLiteral("现金"));
+        pay(2, 500, QDate(2026, 5, 3), QStringLiteral("微信"));
+        pay(1, 5000, QDate(2026, 4, 30), QStringLiteral("微信"));
+        pay(3, 1000, QDate(2026, 5, 4), QStringLiteral("银行转账"));
+        Payments::voidPayment(clsCurrentDb::shared(), 4, QStringLiteral("收错"), QStringLiteral("admin"),
+            QDateTime(SMALL_ESTATE_TODAY, QTime(11, 0)));
+        auto* form = open<frmCollection>("mnuCollection");
+        QVERIFY(form);
+        QCOMPARE(form->tabs()->count(), 3);
+        QTableView* months = form->dgCashMonths();
+        QCOMPARE(
+            column(months, QStringLiteral("收款月份")).mid(10), QStringList({"2026-04", "2026-05", "合计"}));
+        QCOMPARE(column(months, QStringLiteral("现金")).mid(10), QStringList({"0.00", "100.00", "100.00"}));
+        QCOMPARE(column(months, QStringLiteral("微信")).mid(10), QStringList({"50.00", "5.00", "55.00"}));
+        QCOMPARE(column(months, QStringLiteral("银行转账")).mid(10), QStringList({"0.00", "0.00", "0.00"}));
+        QCOMPARE(column(months, QStringLiteral("合计")).mid(10), QStringList({"50.00", "105.00", "155.00"}));
+        QTableView* days = form->dgCashDays();
+        QCOMPARE(column(days, QStringLiteral("收款日期")), QStringList({"2026-04-30", "2026-05-03", "合计"}));
+        QCOMPARE(column(days, QStringLiteral("现金")), QStringList({"0.00", "100.00", "100.00"}));
+        QCOMPARE(column(days, QStringLiteral("微信")), QStringList({"50.00", "5.00", "55.00"}));
+        QCOMPARE(column(days, QStringLiteral("合计")), QStringList({"50.00", "105.00", "155.00"}));
+
+        // 打印明细 exports the list shown.
+        form->tabs()->setCurrentWidget(days);
+        click(form->printButton());
+        QCOMPARE(FileBytes::sheetRows(m_fakes.desktop->opened.value(0)), 1 + 3);
     }
 
     void collectionWindow()

@@ -17,6 +17,8 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -146,8 +148,10 @@ private slots:
         for (const char* reading : {"165", "9", "700", "", "35"})
             typeLine(QString::fromLatin1(reading));
         QCOMPARE(column(form, ReadingModel::Column::Entry), (QStringList {"165", "9", "700", "", "", "35"}));
-        QCOMPARE(column(form, ReadingModel::Column::Amount),
-            (QStringList {"37.5", "-627.5", "437.5", "", "", "87.5"}));
+        // 102's reading is below the last: no use of less than nothing, no amount, a question.
+        QCOMPARE(
+            column(form, ReadingModel::Column::Amount), (QStringList {"37.5", "", "437.5", "", "", "87.5"}));
+        QCOMPARE(column(form, ReadingModel::Column::Used)[1], QStringLiteral("读数低于上次,请确认是否换表"));
         QCOMPARE(form->lblCounts()->text(),
             QStringLiteral(
                 "共 6 户:可以保存 2 户(其中 1 户本月已收费,保存时询问是否覆盖),需要确认 2 户,不能保存 0 户,"
@@ -228,6 +232,114 @@ private slots:
         QCOMPARE(first.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
         QVERIFY(form->lblCounts()->text().contains(QStringLiteral("需要确认 0 户")));
         QCOMPARE(column(form, ReadingModel::Column::Amount)[0], QStringLiteral("119998.8"));
+    }
+
+    // Readings typed and not saved are asked about before they could be lost: closing the window,
+    // closing the main window, ending the program from its menu, logging in again. 保存 saves and
+    // goes on, 不保存 goes on, 取消 keeps the window and what was typed, and the program goes on.
+    void unsavedReadingsAreAskedAbout_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("answer"); // 6 保存, 7 不保存, 2 取消
+        for (const char* how : {"window", "main window", "exit", "login again"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, 保存").arg(QLatin1String(how)))) << how << 6;
+            QTest::newRow(qPrintable(QStringLiteral("%1, 不保存").arg(QLatin1String(how)))) << how << 7;
+            QTest::newRow(qPrintable(QStringLiteral("%1, 取消").arg(QLatin1String(how)))) << how << 2;
+        }
+    }
+    void unsavedReadingsAreAskedAbout()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, answer);
+        frmReadings* form = openWater();
+        QVERIFY(form);
+        QVERIFY(!form->hasUnsavedWork());
+        for (const char* reading : {"", "", "", "420"})
+            typeLine(QString::fromLatin1(reading));
+        QCOMPARE(column(form, ReadingModel::Column::Entry)[3], QStringLiteral("420"));
+        QVERIFY(form->hasUnsavedWork());
+
+        const QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+        QVERIFY(frame);
+        m_desk->fakes.dialogs->answerMessage(answer);
+        if (how == QLatin1String("window"))
+            frame->close();
+        else if (how == QLatin1String("main window"))
+            m_desk->window->close();
+        else if (how == QLatin1String("exit"))
+            m_desk->window->ExitProgram();
+        else
+            m_desk->window->LoginAgain();
+        QApplication::processEvents();
+
+        const QStringList messages = m_desk->takeMessages();
+        QVERIFY(!messages.isEmpty());
+        QCOMPARE(messages.first(), QStringLiteral("“抄表录入”中的读数还没有保存。是否保存?"));
+        const QStringList saved {"张一/158.0/0/张红", "赵四/420.0/0/小王"};
+        QCOMPARE(m_desk->estate->charges(1, ReadingEstate::month()),
+            answer == 6 ? saved : QStringList {"张一/158.0/0/张红"});
+        if (answer == 6)
+            QVERIFY2(
+                messages.value(1).startsWith(QStringLiteral("已录入 1 户")), qPrintable(messages.join(u'|')));
+        else
+            QCOMPARE(messages.size(), 1);
+
+        const bool goesOn = answer != 2;
+        const bool ends = how == QLatin1String("exit") || how == QLatin1String("login again");
+        QCOMPARE(m_desk->fakes.program->endCalls, ends && goesOn ? QList<int> {0} : QList<int> {});
+        QCOMPARE(m_desk->fakes.program->newCopies, how == QLatin1String("login again") && goesOn ? 1 : 0);
+        if (ends || !goesOn) {
+            // The program's end is at once; nothing closes the window before it.
+            QVERIFY(frame && frame->isVisible());
+            QCOMPARE(m_desk->window->openedForm(FormCommand::Readings), form);
+            if (!goesOn)
+                QCOMPARE(column(form, ReadingModel::Column::Entry)[3], QStringLiteral("420"));
+        } else {
+            QVERIFY(!frame || !frame->isVisible());
+        }
+        QCOMPARE(m_desk->window->isVisible(), how != QLatin1String("main window") || !goesOn);
+    }
+
+    // A sheet read in and not saved counts as typed: closing the window asks.
+    void unsavedSheetIsAskedAbout()
+    {
+        frmReadingImport* form = m_desk->openReadingImport();
+        QVERIFY(form);
+        FeeDesk::type(form->source()->txtFile(),
+            csv(QStringLiteral("十二月.csv"), {"楼号,房间号,读数", "1号楼,104,420", "1号楼,102,270"}));
+        FeeDesk::click(form->source()->readButton());
+        FeeDesk::pick(form->comSubject(), QStringLiteral("水费"));
+        FeeDesk::click(form->checkButton());
+        QCOMPARE(form->model()->rowCount(), 2);
+        QVERIFY(form->hasUnsavedWork());
+        const QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+        m_desk->fakes.dialogs->answerMessage(2);
+        frame->close();
+        QCOMPARE(
+            m_desk->takeMessages(), QStringList {QStringLiteral("“导入读数”中的读数还没有保存。是否保存?")});
+        QVERIFY(frame->isVisible());
+
+        // Saved, nothing is left to ask about: the window closes without a word.
+        FeeDesk::type(form->UsrText1()->txtText1(), QStringLiteral("小王"));
+        FeeDesk::click(form->saveButton());
+        QCOMPARE(m_desk->takeMessages(), QStringList {QStringLiteral("已录入 2 户,覆盖 0 户,跳过 0 户。")});
+        QVERIFY(!form->hasUnsavedWork());
+        frame->close();
+        QVERIFY(!frame || !frame->isVisible());
+        QVERIFY(m_desk->takeMessages().isEmpty());
+    }
+
+    // An amount far wider than any when the rows were read shows whole, never cut.
+    void wideAmountsShowWhole()
+    {
+        frmReadings* form = openWater();
+        QVERIFY(form);
+        typeLine(QStringLiteral("9000000"));
+        const QString amount = column(form, ReadingModel::Column::Amount)[0];
+        QCOMPARE(amount, QStringLiteral("22499625"));
+        const int amountColumn = form->model()->column(ReadingModel::Column::Amount);
+        QVERIFY(
+            form->dg()->fontMetrics().horizontalAdvance(amount) + 6 < form->dg()->columnWidth(amountColumn));
     }
 
     // Picking another building while readings are typed asks first; keeping them keeps the building.

@@ -78,12 +78,12 @@ private slots:
         QTest::newRow("one building")
             << QStringList {"--building", "2号楼"}
             << QStringList({"2号楼\t101\t0003\t王五\t10.00\t2026-03", "合计\t10.00"}) << QString();
-        // Months are counted up to today, which is after May 2026: every charge owed is older.
-        QTest::newRow("owing longer than a month")
+        // Months owed are the months with something owed, as the window counts them: 赵六's one
+        // month is the oldest of all, and still one month.
+        QTest::newRow("owing for more than a month")
             << QStringList {"--months", "1"}
-            << QStringList({"\t\t0004\t赵六\t10.00\t2026-01", "1号楼\t101\t0001\t张三\t145.10\t2026-01",
-                   "1号楼\t102\t0002\t李四\t15.00\t2026-02", "2号楼\t101\t0003\t王五\t10.00\t2026-03",
-                   "合计\t180.10"})
+            << QStringList({"1号楼\t101\t0001\t张三\t145.10\t2026-01",
+                   "1号楼\t102\t0002\t李四\t15.00\t2026-02", "合计\t160.10"})
             << QString();
         QTest::newRow("a building without debtors") << QStringList {"--building",
             "3号楼"} << QStringList {"合计\t0.00"} << QStringLiteral("没有符合条件的欠费住户。\n");
