@@ -182,7 +182,7 @@ Tool::Command arrearsCommand()
     c.name = QStringLiteral("arrears");
     c.help = QStringLiteral(
         "  列出欠费的住户,每户一行:楼号、房间号、编号、名字、欠费金额、最早欠费月份(yyyy-MM),\n"
-        "  以制表符分隔,最后一行为合计;--building 只列该楼,--months 只列最早欠费超过 N 个月的住户。\n"
+        "  以制表符分隔,最后一行为合计;--building 只列该楼,--months 只列欠费月数(有欠费的月份数)超过 N 个月的住户。\n"
         "  数据库文件只读打开,输出为 UTF-8 文本,行尾为 CR LF。\n");
     c.arguments = {{QStringLiteral("文件"), true}};
     c.options = {{QStringLiteral("--building"), Option::Kind::Text, QStringLiteral("楼号"), false},
