@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include <TypedNumber.h>
+#include <Numbers.h>
 #include <clsCurrentDb.h>
 
 #include <algorithm>
@@ -59,10 +59,10 @@ QString take(const Tool::Option& option, const QString& value, Tool::Given* give
         return {};
     }
     case Tool::Option::Kind::Count: {
-        const TypedNumber::Reading number = TypedNumber::readWhole(value, false);
-        if (!number.value || *number.value > INT_MAX)
+        const Numbers::Read number = Numbers::read(value, Numbers::Field::whole(option.name, {}));
+        if (!number.ok() || *number.value->scaled(0) > INT_MAX)
             return QStringLiteral("%1 需要一个不小于 0 的整数").arg(option.name);
-        given->setOption(option.name, int(*number.value));
+        given->setOption(option.name, int(*number.value->scaled(0)));
         return {};
     }
     }

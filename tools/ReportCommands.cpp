@@ -8,7 +8,7 @@
 #include <DbFile.h>
 #include <FeeEntry.h>
 #include <FeeFilter.h>
-#include <MoneyText.h>
+#include <Numbers.h>
 #include <Payments.h>
 #include <clsCurrentDb.h>
 
@@ -114,11 +114,11 @@ int arrears(const Tool::Given& given)
         const std::optional<Arrears::List> list
             = Arrears::compute(clsCurrentDb::shared(), filter, QDate::currentDate());
         for (const Arrears::Household& h : list->households) {
-            lines << QStringList {h.building, h.room, h.number, h.name, MoneyText::figures(h.owed),
+            lines << QStringList {h.building, h.room, h.number, h.name, Numbers::money(h.owed),
                 ChargeLedger::monthKey(h.oldest())}
                          .join(QLatin1Char('\t'));
         }
-        lines << QStringLiteral("合计\t") + MoneyText::figures(list->total);
+        lines << QStringLiteral("合计\t") + Numbers::money(list->total);
         if (list->households.isEmpty())
             ToolOutput::note(QStringLiteral("没有符合条件的欠费住户。"));
     } catch (const DbError& e) {
@@ -145,13 +145,13 @@ int receipts(const Tool::Given& given)
         const auto list = Payments::between(clsCurrentDb::shared(), from, to);
         for (const Payments::Receipt& r : list) {
             lines << QStringList {r.number, r.paidOn.toString(QStringLiteral("yyyy-MM-dd")), r.building,
-                r.room, r.ownerNo, r.ownerName, MoneyText::figures(r.amount), r.method, r.collector,
+                r.room, r.ownerNo, r.ownerName, Numbers::money(r.amount), r.method, r.collector,
                 r.voided ? QStringLiteral("已作废") : QString()}
                          .join(QLatin1Char('\t'));
             if (!r.voided)
                 total += r.amount;
         }
-        lines << QStringLiteral("合计\t") + MoneyText::figures(total);
+        lines << QStringLiteral("合计\t") + Numbers::money(total);
         if (list.isEmpty())
             ToolOutput::note(QStringLiteral("没有符合条件的收据。"));
     } catch (const DbError& e) {

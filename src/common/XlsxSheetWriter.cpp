@@ -1,5 +1,7 @@
 #include "XlsxSheetWriter.h"
 
+#include <Numbers.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -158,6 +160,16 @@ bool XlsxSheetWriter::writeValue(int row, int column, const QVariant& value)
         return true;
     if (isNumber(value))
         return writeNumber(row, column, value.toDouble());
+    if (value.typeId() == qMetaTypeId<Numbers::Money>()) {
+        // A sum of money is a number of yuan in the sheet, shown with its two decimals.
+        if (!m_moneyFormat) {
+            m_moneyFormat = workbook_add_format(m_workbook);
+            format_set_num_format(m_moneyFormat, "0.00");
+        }
+        const lxw_error result = worksheet_write_number(m_sheet, static_cast<lxw_row_t>(row),
+            static_cast<lxw_col_t>(column), double(value.value<Numbers::Money>().cents) / 100.0, m_moneyFormat);
+        return result == LXW_NO_ERROR || fail(result, "worksheet_write_number");
+    }
     switch (value.typeId()) {
     case QMetaType::QDateTime:
         return writeText(row, column, dateText(value.toDateTime()));

@@ -6,6 +6,7 @@
 
 struct lxw_workbook;
 struct lxw_worksheet;
+struct lxw_format;
 
 // Writes one new workbook with one sheet, cell by cell and row after row, without keeping the
 // sheet in memory: each row goes to a temporary file as soon as the next one begins, so a sheet
@@ -62,5 +63,6 @@ private:
     QByteArray m_tempFolder;
     lxw_workbook* m_workbook = nullptr;
     lxw_worksheet* m_sheet = nullptr;
+    lxw_format* m_moneyFormat = nullptr;
     QString m_error;
 };

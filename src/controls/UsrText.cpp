@@ -2,7 +2,7 @@
 
 #include <Seams.h>
 #include <Twips.h>
-#include <TypedNumber.h>
+#include <Numbers.h>
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -116,7 +116,7 @@ public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override
     {
-        input = TypedNumber::normalized(input);
+        input = Numbers::normalized(input);
         return Acceptable;
     }
 };
@@ -646,7 +646,7 @@ bool UsrText::keyPressed(QKeyEvent* event)
         return false;
     // A full-width digit from a Chinese input method is, to a digits-only field and its host, the
     // digit it shows.
-    const int typed = m_isNumber ? TypedNumber::normalized(QChar(char16_t(asTyped))).unicode() : asTyped;
+    const int typed = m_isNumber ? Numbers::normalized(QChar(char16_t(asTyped))).unicode() : asTyped;
 
     const bool enter = typed == 13;
     const bool moveOn = enter && (m_isStyle == 0 || m_isStyle == 2);
@@ -665,7 +665,7 @@ bool UsrText::keyPressed(QKeyEvent* event)
     // A host that set the code to 0 typed nothing; there is nothing to examine.
     if (m_isNumber && character != 0 && character != 13 && character != 8 && !isShortcut(event)) {
         const char16_t c = static_cast<char16_t>(static_cast<quint16>(character));
-        if (!TypedNumber::isDigitOrPoint(QChar {c})) {
+        if (!Numbers::isDigitOrPoint(QChar {c})) {
             Seams::dialogs().plainMessage(this, QString::fromUtf8(kDigitsOnlyRefusal));
             if (!self)
                 return consumed();

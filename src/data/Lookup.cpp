@@ -1,7 +1,7 @@
 #include "Lookup.h"
 
 #include "DateText.h"
-#include "DecimalText.h"
+#include "Numbers.h"
 #include "SqlText.h"
 #include "clsCurrentDb.h"
 
@@ -26,7 +26,7 @@ QString text(const QVariant& value)
     if (value.typeId() == QMetaType::QDateTime)
         return DateText::toText(value.toDateTime());
     if (value.typeId() == QMetaType::Double)
-        return DecimalText::of(value.toDouble());
+        return Numbers::plain(value.toDouble());
     return value.toString();
 }
 

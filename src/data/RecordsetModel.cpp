@@ -1,6 +1,6 @@
 #include "RecordsetModel.h"
 
-#include "DecimalText.h"
+#include "Numbers.h"
 
 #include "DbError.h"
 
@@ -108,7 +108,9 @@ QString RecordsetModel::displayText(const QVariant& value)
     if (value.typeId() == QMetaType::QDateTime)
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (value.typeId() == QMetaType::Double)
-        return DecimalText::of(value.toDouble());
+        return Numbers::plain(value.toDouble());
+    if (value.typeId() == qMetaTypeId<Numbers::Money>())
+        return Numbers::money(value.value<Numbers::Money>().cents);
     return value.toString();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Bind.h"
 #include "Cursor.h"
+#include "Numbers.h"
 
 #include <QByteArray>
 #include <QHashFunctions>
@@ -22,6 +23,7 @@ enum Tag : std::uint8_t {
     TagWord = 5, // a text of the column's dictionary, by its number
     TagDateTime = 6, // "yyyy-MM-dd hh:mm:ss" as one number
     TagDay = 7, // "yyyy-MM-dd" as one number
+    TagMoney = 8, // a sum of money in whole fen
 };
 
 // Texts longer than this are rarely repeated word for word; and a dictionary stops taking new
@@ -80,6 +82,7 @@ const char* skipCell(const char* p)
     case TagWord:
     case TagDateTime:
     case TagDay:
+    case TagMoney:
         getVarint(p);
         return p;
     default:
@@ -275,6 +278,8 @@ QVariant RowStore::readCell(const char* p, int column) const
         return QVariant(unpackDate(getVarint(p), true));
     case TagDay:
         return QVariant(unpackDate(getVarint(p), false));
+    case TagMoney:
+        return QVariant::fromValue(Numbers::Money {unzigzag(getVarint(p))});
     default:
         return QVariant();
     }
@@ -293,6 +298,11 @@ void RowStore::encode(const QVariant* values)
         if (Bind::isInteger(v) || v.typeId() == QMetaType::Bool) {
             bytes.push_back(static_cast<char>(TagInt));
             putVarint(bytes, zigzag(v.toLongLong()));
+            continue;
+        }
+        if (v.typeId() == qMetaTypeId<Numbers::Money>()) {
+            bytes.push_back(static_cast<char>(TagMoney));
+            putVarint(bytes, zigzag(v.value<Numbers::Money>().cents));
             continue;
         }
         switch (v.typeId()) {

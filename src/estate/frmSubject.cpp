@@ -5,7 +5,7 @@
 #include "ListRow.h"
 
 #include <Recordset.h>
-#include <TypedNumber.h>
+#include <Numbers.h>
 #include <modFunction.h>
 
 #include <QComboBox>
@@ -102,15 +102,15 @@ std::optional<MasterDataForm::Columns> frmSubject::columnsToSave()
     }
     // A price typed in full-width digits is the number it shows; one a double cannot keep to its
     // last digit is refused, naming the field, rather than stored changed.
-    const TypedNumber::Reading price = TypedNumber::readDecimal(txtPrice->text());
-    if (price.refusal != TypedNumber::Refusal::None) {
-        modFunction::ShowMessage(
-            TypedNumber::refusalText(QStringLiteral("单价"), price.refusal, QStringLiteral("2.5")), 64, this);
+    const Numbers::Field field = Numbers::Field::price(QStringLiteral("单价"));
+    const Numbers::Read price = Numbers::read(txtPrice->text(), field);
+    if (!price.ok()) {
+        modFunction::ShowMessage(Numbers::refusalText(field, price.refusal), 64, this);
         txtPrice->setFocus(Qt::OtherFocusReason);
         txtPrice->selectAll();
         return std::nullopt;
     }
-    return Columns {{QStringLiteral("科目"), txtClassName->text()}, {QStringLiteral("单价"), *price.value},
+    return Columns {{QStringLiteral("科目"), txtClassName->text()}, {QStringLiteral("单价"), price.value->toDouble()},
         {QStringLiteral("ClassID"), classId}};
 }
 

@@ -36,7 +36,7 @@ void appendDelivered(QString& out, const QVariant& value)
     if (value.typeId() == QMetaType::QString) {
         const QString text = value.toString();
         if (text.contains(u'e') || text.contains(u'E')) {
-            if (const std::optional<Decimal> d = parseDecimal(text)) {
+            if (const std::optional<Decimal> d = Numbers::storedText(text)) {
                 d->appendTo(out);
                 return;
             }
@@ -44,7 +44,7 @@ void appendDelivered(QString& out, const QVariant& value)
         out += text;
         return;
     }
-    if (const std::optional<Decimal> d = numberOf(value))
+    if (const std::optional<Decimal> d = Numbers::stored(value))
         d->appendTo(out);
     else
         out += value.toString();

@@ -1,6 +1,5 @@
 #include "ChargeAmount.h"
 
-#include <QVarLengthArray>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,26 +13,10 @@ using u128 = unsigned __int128;
 
 constexpr int kFixedPlaces = 4; // areas and readings are kept in ten-thousandths
 constexpr int kAmountDigits = 15;
-// Beyond a few hundred places a "number" is a typing accident, and written out whole it would
-// fill pages.
-constexpr int kExponentLimit = 400;
 
 bool isNull(const QVariant& v)
 {
     return v.isNull();
-}
-
-void normalise(Decimal& d)
-{
-    const std::size_t lead = d.digits.find_first_not_of('0');
-    if (lead == std::string::npos) {
-        d = Decimal();
-        return;
-    }
-    d.digits.erase(0, lead);
-    const std::size_t last = d.digits.find_last_not_of('0');
-    d.exponent += int(d.digits.size() - 1 - last);
-    d.digits.resize(last + 1);
 }
 
 u128 magnitudeOf(Fixed value)
@@ -51,139 +34,7 @@ int digitCount(u128 value)
     return n;
 }
 
-// The value of a double as the database hands it on: at most 15 significant digits.
-std::optional<Decimal> fromDouble(double value)
-{
-    if (!std::isfinite(value))
-        return std::nullopt;
-    char buffer[40];
-    const int n = std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    return parseDecimal(QString::fromLatin1(buffer, n));
-}
-
 } // namespace
-
-// A decimal number as people and the database write it: optional blanks, an optional sign,
-// digits with at most one point, and an optional exponent. Nothing else is a number here.
-std::optional<Decimal> parseDecimal(QStringView text)
-{
-    text = text.trimmed();
-    Decimal d;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        d.negative = text[i] == u'-';
-        ++i;
-    }
-    bool anyDigit = false;
-    bool point = false;
-    long long fraction = 0;
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= u'0' && c <= u'9') {
-            anyDigit = true;
-            d.digits += char(c);
-            if (point)
-                ++fraction;
-        } else if (c == u'.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (!anyDigit)
-        return std::nullopt;
-    long long exponent = 0;
-    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
-        ++i;
-        bool negativeExponent = false;
-        if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-            negativeExponent = text[i] == u'-';
-            ++i;
-        }
-        const qsizetype start = i;
-        for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-            exponent = exponent * 10 + (text[i].unicode() - u'0');
-            if (exponent > 100000000)
-                return std::nullopt;
-        }
-        if (i == start)
-            return std::nullopt;
-        if (negativeExponent)
-            exponent = -exponent;
-    }
-    if (i != n)
-        return std::nullopt;
-    const bool negative = d.negative;
-    normalise(d);
-    if (d.isZero())
-        return d;
-    d.negative = negative;
-    // The magnitude, as the power of ten of the leading digit, must stay within reason.
-    const long long scale = d.exponent + exponent - fraction;
-    const long long magnitude = scale + static_cast<long long>(d.digits.size()) - 1;
-    if (magnitude > kExponentLimit || magnitude < -kExponentLimit)
-        return std::nullopt;
-    d.exponent = int(scale);
-    return d;
-}
-
-// Plain decimal: no exponent, no trailing zeros after the point, no point for whole numbers,
-// a minus sign in front of a negative number.
-void Decimal::appendTo(QString& out) const
-{
-    if (isZero()) {
-        out += u'0';
-        return;
-    }
-    const int size = int(digits.size());
-    QVarLengthArray<char, 64> text;
-    if (negative)
-        text.append('-');
-    if (exponent >= 0) {
-        text.append(digits.data(), size);
-        for (int i = 0; i < exponent; ++i)
-            text.append('0');
-    } else {
-        const int point = size + exponent;
-        if (point > 0) {
-            text.append(digits.data(), point);
-            text.append('.');
-            text.append(digits.data() + point, size - point);
-        } else {
-            text.append('0');
-            text.append('.');
-            for (int i = 0; i < -point; ++i)
-                text.append('0');
-            text.append(digits.data(), size);
-        }
-    }
-    out += QLatin1String(text.constData(), text.size());
-}
-
-QString Decimal::text() const
-{
-    QString out;
-    appendTo(out);
-    return out;
-}
-
-std::optional<qint64> Decimal::cents() const
-{
-    if (isZero())
-        return 0;
-    // The digits up to the cents, the next one deciding the rounding.
-    const int size = int(digits.size());
-    const int kept = size + exponent + 2; // digits at or above 0.01
-    if (kept > 18)
-        return std::nullopt;
-    qint64 value = 0;
-    for (int i = 0; i < kept; ++i)
-        value = value * 10 + (i < size ? digits[std::size_t(i)] - '0' : 0);
-    if (kept >= 0 && kept < size && digits[std::size_t(kept)] >= '5')
-        value += 1;
-    return negative ? -value : value;
-}
 
 // A fixed-point number of ten-thousandths, written plainly.
 void appendFixed(QString& out, Fixed value)
@@ -218,38 +69,19 @@ void appendFixed(QString& out, Fixed value)
     out += QLatin1String(text, n);
 }
 
-std::optional<Decimal> numberOf(const QVariant& value)
-{
-    if (isNull(value))
-        return std::nullopt;
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return fromDouble(value.toDouble());
-    default:
-        return parseDecimal(value.toString());
-    }
-}
-
 // The unit price; a price delivered as text is read as the number it holds. An item's rows come
 // together, so the last price is usually the one asked for again.
 std::optional<Decimal> priceOf(const QVariant& value)
 {
     if (isNull(value))
         return std::nullopt;
-    bool ok = false;
-    const double price = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
-                                                              : value.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
+    if (value.typeId() != QMetaType::Double)
+        return Numbers::stored(value);
+    const double price = value.toDouble();
     thread_local double lastPrice = 0;
     thread_local std::optional<Decimal> lastDecimal;
     if (!lastDecimal || std::memcmp(&price, &lastPrice, sizeof price) != 0) {
-        lastDecimal = fromDouble(price);
+        lastDecimal = Numbers::stored(value);
         lastPrice = price;
         if (!lastDecimal)
             return std::nullopt;
@@ -261,66 +93,17 @@ std::optional<Decimal> priceOf(const QVariant& value)
 // within the range of a 64-bit count of ten-thousandths.
 Quantity fixedOf(const QVariant& value, qint64* out)
 {
-    if (isNull(value))
-        return Quantity::Empty;
-    const QString text = value.toString();
-    const QStringView t = QStringView(text).trimmed();
-    if (t.isEmpty())
-        return Quantity::Empty;
-
-    // The usual form, such as 120 or 85.5, read directly; at most 14 characters cannot overflow.
-    if (value.typeId() == QMetaType::QString && t.size() <= 14) {
-        const bool negative = t[0] == u'-';
-        qint64 whole = 0;
-        int places = 0;
-        bool point = false;
-        bool anyDigit = false;
-        bool plain = true;
-        for (qsizetype i = negative ? 1 : 0; i < t.size() && plain; ++i) {
-            const char16_t c = t[i].unicode();
-            if (c >= u'0' && c <= u'9' && places < kFixedPlaces) {
-                anyDigit = true;
-                whole = whole * 10 + (c - u'0');
-                if (point)
-                    ++places;
-            } else if (c == u'.' && !point) {
-                point = true;
-            } else {
-                plain = false;
-            }
-        }
-        if (plain && anyDigit) {
-            for (; places < kFixedPlaces; ++places)
-                whole *= 10;
-            *out = negative ? -whole : whole;
-            return Quantity::Ok;
-        }
-    }
-
-    const std::optional<Decimal> d = numberOf(value);
-    if (!d)
-        return Quantity::NotNumber;
-    if (d->isZero()) {
-        *out = 0;
+    switch (Numbers::storedFixed(value, kFixedPlaces, out)) {
+    case Numbers::Fixed::Ok:
         return Quantity::Ok;
+    case Numbers::Fixed::Empty:
+        return Quantity::Empty;
+    case Numbers::Fixed::NotANumber:
+        return Quantity::NotNumber;
+    case Numbers::Fixed::OutOfRange:
+        break;
     }
-    const int shift = d->exponent + kFixedPlaces;
-    const int size = int(d->digits.size());
-    // Digits that stay; the first one dropped decides the rounding.
-    const int kept = shift >= 0 ? size : size + shift;
-    if (kept + (shift > 0 ? shift : 0) > 20)
-        return Quantity::OutOfRange;
-    u128 magnitude = 0;
-    for (int i = 0; i < kept; ++i)
-        magnitude = magnitude * 10 + u128(d->digits[i] - '0');
-    for (int i = 0; i < shift; ++i)
-        magnitude *= 10;
-    if (kept >= 0 && kept < size && d->digits[kept] >= '5')
-        magnitude += 1;
-    if (magnitude > u128(std::numeric_limits<qint64>::max()))
-        return Quantity::OutOfRange;
-    *out = d->negative ? -qint64(magnitude) : qint64(magnitude);
-    return Quantity::Ok;
+    return Quantity::OutOfRange;
 }
 
 // A fixed-point quantity (an area or a reading difference) times the unit price, exact, then
@@ -360,7 +143,7 @@ Decimal amountOf(Fixed quantity, const Decimal& price)
     for (int i = 0; i < n; ++i)
         d.digits[i] = buffer[n - 1 - i];
     d.exponent = exponent;
-    normalise(d);
+    d.normalise();
     d.negative = (quantity < 0) != price.negative;
     return d;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <Numbers.h>
+
 #include <QString>
 #include <QStringView>
 #include <QVariant>
 #include <optional>
-#include <string>
 
 // The amount of a charge, by the rules of the bill statement, and the exact decimal numbers it is
 // worked out in. A charge is a fixed amount when its quantity's text contains "值" (the fee is the
@@ -21,29 +22,9 @@ namespace ChargeAmount {
 // Ten-thousandths of a unit: areas, readings and differences of readings.
 using Fixed = __int128;
 
-// A decimal number as a run of digits and a power of ten: (-1)^negative × digits × 10^exponent.
-// The digits carry no leading or trailing zeros; no digits at all is zero.
-struct Decimal
-{
-    bool negative = false;
-    std::string digits;
-    int exponent = 0;
+using Decimal = Numbers::Decimal;
 
-    bool isZero() const { return digits.empty(); }
-    // Plain decimal: no exponent, no trailing zeros after the point, no point for whole numbers,
-    // a minus sign in front of a negative number.
-    void appendTo(QString& out) const;
-    QString text() const;
-    // Whole cents, halves away from zero; nothing beyond what 64 bits hold.
-    std::optional<qint64> cents() const;
-};
-
-// A number as people and the database write it: optional blanks, an optional sign, digits with at
-// most one point, and an optional exponent. Nothing else is a number here.
-std::optional<Decimal> parseDecimal(QStringView text);
-// A value as the database delivers it: a number, or a text holding one.
-std::optional<Decimal> numberOf(const QVariant& value);
-// A unit price; a price delivered as text is read as the number it holds.
+// A unit price as the database delivers it.
 std::optional<Decimal> priceOf(const QVariant& value);
 
 enum class Quantity { Ok, Empty, NotNumber, OutOfRange };

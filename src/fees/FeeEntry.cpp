@@ -7,7 +7,6 @@
 #include <PaidCharges.h>
 #include <Lookup.h>
 #include <Recordset.h>
-#include <TypedNumber.h>
 #include <clsCurrentDb.h>
 
 #include <QHash>
@@ -91,36 +90,29 @@ std::optional<QList<Resident>> residentsOn(const QString& building, const QStrin
     return residentsOfRoom(roomKey, day);
 }
 
-std::optional<double> parseCount(const QString& text)
+Numbers::Field countField()
 {
-    return TypedNumber::decimal(text);
+    return Numbers::Field::count(QStringLiteral("数量/读数"));
 }
 
-Problem checkCount(bool byCount, const QString& countText, double* count)
+Count readCount(bool byCount, const QString& countText)
 {
-    *count = -1;
+    Count count;
     if (!byCount)
-        return Problem::None;
-    if (countText.trimmed().isEmpty())
-        return Problem::CountEmpty;
-    const TypedNumber::Reading parsed = TypedNumber::readDecimal(countText);
-    switch (parsed.refusal) {
-    case TypedNumber::Refusal::None:
-        break;
-    case TypedNumber::Refusal::TooManyDigits:
-        return Problem::CountTooManyDigits;
-    case TypedNumber::Refusal::RoundsToZero:
-        return Problem::CountRoundsToZero;
-    case TypedNumber::Refusal::TooLarge:
-        return Problem::CountTooLarge;
-    default:
-        return Problem::CountNotANumber;
+        return count;
+    const Numbers::Read read = Numbers::read(countText, countField());
+    if (read.refusal == Numbers::Refusal::Empty) {
+        count.problem = Problem::CountEmpty;
+        return count;
     }
-    // -1 is the stored mark of "no count": a negative reading would be billed as a fixed fee.
-    if (*parsed.value < 0)
-        return Problem::CountNegative;
-    *count = *parsed.value;
-    return Problem::None;
+    if (!read.ok()) {
+        count.problem = Problem::CountRefused;
+        count.refusal = read.refusal;
+        return count;
+    }
+    count.value = read.value;
+    count.stored = read.value->toDouble();
+    return count;
 }
 
 Checked Checker::check(const Form& form)
@@ -180,13 +172,14 @@ Checked Checker::check(const Form& form)
     }
     // The count is checked before anything is written or asked: a count the column cannot hold
     // must never cost the month's charge already recorded.
-    double count = -1;
-    result.problem = checkCount(form.byCount, form.countText, &count);
+    const Count count = readCount(form.byCount, form.countText);
+    result.problem = count.problem;
+    result.countRefusal = count.refusal;
     if (result.problem != Problem::None)
         return result;
     result.charge.memberId = *member;
     result.charge.subjectId = subject->toLongLong();
-    result.charge.count = count;
+    result.charge.count = count.stored;
     result.charge.date = form.date;
     result.charge.collector = form.collector;
     return result;
@@ -215,22 +208,16 @@ QString message(Problem problem)
         return QStringLiteral("您输入的收费科目不存在,请先添加收费");
     case Problem::CountEmpty:
         return QStringLiteral("按读表或面积计费时,数量/读数不允许为空!");
-    case Problem::CountTooManyDigits:
-        return TypedNumber::refusalText(QStringLiteral("数量/读数"), TypedNumber::Refusal::TooManyDigits, {});
-    case Problem::CountRoundsToZero:
-        return TypedNumber::refusalText(QStringLiteral("数量/读数"), TypedNumber::Refusal::RoundsToZero, {});
-    case Problem::CountTooLarge:
-        return TypedNumber::refusalText(QStringLiteral("数量/读数"), TypedNumber::Refusal::TooLarge, {});
-    case Problem::CountNotANumber:
-        return QStringLiteral("数量/读数必须是数字,例如 120 或 85.5,请重新输入!");
-    case Problem::CountNegative:
-        return QStringLiteral("读数或面积不能小于零,请重新输入!");
+    case Problem::CountRefused:
+        return QStringLiteral("数量/读数必须是不小于零的数字,例如 120 或 85.5,请重新输入!");
     }
     return {};
 }
 
 QString message(const Checked& checked)
 {
+    if (checked.problem == Problem::CountRefused && checked.countRefusal != Numbers::Refusal::None)
+        return Numbers::refusalText(countField(), checked.countRefusal);
     return checked.detail.isEmpty() ? message(checked.problem) : checked.detail;
 }
 

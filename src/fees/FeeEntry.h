@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Numbers.h>
+
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -57,11 +59,7 @@ enum class Problem {
     NotResidentOfRoom, // the name is none of the room's residents at the charge date
     NoItem, // no charge item of that name
     CountEmpty, // "按读表或面积计费" ticked and the count box empty
-    CountNotANumber, // ticked and the count box holds no plain decimal number
-    CountTooManyDigits, // more digits than the count is kept to (15 significant)
-    CountRoundsToZero, // a count so small it would be kept as zero
-    CountTooLarge, // beyond any number
-    CountNegative, // ticked and the count is below zero: a reading or an area never is
+    CountRefused, // ticked and the count is not one a charge can be billed by (see countField)
 };
 
 struct Checked
@@ -69,6 +67,7 @@ struct Checked
     Problem problem = Problem::None;
     Charge charge; // complete when problem is None
     QString detail; // AmbiguousRoom: the sentence naming the rooms
+    Numbers::Refusal countRefusal = Numbers::Refusal::None; // CountRefused: why
 };
 
 Checked check(const Form& form);
@@ -85,11 +84,20 @@ private:
     QHash<QString, QString> m_items;
 };
 
+// The count box as the one number rule reads it: a reading, an area or a count, never negative,
+// at most four decimals and no larger than a bill can be worked out from exactly.
+Numbers::Field countField();
+
 // The count's own checks, the last of an entry's: with "按读表或面积计费" ticked the text must be a
-// plain decimal number as TypedNumber reads a typed one (full-width digits too, at most 15
-// significant digits, nothing that would be kept as zero), never negative; unticked, the count is
-// -1. The count goes to *count.
-Problem checkCount(bool byCount, const QString& countText, double* count);
+// count (countField); unticked, the count is -1.
+struct Count
+{
+    Problem problem = Problem::None;
+    Numbers::Refusal refusal = Numbers::Refusal::None; // CountRefused: why
+    std::optional<Numbers::Decimal> value; // the count when ticked and taken
+    double stored = -1; // as the charge keeps it
+};
+Count readCount(bool byCount, const QString& countText);
 
 // The sentence the window shows for a problem; empty for None.
 QString message(Problem problem);
@@ -121,10 +129,6 @@ struct Resident
 // is charged, never the one who left.
 std::optional<QList<Resident>> residentsOn(const QString& building, const QString& room, const QDate& day);
 
-// A count as typed: a plain decimal number ("120", "85.5", "-3", "+0.25", ".5", "１２０"), blanks
-// around it allowed; nothing for anything else (an exponent, a thousands separator, text, more
-// digits than are kept, a number beyond what the column holds). See TypedNumber::decimal.
-std::optional<double> parseCount(const QString& text);
 
 // How a write ended.
 enum class Outcome {

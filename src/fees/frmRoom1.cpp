@@ -252,11 +252,7 @@ void frmRoom1::recordEntry()
         if (checked.problem != FeeEntry::Problem::None) {
             modFunction::ShowMessage(FeeEntry::message(checked), 64, this);
             if (checked.problem == FeeEntry::Problem::CountEmpty
-                || checked.problem == FeeEntry::Problem::CountNotANumber
-                || checked.problem == FeeEntry::Problem::CountTooManyDigits
-                || checked.problem == FeeEntry::Problem::CountRoundsToZero
-                || checked.problem == FeeEntry::Problem::CountTooLarge
-                || checked.problem == FeeEntry::Problem::CountNegative) {
+                || checked.problem == FeeEntry::Problem::CountRefused) {
                 m_count->setFocus(Qt::OtherFocusReason);
                 m_count->selectAll();
             } else if (checked.problem == FeeEntry::Problem::NotResidentOfRoom) {

@@ -1,6 +1,6 @@
 #include "LegacyValue.h"
 
-#include <DecimalText.h>
+#include <Numbers.h>
 
 #include <QDate>
 #include <QRegularExpression>
@@ -30,36 +30,6 @@ QString quoted(const QString& text)
     return QStringLiteral("“") + text + QStringLiteral("”");
 }
 
-// A decimal number as text: sign, digits, an optional point with digits. Currency and decimal
-// columns come this way from the reader, and so may numbers typed into a text column.
-const QRegularExpression& decimalForm()
-{
-    static const QRegularExpression form(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
-    return form;
-}
-
-// The digits without trailing zeros after the point, or empty when the text is no decimal number.
-QString normalisedDecimal(const QString& text)
-{
-    const QRegularExpressionMatch m = decimalForm().match(text.trimmed());
-    if (!m.hasMatch() || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0))
-        return {};
-    QString whole = m.captured(2);
-    QString fraction = m.captured(3);
-    while (fraction.endsWith(QLatin1Char('0')))
-        fraction.chop(1);
-    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
-        whole.remove(0, 1);
-    if (whole.isEmpty())
-        whole = QStringLiteral("0");
-    const bool zero = whole == QLatin1String("0") && fraction.isEmpty();
-    QString out = (m.captured(1) == QLatin1String("-") && !zero) ? QStringLiteral("-") : QString();
-    out += whole;
-    if (!fraction.isEmpty())
-        out += QLatin1Char('.') + fraction;
-    return out;
-}
-
 Converted wholeNumberFromDouble(double value, const QString& shown)
 {
     // 2^63 itself does not fit; every double below it in magnitude that is whole does.
@@ -81,12 +51,11 @@ Converted toInteger(const JetValue& v)
     case JetValue::Text: {
         if (v.kind == JetValue::Text && v.text.trimmed().isEmpty())
             return accepted(QVariant());
-        const QString digits = normalisedDecimal(v.text);
-        bool ok = false;
-        const qint64 n = digits.toLongLong(&ok);
-        if (!ok)
+        // Read as any number typed into the program is read.
+        const Numbers::Read n = Numbers::read(v.text, Numbers::Field::integer({}));
+        if (!n.ok())
             return refused(quoted(v.text) + QStringLiteral("不是整数"));
-        return accepted(n);
+        return accepted(*n.value->scaled(0));
     }
     case JetValue::DateTime:
         return refused(QStringLiteral("日期不能作为整数"));
@@ -119,17 +88,17 @@ Converted toNumber(const JetValue& v)
             return accepted(QVariant());
         // Currency and decimal columns hold more digits than a double keeps; nothing is rounded
         // without a word, so such a value is a row the new database cannot hold.
-        double n = 0;
-        switch (DecimalText::read(normalisedDecimal(v.text), &n)) {
-        case DecimalText::Problem::None:
-            return accepted(n);
-        case DecimalText::Problem::TooManyDigits:
-        case DecimalText::Problem::OutOfRange:
+        const Numbers::Read n = Numbers::read(v.text, Numbers::Field::decimal({}, {}));
+        switch (n.refusal) {
+        case Numbers::Refusal::None:
+            return accepted(n.value->toDouble());
+        case Numbers::Refusal::TooManyDigits:
+        case Numbers::Refusal::TooLarge:
             return refused(
-                quoted(v.text) + QStringLiteral("超过 %1 位有效数字,无法原样保存").arg(DecimalText::kDigits));
-        case DecimalText::Problem::RoundsToZero:
+                quoted(v.text) + QStringLiteral("超过 %1 位有效数字,无法原样保存").arg(Numbers::kDigits));
+        case Numbers::Refusal::TooSmall:
             return refused(quoted(v.text) + QStringLiteral("太小,保存后会变成 0"));
-        case DecimalText::Problem::NotPlain:
+        default:
             break;
         }
         return refused(quoted(v.text) + QStringLiteral("不是数字"));
@@ -161,8 +130,9 @@ Converted toText(const JetValue& v)
             return refused(QStringLiteral("数值无效"));
         return accepted(shortest(static_cast<float>(v.number)));
     case JetValue::Decimal: {
-        const QString digits = normalisedDecimal(v.text);
-        return digits.isEmpty() ? refused(quoted(v.text) + QStringLiteral("不是数字")) : accepted(digits);
+        // A decimal column's value into a text column, written plainly.
+        const std::optional<Numbers::Decimal> d = Numbers::storedText(v.text);
+        return d ? accepted(d->text()) : refused(quoted(v.text) + QStringLiteral("不是数字"));
     }
     case JetValue::DateTime: {
         const QString date = dateText(v.number);

@@ -1,6 +1,7 @@
 #include "MoneyGrid.h"
 
 #include <GridBinding.h>
+#include <Numbers.h>
 #include <RecordsetModel.h>
 #include <Twips.h>
 
@@ -22,20 +23,14 @@ QTableView* make(const char* objectName, const QString& accessibleName, QWidget*
     return grid;
 }
 
-void show(QTableView* grid, RecordsetModel* model, RecordsetPtr rows, const QStringList& moneyFields,
-    const QStringList& rateFields)
+void show(QTableView* grid, RecordsetModel* model, RecordsetPtr rows, const QStringList& rateFields)
 {
-    QVector<int> money;
     QVector<int> rates;
-    for (const QString& f : moneyFields)
-        money << rows->fieldIndex(f);
     for (const QString& f : rateFields)
         rates << rows->fieldIndex(f);
-    model->setDisplayHook([money, rates](int field, const QVariant& value) -> QVariant {
+    model->setDisplayHook([rates](int field, const QVariant& value) -> QVariant {
         if (value.isNull())
             return value;
-        if (money.contains(field))
-            return QString::number(value.toDouble(), 'f', 2);
         if (rates.contains(field))
             return QString::number(value.toDouble() * 100, 'f', 1) + QLatin1Char('%');
         return RecordsetModel::displayText(value);
@@ -44,9 +39,9 @@ void show(QTableView* grid, RecordsetModel* model, RecordsetPtr rows, const QStr
     grid->resizeColumnsToContents();
 }
 
-QVariant yuan(qint64 cents)
+QVariant money(qint64 cents)
 {
-    return double(cents) / 100.0;
+    return QVariant::fromValue(Numbers::Money {cents});
 }
 
 } // namespace MoneyGrid

@@ -1,6 +1,6 @@
 #include "NoticeDocuments.h"
 
-#include "MoneyText.h"
+#include <Numbers.h>
 #include "ReceiptDocument.h"
 
 #include <QPainter>
@@ -90,7 +90,7 @@ void BillDocument::paintPage(QPainter& painter, int page) const
         const QString current = metered && line.current ? fixedText(*line.current) : QString();
         const QString quantity = line.quantity ? fixedText(*line.quantity) : QStringLiteral("—");
         const QString price = line.price ? line.price->text() : QString();
-        const QString amount = line.amount ? MoneyText::figures(*line.amount) : QStringLiteral("无法计费");
+        const QString amount = line.amount ? Numbers::money(*line.amount) : QStringLiteral("无法计费");
         s.row(0, y, 7, widths, {line.item, previous, current, quantity, price, amount}, aligns, normal);
         y += 7;
     }
@@ -102,7 +102,7 @@ void BillDocument::paintPage(QPainter& painter, int page) const
     y += 5;
     const auto sum = [&](const QString& label, qint64 cents, bool bold) {
         s.text(w * 0.45, y, w * 0.3, 7, label, Qt::AlignRight | Qt::AlignVCenter, Sheet::font(10.5, bold));
-        s.text(w * 0.75, y, w * 0.25, 7, QStringLiteral("¥") + MoneyText::figures(cents),
+        s.text(w * 0.75, y, w * 0.25, 7, QStringLiteral("¥") + Numbers::money(cents),
             Qt::AlignRight | Qt::AlignVCenter, Sheet::font(10.5, bold));
         y += 7;
     };
@@ -111,7 +111,7 @@ void BillDocument::paintPage(QPainter& painter, int page) const
         sum(QStringLiteral("本月已缴:"), n.paid, false);
     sum(QStringLiteral("往期欠费:"), n.arrears, false);
     sum(QStringLiteral("应缴合计:"), n.totalDue(), true);
-    s.text(0, y, w, 7, QStringLiteral("应缴合计(大写):人民币 ") + MoneyText::capital(n.totalDue()),
+    s.text(0, y, w, 7, QStringLiteral("应缴合计(大写):人民币 ") + Numbers::capital(n.totalDue()),
         Qt::AlignRight | Qt::AlignVCenter, Sheet::font(10.5));
     y += 14;
     s.text(0, y, w, 14,
@@ -196,14 +196,14 @@ void ReminderDocument::paintPage(QPainter& painter, int page) const
     y += 8;
     const QVector<int> aligns {Qt::AlignLeft, Qt::AlignCenter, Qt::AlignRight};
     for (int i = 0; i < qMin(int(entries.size()), kLinesPerPage); ++i) {
-        s.row(0, y, 6.5, widths, {entries[i].item, entries[i].months, MoneyText::figures(entries[i].cents)},
+        s.row(0, y, 6.5, widths, {entries[i].item, entries[i].months, Numbers::money(entries[i].cents)},
             aligns, normal);
         y += 6.5;
     }
-    s.row(0, y, 7, widths, {QStringLiteral("欠费合计"), QString(), MoneyText::figures(h.owed)}, aligns,
+    s.row(0, y, 7, widths, {QStringLiteral("欠费合计"), QString(), Numbers::money(h.owed)}, aligns,
         Sheet::font(11, true));
     y += 10;
-    s.text(0, y, w, 7, QStringLiteral("欠费合计(大写):人民币 ") + MoneyText::capital(h.owed),
+    s.text(0, y, w, 7, QStringLiteral("欠费合计(大写):人民币 ") + Numbers::capital(h.owed),
         Qt::AlignLeft | Qt::AlignVCenter, normal);
     y += 12;
     s.text(0, y, w, 16,

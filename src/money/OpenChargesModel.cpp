@@ -1,6 +1,6 @@
 #include "OpenChargesModel.h"
 
-#include "MoneyText.h"
+#include <Numbers.h>
 
 #include <QBrush>
 #include <QColor>
@@ -73,7 +73,7 @@ QVariant OpenChargesModel::data(const QModelIndex& index, int role) const
         if (c.owed() == 0)
             return QStringLiteral("%1 %2 已付清").arg(c.item, ChargeLedger::monthKey(c.day));
         return QStringLiteral("选择 %1 %2 欠费 %3")
-            .arg(c.item, ChargeLedger::monthKey(c.day), MoneyText::figures(c.owed()));
+            .arg(c.item, ChargeLedger::monthKey(c.day), Numbers::money(c.owed()));
     }
     if (role == Qt::AccessibleDescriptionRole && index.column() == Tick && c.owed() > 0)
         return m_ticked.contains(c.chargeId) ? QStringLiteral("已选") : QStringLiteral("未选");
@@ -89,11 +89,11 @@ QVariant OpenChargesModel::data(const QModelIndex& index, int role) const
     case Month:
         return ChargeLedger::monthKey(c.day);
     case Amount:
-        return c.amount ? MoneyText::figures(*c.amount) : QStringLiteral("无法计费");
+        return c.amount ? Numbers::money(*c.amount) : QStringLiteral("无法计费");
     case Paid:
-        return MoneyText::figures(c.paid);
+        return Numbers::money(c.paid);
     case Owed:
-        return MoneyText::figures(c.owed());
+        return Numbers::money(c.owed());
     default:
         return {};
     }

@@ -2,7 +2,7 @@
 
 #include "Allocation.h"
 #include "ChargeLedger.h"
-#include "MoneyText.h"
+#include <Numbers.h>
 #include "ReceiptNumber.h"
 
 #include <Connection.h>
@@ -217,9 +217,9 @@ void markPrinted(clsCurrentDb& db, qint64 payment)
 QString Line::amountText() const
 {
     if (!isPart())
-        return MoneyText::figures(amount);
+        return Numbers::money(amount);
     return QStringLiteral("部分缴纳 %1 / %2")
-        .arg(MoneyText::figures(amount), MoneyText::figures(chargeAmount));
+        .arg(Numbers::money(amount), Numbers::money(chargeAmount));
 }
 
 bool dateNeedsConfirmation(const QDate& paidOn, const QDate& today)

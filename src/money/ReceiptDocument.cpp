@@ -1,6 +1,6 @@
 #include "ReceiptDocument.h"
 
-#include "MoneyText.h"
+#include <Numbers.h>
 
 #include <QPainter>
 
@@ -109,12 +109,12 @@ void ReceiptDocument::paintPart(Sheet& s, int page, const QString& part, double 
     }
     const bool last = page == pageCount() - 1;
     if (last) {
-        s.row(0, y, 6 * k, widths, {QStringLiteral("合计"), QString(), MoneyText::figures(r.amount)}, aligns,
+        s.row(0, y, 6 * k, widths, {QStringLiteral("合计"), QString(), Numbers::money(r.amount)}, aligns,
             Sheet::font(10 * k, true));
         y += 8 * k;
-        s.text(0, y, w, 6 * k, QStringLiteral("合计金额(大写):人民币 ") + MoneyText::capital(r.amount),
+        s.text(0, y, w, 6 * k, QStringLiteral("合计金额(大写):人民币 ") + Numbers::capital(r.amount),
             Qt::AlignLeft | Qt::AlignVCenter, Sheet::font(11 * k, true));
-        s.text(0, y + 6 * k, w, 6 * k, QStringLiteral("合计金额(小写):¥") + MoneyText::figures(r.amount),
+        s.text(0, y + 6 * k, w, 6 * k, QStringLiteral("合计金额(小写):¥") + Numbers::money(r.amount),
             Qt::AlignLeft | Qt::AlignVCenter, normal);
         y += 13 * k;
         QString footer = QStringLiteral("付款方式:") + r.method + QStringLiteral("    收款人:") + r.collector;

@@ -1,7 +1,7 @@
 #include "frmArrears.h"
 
 #include "MoneyGrid.h"
-#include "MoneyText.h"
+#include <Numbers.h>
 #include "MoneyWork.h"
 #include "NoticeDocuments.h"
 #include "Payments.h"
@@ -123,7 +123,7 @@ void frmArrears::query()
     QVector<QVariantList> rows;
     for (const Arrears::Household& h : m_list.households) {
         rows << QVariantList {h.building, h.room, h.number, h.name, h.items().join(QStringLiteral("、")),
-            h.months().join(QStringLiteral("、")), MoneyGrid::yuan(h.owed),
+            h.months().join(QStringLiteral("、")), MoneyGrid::money(h.owed),
             ChargeLedger::monthKey(h.oldest()), h.monthsOwed()};
     }
     m_rs = Recordset::fromRows(
@@ -131,10 +131,10 @@ void frmArrears::query()
             QStringLiteral("欠费项目"), QStringLiteral("欠费月份"), QStringLiteral("欠费金额"),
             QStringLiteral("最早欠费月份"), QStringLiteral("欠费月数")},
         rows);
-    MoneyGrid::show(m_grid, m_model, m_rs, {QStringLiteral("欠费金额")});
+    MoneyGrid::show(m_grid, m_model, m_rs);
     m_total->setText(QStringLiteral("共 %1 户欠费,欠费合计 ¥%2")
                          .arg(m_list.households.size())
-                         .arg(MoneyText::figures(m_list.total)));
+                         .arg(Numbers::money(m_list.total)));
 }
 
 void frmArrears::printDetails()

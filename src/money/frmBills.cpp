@@ -126,17 +126,15 @@ bool frmBills::buildNotices()
     m_notices = leftOut ? BillNotices::withSomethingDue(*notices) : std::move(*notices);
     QVector<QVariantList> rows;
     for (const BillNotices::Notice& n : m_notices) {
-        rows << QVariantList {n.room, n.number, n.name, int(n.lines.size()), MoneyGrid::yuan(n.charged),
-            MoneyGrid::yuan(n.paid), MoneyGrid::yuan(n.arrears), MoneyGrid::yuan(n.totalDue())};
+        rows << QVariantList {n.room, n.number, n.name, int(n.lines.size()), MoneyGrid::money(n.charged),
+            MoneyGrid::money(n.paid), MoneyGrid::money(n.arrears), MoneyGrid::money(n.totalDue())};
     }
     MoneyGrid::show(m_grid, m_model,
         Recordset::fromRows(
             {QStringLiteral("房间号"), QStringLiteral("编号"), QStringLiteral("名字"),
                 QStringLiteral("本月收费项数"), QStringLiteral("本月费用"), QStringLiteral("本月已缴"),
                 QStringLiteral("往期欠费"), QStringLiteral("应缴合计")},
-            rows),
-        {QStringLiteral("本月费用"), QStringLiteral("本月已缴"), QStringLiteral("往期欠费"),
-            QStringLiteral("应缴合计")});
+            rows));
     if (m_notices.isEmpty()) {
         modFunction::ShowMessage(leftOut && all > 0
                 ? QStringLiteral("这个月份这栋楼的住户都没有应缴费用,没有需要打印的通知单。")

@@ -105,8 +105,8 @@ void frmCollection::query()
     m_overview = std::move(*overview);
     QVector<QVariantList> rows;
     auto add = [&rows](const MonthOverview::Row& r, const QString& item) {
-        rows << QVariantList {r.month.toString(QStringLiteral("yyyy-MM")), item, MoneyGrid::yuan(r.charged),
-            MoneyGrid::yuan(r.collected), MoneyGrid::yuan(r.outstanding()), r.rate()};
+        rows << QVariantList {r.month.toString(QStringLiteral("yyyy-MM")), item, MoneyGrid::money(r.charged),
+            MoneyGrid::money(r.collected), MoneyGrid::money(r.outstanding()), r.rate()};
     };
     for (const MonthOverview::Row& month : m_overview.months) {
         for (const MonthOverview::Row& r : m_overview.rows) {
@@ -119,9 +119,7 @@ void frmCollection::query()
         {QStringLiteral("月份"), QStringLiteral("收费项目"), QStringLiteral("应收金额"),
             QStringLiteral("实收金额"), QStringLiteral("未收金额"), QStringLiteral("收缴率")},
         rows);
-    MoneyGrid::show(m_grid, m_model, m_rs,
-        {QStringLiteral("应收金额"), QStringLiteral("实收金额"), QStringLiteral("未收金额")},
-        {QStringLiteral("收缴率")});
+    MoneyGrid::show(m_grid, m_model, m_rs, {QStringLiteral("收缴率")});
     showChart();
     showCash();
 }
@@ -143,8 +141,8 @@ void frmCollection::showCash()
     auto rowOf = [](const QString& when, const MonthOverview::CashRow& r) {
         QVariantList row {when};
         for (qint64 cents : r.byMethod)
-            row << MoneyGrid::yuan(cents);
-        row << MoneyGrid::yuan(r.total);
+            row << MoneyGrid::money(cents);
+        row << MoneyGrid::money(r.total);
         return row;
     };
     QVector<QVariantList> months;
@@ -153,7 +151,7 @@ void frmCollection::showCash()
     months << rowOf(QStringLiteral("合计"), m_cash.total);
     fields[0] = QStringLiteral("收款月份");
     m_cashMonths = Recordset::fromRows(fields, months);
-    MoneyGrid::show(m_cashMonthGrid, m_cashMonthModel, m_cashMonths, money);
+    MoneyGrid::show(m_cashMonthGrid, m_cashMonthModel, m_cashMonths);
 
     QVector<QVariantList> days;
     for (const MonthOverview::CashRow& r : m_cash.days)
@@ -161,7 +159,7 @@ void frmCollection::showCash()
     days << rowOf(QStringLiteral("合计"), m_cash.total);
     fields[0] = QStringLiteral("收款日期");
     m_cashDays = Recordset::fromRows(fields, days);
-    MoneyGrid::show(m_cashDayGrid, m_cashDayModel, m_cashDays, money);
+    MoneyGrid::show(m_cashDayGrid, m_cashDayModel, m_cashDays);
 }
 
 void frmCollection::showChart()

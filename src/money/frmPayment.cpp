@@ -3,7 +3,7 @@
 #include "ChargeLedger.h"
 #include "HouseholdSearch.h"
 #include "MoneyGrid.h"
-#include "MoneyText.h"
+#include <Numbers.h>
 #include "OpenChargesModel.h"
 #include "Printing.h"
 #include "ReceiptDocument.h"
@@ -374,7 +374,7 @@ void frmPayment::showHousehold()
         QVector<QVariantList> rows;
         for (const Payments::Receipt& r : m_receipts) {
             rows << QVariantList {r.number, r.paidOn.toString(QStringLiteral("yyyy-MM-dd")),
-                MoneyGrid::yuan(r.amount), r.method, r.collector,
+                MoneyGrid::money(r.amount), r.method, r.collector,
                 r.voided ? QStringLiteral("已作废") : QString(), r.voided ? r.voidReason : QString(), r.note};
         }
         MoneyGrid::show(m_receiptGrid, m_receiptModel,
@@ -382,8 +382,7 @@ void frmPayment::showHousehold()
                 {QStringLiteral("收据号"), QStringLiteral("收款日期"), QStringLiteral("金额"),
                     QStringLiteral("付款方式"), QStringLiteral("收款人"), QStringLiteral("状态"),
                     QStringLiteral("作废原因"), QStringLiteral("备注")},
-                rows),
-            {QStringLiteral("金额")});
+                rows));
         if (!m_receipts.isEmpty())
             m_receiptGrid->selectRow(int(m_receipts.size()) - 1);
     });
@@ -391,13 +390,13 @@ void frmPayment::showHousehold()
 
 void frmPayment::tickedChanged()
 {
-    m_total->setText(QStringLiteral("欠费合计:¥%1").arg(MoneyText::figures(m_charges->owedInAll()))
+    m_total->setText(QStringLiteral("欠费合计:¥%1").arg(Numbers::money(m_charges->owedInAll()))
         + (m_charges->ticked().isEmpty() ? QString()
                                          : QStringLiteral("    已选 %1 项,欠费 ¥%2")
                                                .arg(m_charges->ticked().size())
-                                               .arg(MoneyText::figures(m_charges->owedOfChoice()))));
+                                               .arg(Numbers::money(m_charges->owedOfChoice()))));
     const qint64 owed = m_charges->owedOfChoice();
-    m_amount->setText(owed > 0 ? MoneyText::figures(owed) : QString());
+    m_amount->setText(owed > 0 ? Numbers::money(owed) : QString());
     m_amountTyped = false;
 }
 
@@ -445,10 +444,11 @@ bool frmPayment::takePayment()
         m_category->setFocus(Qt::OtherFocusReason);
         return false;
     }
-    const std::optional<qint64> amount = MoneyText::parse(m_amount->text());
+    const Numbers::Field amountField = Numbers::Field::money(QStringLiteral("收款金额"));
+    const Numbers::Read typed = Numbers::read(m_amount->text(), amountField);
+    const std::optional<qint64> amount = typed.ok() ? typed.value->cents() : std::nullopt;
     if (!amount) {
-        modFunction::ShowMessage(
-            QStringLiteral("收款金额必须是金额数字,例如 120 或 85.50,请重新输入!"), 64, this);
+        modFunction::ShowMessage(Numbers::refusalText(amountField, typed.refusal), 64, this);
         m_amount->setFocus(Qt::OtherFocusReason);
         m_amount->selectAll();
         return false;
@@ -558,7 +558,7 @@ void frmPayment::voidReceipt()
     }
     if (modFunction::ShowMessage(
             QStringLiteral("确定要作废收据 %1(金额 ¥%2)吗?作废后,这张收据所收的费用重新计为欠费。")
-                .arg(receipt.number, MoneyText::figures(receipt.amount)),
+                .arg(receipt.number, Numbers::money(receipt.amount)),
             36, this)
         != 6)
         return;

@@ -3,7 +3,6 @@
 #include <DateText.h>
 #include <Lookup.h>
 #include <Recordset.h>
-#include <TypedNumber.h>
 #include <clsCurrentDb.h>
 
 #include <QHash>
@@ -190,7 +189,7 @@ std::optional<ReadingSheet> ReadingSheet::forBuilding(
         ReadingRow row;
         placeIn(row, *directory.room(id), directory);
         // The room's area is the month's quantity of an area item, until the clerk types another.
-        if (item.kind == ReadingItem::Kind::Area && FeeEntry::parseCount(row.area))
+        if (item.kind == ReadingItem::Kind::Area && FeeEntry::readCount(true, row.area).value)
             row.entry = row.area;
         sheet.m_rows << row;
     }
@@ -432,34 +431,35 @@ ReadingCheck ReadingSheet::check(int index) const
         }
         return c;
     }
-    double count = 0;
-    const FeeEntry::Problem problem = FeeEntry::checkCount(true, entry, &count);
-    if (problem != FeeEntry::Problem::None) {
+    const FeeEntry::Count count = FeeEntry::readCount(true, entry);
+    if (count.problem != FeeEntry::Problem::None) {
         c.state = ReadingCheck::State::Refused;
-        c.reason = FeeEntry::message(problem);
+        FeeEntry::Checked refused;
+        refused.problem = count.problem;
+        refused.countRefusal = count.refusal;
+        c.reason = FeeEntry::message(refused);
         return c;
     }
-    // The number the count check took: full-width digits typed through a Chinese input method are
-    // the digits they show.
-    const QString number = TypedNumber::normalized(entry).trimmed();
+    // The number the count check took, in the form the charge keeps it: a count is taken with at
+    // most four decimals, so it is exact in ten-thousandths.
+    const QString number = count.value->text();
     const bool metered = m_item.kind == ReadingItem::Kind::Metered;
-    qint64 value = 0;
-    const bool readable = ChargeAmount::fixedOf(number, &value) == ChargeAmount::Quantity::Ok;
-    c.lower = metered && readable && chain.previous() && value < *chain.previous();
+    const qint64 value = *count.value->scaled(4);
+    c.lower = metered && chain.previous() && value < *chain.previous();
     c.newMeter = c.lower && row.confirmed;
     c.charge = chain.add(number, m_item.chargeType, m_item.price, c.newMeter);
     // A lower reading is judged as the new meter's it would be, so that the clerk hears of both
     // before confirming.
     const Fixed used = c.lower ? Fixed(value) : c.charge->measure;
-    if (metered && readable && row.usedMonths > 0 && used > 0) {
+    if (metered && row.usedMonths > 0 && used > 0) {
         // More than three times the average of the months before: used > 3 × sum / n.
         c.outlier = used * row.usedMonths > 3 * row.usedSum;
     }
     // An area item bills whatever area is given: one that is not the area the room is registered
     // with is more likely a slip (a reading typed in the wrong column) than a new measurement.
-    qint64 registered = 0;
-    c.areaDiffers = m_item.kind == ReadingItem::Kind::Area && readable
-        && ChargeAmount::fixedOf(row.area, &registered) == ChargeAmount::Quantity::Ok && value != registered;
+    const std::optional<Numbers::Decimal> registered
+        = m_item.kind == ReadingItem::Kind::Area ? FeeEntry::readCount(true, row.area).value : std::nullopt;
+    c.areaDiffers = registered && value != *registered->scaled(4);
     if (c.needsConfirming() && !row.confirmed) {
         c.state = ReadingCheck::State::Unconfirmed;
         QStringList why;

@@ -3,7 +3,7 @@
 #include <DateText.h>
 #include <ResidentPlace.h>
 #include <ResidentRules.h>
-#include <TypedNumber.h>
+#include <Numbers.h>
 #include <clsCurrentDb.h>
 
 #include <QHash>
@@ -113,11 +113,11 @@ QList<Resident> check(const Sheet& sheet, const QVector<int>& columns)
         if (!age.isEmpty()) {
             // Read as the register reads a typed age: a whole number without a sign, full-width
             // digits as the digits they are.
-            const TypedNumber::Reading years = TypedNumber::readWhole(age);
-            if (years.refusal != TypedNumber::Refusal::None || *years.value > std::numeric_limits<int>::max())
+            const Numbers::Read years = Numbers::read(age, Numbers::Field::whole(QStringLiteral("年龄"), {}));
+            if (!years.ok() || *years.value->scaled(0) > std::numeric_limits<int>::max())
                 problems << QStringLiteral("年龄“%1”不是整数").arg(age);
             else
-                r.age = int(*years.value);
+                r.age = int(*years.value->scaled(0));
         }
         if (!ResidentRules::digitsOnly(r.phone))
             problems << QStringLiteral("联系电话只能是数字");

@@ -1,6 +1,6 @@
 #include "SheetFile.h"
 
-#include <ChargeAmount.h>
+#include <Numbers.h>
 
 #include <QDir>
 #include <QFile>
@@ -575,7 +575,7 @@ SheetCell makeCell(Kind kind, const QString& value, const QString& inlineText, i
             cell.text = value;
             break;
         }
-        const std::optional<ChargeAmount::Decimal> number = ChargeAmount::parseDecimal(value);
+        const std::optional<Numbers::Decimal> number = Numbers::storedText(value);
         if (!number) {
             *ok = false;
             return cell;

@@ -1,7 +1,7 @@
 #include "OwnerSearch.h"
 
 #include <SqlText.h>
-#include <TypedNumber.h>
+#include <Numbers.h>
 
 namespace OwnerSearch {
 
@@ -16,15 +16,16 @@ std::optional<Query> queryFor(Mode mode, const QString& typed)
     case ByNumber:
         // Owner numbers are digits: "１２" typed with a Chinese input method finds 12.
         return Query {QStringLiteral("Select * From tblMember Where 编号 LIKE ? ESCAPE '\\'"),
-            {SqlText::likeContains(TypedNumber::normalized(typed))}};
+            {SqlText::likeContains(Numbers::normalized(typed))}};
     case ByName:
         return Query {QStringLiteral("Select * From tblMember Where 名字 = ?"), {typed}};
     case ByAge: {
-        if (const std::optional<qlonglong> whole = TypedNumber::whole(typed))
-            return Query {QStringLiteral("Select * From tblMember Where 年龄 = ?"), {*whole}};
-        if (const std::optional<double> number = TypedNumber::decimal(typed))
-            return Query {QStringLiteral("Select * From tblMember Where 年龄 = ?"), {*number}};
-        return std::nullopt;
+        const Numbers::Read number = Numbers::read(typed, Numbers::Field::decimal({}, {}));
+        if (!number.ok())
+            return std::nullopt;
+        if (number.value->decimals() == 0)
+            return Query {QStringLiteral("Select * From tblMember Where 年龄 = ?"), {*number.value->scaled(0)}};
+        return Query {QStringLiteral("Select * From tblMember Where 年龄 = ?"), {number.value->toDouble()}};
     }
     }
     return std::nullopt;

@@ -15,7 +15,7 @@
 #include <Seams.h>
 #include <SpreadsheetExport.h>
 #include <Twips.h>
-#include <TypedNumber.h>
+#include <Numbers.h>
 #include <UsrText.h>
 #include <clsCurrentDb.h>
 #include <modFunction.h>
@@ -328,11 +328,10 @@ void frmMember::Save()
                 this, {UsrText1, UsrText5, UsrText2, UsrText7, UsrText3, UsrText4}))
             return;
         // The age is a whole number as typed, or the clerk is told which field to correct.
-        const TypedNumber::Reading age = TypedNumber::readWhole(UsrText2->text());
-        if (age.refusal != TypedNumber::Refusal::None) {
-            modFunction::ShowMessage(
-                TypedNumber::refusalText(QStringLiteral("年龄"), age.refusal, QStringLiteral("35")), 64,
-                this);
+        const Numbers::Field ageField = Numbers::Field::whole(QStringLiteral("年龄"), QStringLiteral("35"));
+        const Numbers::Read age = Numbers::read(UsrText2->text(), ageField);
+        if (!age.ok()) {
+            modFunction::ShowMessage(Numbers::refusalText(ageField, age.refusal), 64, this);
             UsrText2->focusField();
             return;
         }
@@ -419,7 +418,8 @@ frmMember::SaveCheck frmMember::writeRecord(int state)
     m_rs->setValue(QStringLiteral("编号"), number);
     m_rs->setValue(QStringLiteral("名字"), UsrText5->text());
     m_rs->setValue(QStringLiteral("性别"), usrCombo4->currentText());
-    m_rs->setValue(QStringLiteral("年龄"), TypedNumber::whole(UsrText2->text()).value_or(0));
+    const Numbers::Read age = Numbers::read(UsrText2->text(), Numbers::Field::whole({}, {}));
+    m_rs->setValue(QStringLiteral("年龄"), age.ok() ? *age.value->scaled(0) : 0);
     m_rs->setValue(QStringLiteral("联系电话"), UsrText3->text());
     m_rs->setValue(QStringLiteral("备注"), UsrText4->text());
     m_rs->setValue(QStringLiteral("民族"), UsrText7->text());

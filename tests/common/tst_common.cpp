@@ -8,7 +8,7 @@
 #include <TestDatabase.h>
 #include <TestPrograms.h>
 #include <Twips.h>
-#include <TypedNumber.h>
+#include <Numbers.h>
 #include <clsCurrentDb.h>
 #include <modFrmConfig.h>
 #include <modFunction.h>
@@ -621,10 +621,10 @@ private slots:
                                                         << "一百二" << none << none;
         QTest::newRow("full-width letter stays") << "１２ａ"
                                                  << "12ａ" << none << none;
-        QTest::newRow("full-width comma stays") << "１，２００"
-                                                << "1，200" << none << none;
+        QTest::newRow("full-width comma: a separator") << "１，２００"
+                                                       << "1,200" << none << none;
         QTest::newRow("exponent") << "１ｅ５"
-                                  << "1ｅ5" << none << none;
+                                  << "1e5" << none << none;
         QTest::newRow("two points") << "1．2．3"
                                     << "1.2.3" << none << none;
         QTest::newRow("empty") << ""
@@ -640,20 +640,19 @@ private slots:
         QFETCH(QString, normalized);
         QFETCH(QVariant, decimal);
         QFETCH(QVariant, whole);
-        QCOMPARE(TypedNumber::normalized(typed), normalized);
-        QCOMPARE(TypedNumber::normalized(typed).size(), typed.size());
-        const std::optional<double> d = TypedNumber::decimal(typed);
-        QCOMPARE(d.has_value(), decimal.isValid());
-        if (d)
-            QCOMPARE(*d, decimal.toDouble());
-        const std::optional<qlonglong> w = TypedNumber::whole(typed);
-        QCOMPARE(w.has_value(), whole.isValid());
-        if (w)
-            QCOMPARE(*w, whole.toLongLong());
+        QCOMPARE(Numbers::normalized(typed), normalized);
+        QCOMPARE(Numbers::normalized(typed).size(), typed.size());
+        const Numbers::Read d = Numbers::read(typed, Numbers::Field::decimal({}, {}));
+        QCOMPARE(d.ok(), decimal.isValid());
+        if (d.ok())
+            QCOMPARE(d.value->toDouble(), decimal.toDouble());
+        const Numbers::Read w = Numbers::read(typed, Numbers::Field::integer({}));
+        QCOMPARE(w.ok(), whole.isValid());
+        if (w.ok())
+            QCOMPARE(*w.value->scaled(0), whole.toLongLong());
         for (const QChar c : typed) {
-            const QChar n = TypedNumber::normalized(c);
-            QCOMPARE(
-                TypedNumber::isDigitOrPoint(c), (n.isDigit() && n.unicode() < 128) || n == QLatin1Char('.'));
+            const QChar n = Numbers::normalized(c);
+            QCOMPARE(Numbers::isDigitOrPoint(c), (n.isDigit() && n.unicode() < 128) || n == QLatin1Char('.'));
         }
     }
 

@@ -1,7 +1,7 @@
 #include <FakeSeams.h>
 #include <TestPrograms.h>
 #include <Twips.h>
-#include <TypedNumber.h>
+#include <Numbers.h>
 #include <UsrText.h>
 #include <modFunction.h>
 
@@ -309,7 +309,7 @@ private slots:
         // digits-only field a full-width digit as the digit; codes are 16 bits, as the host's are.
         QList<int> typed;
         for (const QChar c : keys)
-            typed << static_cast<short>((digitsOnly ? TypedNumber::normalized(c) : c).unicode());
+            typed << static_cast<short>((digitsOnly ? Numbers::normalized(c) : c).unicode());
         QCOMPARE(seen, typed);
         const auto shown = refusalBoxes();
         QCOMPARE(shown.size(), refusals);

@@ -336,10 +336,10 @@ private slots:
     {
         QFETCH(QString, amount);
         QFETCH(qlonglong, cents);
-        const std::optional<ChargeAmount::Decimal> d = ChargeAmount::parseDecimal(amount);
+        const std::optional<Numbers::Decimal> d = Numbers::storedText(amount);
         QVERIFY(d);
         QCOMPARE(d->cents(), std::optional<qint64>(cents));
-        QCOMPARE(ChargeAmount::parseDecimal(QStringLiteral("1e30"))->cents(), std::nullopt);
+        QCOMPARE(Numbers::storedText(QStringLiteral("1e30"))->cents(), std::nullopt);
     }
 
     // From the database: two residents named 张三 in two rooms, with neighbouring records, each

@@ -6,6 +6,7 @@
 #include <FeeFilter.h>
 #include <LaterMonth.h>
 #include <LoginState.h>
+#include <Numbers.h>
 #include <SqlConnection.h>
 #include <TestPrograms.h>
 #include <UsrText.h>
@@ -309,8 +310,10 @@ void tst_FeeEntry::countAsTyped_data()
                              << "85.5";
     QTest::newRow("blanks around") << " 42 "
                                    << "42.0";
-    QTest::newRow("plus and leading point") << "+.25"
-                                            << "0.25";
+    QTest::newRow("leading point") << ".25"
+                                   << "0.25";
+    QTest::newRow("point at the end") << "12."
+                                      << "12.0";
     QTest::newRow("zero") << "0"
                           << "0.0";
     // As a Chinese input method types them in full-width mode.
@@ -341,27 +344,30 @@ void tst_FeeEntry::countThatIsNoNumberWritesNothing_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
     const QString empty = FeeEntry::message(FeeEntry::Problem::CountEmpty);
-    const QString notANumber = FeeEntry::message(FeeEntry::Problem::CountNotANumber);
+    const auto refused = [](Numbers::Refusal why) { return Numbers::refusalText(FeeEntry::countField(), why); };
+    const QString notANumber = refused(Numbers::Refusal::NotANumber);
     QTest::newRow("empty") << "" << empty;
     QTest::newRow("blanks") << "   " << empty;
     QTest::newRow("text") << "一百二" << notANumber;
     QTest::newRow("digits and a letter") << "12a" << notANumber;
     QTest::newRow("two points") << "1.2.3" << notANumber;
-    QTest::newRow("thousands separator") << "1,200" << notANumber;
-    QTest::newRow("exponent") << "1e5" << notANumber;
-    QTest::newRow("beyond any number")
-        << "1" + QString(400, QLatin1Char('0')) << FeeEntry::message(FeeEntry::Problem::CountTooLarge);
+    QTest::newRow("thousands separator") << "1,200" << refused(Numbers::Refusal::Separator);
+    QTest::newRow("exponent") << "1e5" << refused(Numbers::Refusal::Exponent);
+    QTest::newRow("beyond any number") << "1" + QString(400, QLatin1Char('0')) << refused(Numbers::Refusal::TooLarge);
+    QTest::newRow("beyond what a bill is worked out from") << "922337203685478" << refused(Numbers::Refusal::TooLarge);
+    QTest::newRow("more decimals than billed") << "12.34567" << refused(Numbers::Refusal::TooManyDecimals);
     QTest::newRow("more digits than are kept")
-        << "12345678901234567.5" << FeeEntry::message(FeeEntry::Problem::CountTooManyDigits);
+        << "12345678901234567.5" << refused(Numbers::Refusal::TooManyDigits);
     QTest::newRow("not a number") << "nan" << notANumber;
     QTest::newRow("infinity") << "inf" << notANumber;
     QTest::newRow("sign alone") << "-" << notANumber;
     QTest::newRow("full-width letter") << "１２ａ" << notANumber;
     // A reading or an area is never below zero; -1 would be stored as "no count".
-    const QString negative = FeeEntry::message(FeeEntry::Problem::CountNegative);
+    const QString negative = refused(Numbers::Refusal::Signed);
     QTest::newRow("minus one") << "-1" << negative;
     QTest::newRow("negative reading") << "-3" << negative;
     QTest::newRow("full-width minus") << "－３" << negative;
+    QTest::newRow("a plus sign") << "+.25" << negative;
 }
 
 void tst_FeeEntry::countThatIsNoNumberWritesNothing()

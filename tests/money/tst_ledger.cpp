@@ -9,7 +9,7 @@
 #include <FakeSeams.h>
 #include <FeeEntry.h>
 #include <FeeFilter.h>
-#include <MoneyText.h>
+#include <Numbers.h>
 #include <MonthOverview.h>
 #include <Payments.h>
 #include <ReceiptNumber.h>
@@ -109,7 +109,7 @@ private slots:
     {
         QFETCH(qint64, cents);
         QFETCH(QString, capital);
-        QCOMPARE(MoneyText::capital(cents), capital);
+        QCOMPARE(Numbers::capital(cents), capital);
     }
 
     void typedAmounts_data()
@@ -119,6 +119,8 @@ private slots:
         QTest::newRow("whole") << "120" << qint64(12000);
         QTest::newRow("one decimal") << " 85.5 " << qint64(8550);
         QTest::newRow("yuan sign") << "¥0.05" << qint64(5);
+        QTest::newRow("full-width") << "１２３．４５" << qint64(12345);
+        QTest::newRow("a point at either end") << ".5" << qint64(50);
         QTest::newRow("third decimal") << "1.005" << qint64(-1);
         QTest::newRow("negative") << "-3" << qint64(-1);
         QTest::newRow("text") << "十元" << qint64(-1);
@@ -128,10 +130,14 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(qint64, cents);
-        const std::optional<qint64> parsed = MoneyText::parse(typed);
+        const auto parse = [](const QString& text) {
+            const Numbers::Read r = Numbers::read(text, Numbers::Field::money(QStringLiteral("收款金额")));
+            return r.ok() ? r.value->cents() : std::nullopt;
+        };
+        const std::optional<qint64> parsed = parse(typed);
         QCOMPARE(parsed.value_or(-1), cents);
         if (parsed)
-            QCOMPARE(MoneyText::parse(MoneyText::figures(*parsed)), parsed);
+            QCOMPARE(parse(Numbers::money(*parsed)), parsed);
     }
 
     // Each charge's amount is the one its statement writes, readings chained as the statement
@@ -151,12 +157,12 @@ private slots:
         QCOMPARE(written, QStringList({"102.6", "10", "300", "37.5", "100"}));
         QStringList walked;
         ChargeLedger::walk(db, ChargeLedger::Scope::all(),
-            [&walked](const ChargeDue& c) { walked << MoneyText::figures(*c.amount); });
+            [&walked](const ChargeDue& c) { walked << Numbers::money(*c.amount); });
         QCOMPARE(walked, QStringList({"102.60", "10.00", "300.00", "37.50", "100.00"}));
         // One resident's charges alone give the same amounts: the chain starts with the resident.
         QStringList second;
         for (const ChargeDue& c : ChargeLedger::ofMember(db, 2))
-            second << MoneyText::figures(c.due());
+            second << Numbers::money(c.due());
         QCOMPARE(second, QStringList {"100.00"});
     }
 
@@ -379,12 +385,12 @@ private slots:
         QVERIFY(list);
         QStringList shown;
         for (const Arrears::Household& h : list->households) {
-            shown << QStringList {h.building, h.room, h.number, h.name, MoneyText::figures(h.owed),
+            shown << QStringList {h.building, h.room, h.number, h.name, Numbers::money(h.owed),
                 ChargeLedger::monthKey(h.oldest()), QString::number(h.monthsOwed())}
                          .join(u'|');
         }
         QCOMPARE(shown, households);
-        QCOMPARE(MoneyText::figures(list->total), total);
+        QCOMPARE(Numbers::money(list->total), total);
     }
 
     // A payment dated in a later month than today, or more than a month before it, is asked about;
@@ -455,8 +461,8 @@ private slots:
         for (const MonthOverview::Row& r : overview->rows) {
             rows << QStringLiteral("%1 %2 %3 %4 %5")
                         .arg(r.month.toString(QStringLiteral("yyyy-MM")), r.item,
-                            MoneyText::figures(r.charged), MoneyText::figures(r.collected),
-                            MoneyText::figures(r.outstanding()));
+                            Numbers::money(r.charged), Numbers::money(r.collected),
+                            Numbers::money(r.outstanding()));
         }
         QCOMPARE(rows,
             QStringList({"2026-01 卫生费 20.00 10.00 10.00", "2026-01 水费 250.00 250.00 0.00",

@@ -282,9 +282,9 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
         QTest::newRow("not a sum") << "三百"
-                                   << "收款金额必须是金额数字,例如 120 或 85.50,请重新输入!";
+                                   << "“收款金额”必须是数字,例如 120.50,请重新输入!";
         QTest::newRow("a third decimal") << "1.005"
-                                         << "收款金额必须是金额数字,例如 120 或 85.50,请重新输入!";
+                                         << "“收款金额”最多只能有 2 位小数,例如 120.50,请重新输入!";
         QTest::newRow("more than owed") << "445.11"
                                         << "收款金额超过了所选收费的欠费合计,请重新输入!";
         QTest::newRow("nothing") << "0"

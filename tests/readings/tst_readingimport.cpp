@@ -179,11 +179,11 @@ private slots:
     {
         QTest::addColumn<QString>("reading");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("words") << "四百" << FeeEntry::message(FeeEntry::Problem::CountNotANumber);
-        QTest::newRow("negative") << "-1" << FeeEntry::message(FeeEntry::Problem::CountNegative);
-        QTest::newRow("a thousands separator")
-            << "\"1,420\"" << FeeEntry::message(FeeEntry::Problem::CountNotANumber);
-        QTest::newRow("a unit") << "420吨" << FeeEntry::message(FeeEntry::Problem::CountNotANumber);
+        const auto refused = [](Numbers::Refusal why) { return Numbers::refusalText(FeeEntry::countField(), why); };
+        QTest::newRow("words") << "四百" << refused(Numbers::Refusal::NotANumber);
+        QTest::newRow("negative") << "-1" << refused(Numbers::Refusal::Signed);
+        QTest::newRow("a thousands separator") << "\"1,420\"" << refused(Numbers::Refusal::Separator);
+        QTest::newRow("a unit") << "420吨" << refused(Numbers::Refusal::NotANumber);
     }
 
     void readingsThatAreNoNumber()

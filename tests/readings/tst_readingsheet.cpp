@@ -189,12 +189,12 @@ private slots:
                                          << "4e2" << false << "refused"
                                          << ""
                                          << ""
-                                         << "必须是数字";
+                                         << "不能用科学计数法";
         QTest::newRow("negative") << "104"
                                   << "-5" << false << "refused"
                                   << ""
                                   << ""
-                                  << "不能小于零";
+                                  << "不能带正负号";
     }
 
     void checks()

@@ -450,7 +450,7 @@ void tst_Member::refusedSaveWritesNothingAndTheNextEditUpdates()
         QVERIFY2(shown.first().startsWith(QStringLiteral("保存住户信息失败:")), qPrintable(shown.first()));
         QVERIFY2(shown.first().contains(QStringLiteral("正被其他工作站占用")), qPrintable(shown.first()));
     } else {
-        QCOMPARE(shown.first(), QStringLiteral("“年龄”必须是整数,不能有小数点,例如 35,请重新输入!"));
+        QCOMPARE(shown.first(), QStringLiteral("“年龄”必须是整数,不能有小数,例如 35,请重新输入!"));
     }
     if (locked)
         otherWorkstation.exec(QStringLiteral("ROLLBACK"));
