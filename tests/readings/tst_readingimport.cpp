@@ -1,6 +1,7 @@
 #include "ReadingEstate.h"
 #include "TestSheets.h"
 
+#include <Numbers.h>
 #include <ReadingImport.h>
 #include <ReadingSheet.h>
 #include <SheetFile.h>
@@ -250,6 +251,30 @@ private slots:
         QVERIFY(rows.save({}).written());
         QCOMPARE(m_estate->charges(1, ReadingEstate::month()),
             (QStringList {"张一/158.0/0/张红", "赵四/420.5/0/", "周六/35.0/0/"}));
+    }
+
+    // A number cell too large to bill is refused as a typed one is, never recorded.
+    void numberCellsTooLargeToBill()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("读数.xlsx"));
+        TestSheets::writeXlsx(file,
+            {{QStringLiteral("楼号"), QStringLiteral("房间号"), QStringLiteral("读数")},
+                {QStringLiteral("1号楼"), 104, 922337203685478.0}, {QStringLiteral("1号楼"), 106, 1e308},
+                {QStringLiteral("1号楼"), 102, 922337203685477.0}});
+        Sheet sheet;
+        QString error;
+        QVERIFY2(SheetFile::read(file, &sheet, &error), qPrintable(error));
+        const ReadingSheet rows
+            = ReadingSheet::forPlaces(*ReadingItem::find(QStringLiteral("水费")), ReadingEstate::month(),
+                ReadingImport::rows(sheet, ReadingImport::match(ColumnMatch::headings(sheet))));
+        const QString tooLarge = Numbers::refusalText(FeeEntry::countField(), Numbers::Refusal::TooLarge);
+        QCOMPARE(ReadingEstate::stateName(rows.check(0).state), QStringLiteral("refused"));
+        QCOMPARE(rows.check(0).reason, tooLarge);
+        QCOMPARE(ReadingEstate::stateName(rows.check(1).state), QStringLiteral("refused"));
+        QCOMPARE(rows.check(1).reason, tooLarge);
+        // The largest that can be billed is taken, and is a use far beyond the usual one.
+        QCOMPARE(ReadingEstate::stateName(rows.check(2).state), QStringLiteral("unconfirmed"));
     }
 };
 
