@@ -45,7 +45,9 @@ DbError DbError::fromSql(const QSqlError& error, const QString& statement, const
 {
     bool numeric = false;
     const int code = error.nativeErrorCode().toInt(&numeric);
-    return fromEngine(numeric ? code : -1, error.text(), statement, path);
+    // A rule's refusal is the rule's own sentence, without the driver's words after it.
+    const QString text = numeric && code == 1811 ? error.databaseText() : error.text();
+    return fromEngine(numeric ? code : -1, text, statement, path);
 }
 
 DbError DbError::fromEngine(
@@ -59,6 +61,9 @@ DbError DbError::fromEngine(
     if (numeric && extended == 776) {
         // SQLITE_READONLY_ROLLBACK: a hot journal that a read-only connection cannot roll back.
         kind = Interrupted;
+    } else if (numeric && extended == 1811) {
+        // SQLITE_CONSTRAINT_TRIGGER: a rule the database keeps refused the change, in its own words.
+        kind = Refused;
     } else if (numeric) {
         switch (code) {
         case 5: // SQLITE_BUSY

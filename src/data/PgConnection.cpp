@@ -74,6 +74,9 @@ DbError::Kind kindOf(const char* state)
         return DbError::DiskFull;
     if (s == "57014")
         return DbError::Cancelled;
+    // A rule the database keeps (a trigger of the program's) refused the change.
+    if (s == "P0001")
+        return DbError::Refused;
     if (s.startsWith("08") || s == "57P01")
         return DbError::ConnectionLost;
     return DbError::Unknown;
@@ -217,6 +220,9 @@ void PgConnection::fail(pg_result* result, const QString& statement) const
     DbError::Kind kind = kindOf(state);
     if (PQstatus(m_conn) != CONNECTION_OK)
         kind = DbError::ConnectionLost;
+    // The rule's own sentence, without the server's "ERROR:" and context.
+    if (kind == DbError::Refused && result)
+        text = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)).trimmed();
     if (result)
         PQclear(result);
     throw DbError(kind, text, statement, location());

@@ -1,6 +1,7 @@
 #include "Schema.h"
 
 #include "Connection.h"
+#include "DbError.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -162,8 +163,68 @@ const char* const kIndexes[] = {
     "CREATE INDEX idxMemberRoom ON tblMember (SubCategoryID)",
     "CREATE INDEX idxMemberNumber ON tblMember (\"编号\")",
     "CREATE INDEX idxAccountMonth ON tblAccount (MemberID, SubjectID, isDate)",
-    "CREATE INDEX idxAccountSubject ON tblAccount (SubjectID)",
+    // An item's charges from a month on: what a change to charges must look at before it is made.
+    "CREATE INDEX idxAccountSubject ON tblAccount (SubjectID, isDate)",
 };
+
+// Rules the database keeps itself, whatever a workstation does and whatever a statement sent from
+// outside the program does: each is a trigger on both engines that refuses the change of a row
+// with the sentence given, written once here for both. The condition is SQL both engines read, over
+// NEW (insert, update) and OLD (update, delete).
+struct Guard
+{
+    const char* name;
+    const char* table;
+    const char* event; // INSERT, UPDATE or DELETE
+    const char* condition;
+    const char* message;
+};
+
+// The highest receipt number given in the counter's year.
+#define HIGHEST_RECEIPT(row)                                                                                 \
+    "(SELECT coalesce(max(CAST(substr(ReceiptNo, 6) AS INTEGER)), 0) FROM tblPayment WHERE ReceiptNo >= "   \
+    "CAST(" row ".Year AS TEXT) || '-' AND ReceiptNo < CAST(" row ".Year AS TEXT) || '.')"
+
+const Guard kGuards[] = {
+    // A counter moved back would hand out numbers that are taken: every payment after it would be
+    // refused as a duplicate until someone repaired it.
+    {"trgReceiptCounterUpdate", "tblReceiptCounter", "UPDATE",
+        "NEW.Year <> OLD.Year OR NEW.LastNo < OLD.LastNo OR NEW.LastNo < " HIGHEST_RECEIPT("NEW"),
+        "收据号计数只能增加,不能小于当年已开出的最大收据号。"},
+    {"trgReceiptCounterInsert", "tblReceiptCounter", "INSERT", "NEW.LastNo < " HIGHEST_RECEIPT("NEW"),
+        "收据号计数不能小于当年已开出的最大收据号。"},
+    {"trgReceiptCounterDelete", "tblReceiptCounter", "DELETE", "1 = 1", "收据号计数不能删除。"},
+};
+
+QStringList fileGuardStatements()
+{
+    QStringList statements;
+    for (const Guard& g : kGuards) {
+        // Made anew, so that an upgrade leaves the rule as this version writes it.
+        statements << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(g.name));
+        statements << QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW WHEN %4 BEGIN SELECT "
+                                     "RAISE(ABORT, '%5'); END")
+                          .arg(QLatin1String(g.name), QLatin1String(g.event), QLatin1String(g.table),
+                              QString::fromUtf8(g.condition), QString::fromUtf8(g.message));
+    }
+    return statements;
+}
+
+QStringList serverGuardStatements()
+{
+    QStringList statements;
+    for (const Guard& g : kGuards) {
+        const QString function = QLatin1String(g.name) + QStringLiteral("Fn");
+        const bool deleting = qstrcmp(g.event, "DELETE") == 0;
+        statements << QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN IF %2 "
+                                     "THEN RAISE EXCEPTION USING MESSAGE = '%3'; END IF; RETURN %4; END $body$")
+                          .arg(function, QString::fromUtf8(g.condition), QString::fromUtf8(g.message),
+                              deleting ? QStringLiteral("OLD") : QStringLiteral("NEW"))
+                   << QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %4()")
+                          .arg(QLatin1String(g.name), QLatin1String(g.event), QLatin1String(g.table), function);
+    }
+    return statements;
+}
 
 // The quantity as text in plain decimal notation: whole numbers without a point, no exponent
 // for very small or very large amounts, at most 15 significant digits; an entry without a count
@@ -381,12 +442,41 @@ bool upgradeTo5(QSqlDatabase& db, QString* error)
                 error));
 }
 
+// Version 6: an item's charges are found by month, for the check that a change to charges leaves
+// the amounts of paid ones alone; the database refuses to move the receipt counter back.
+bool upgradeTo6(QSqlDatabase& db, QString* error)
+{
+    if (!run(db, QStringLiteral("DROP VIEW IF EXISTS qry"), error)
+        || !run(db, QStringLiteral("DROP VIEW IF EXISTS viewqry"), error)
+        || !run(db, QStringLiteral("DROP INDEX IF EXISTS idxAccountSubject"), error)
+        || !run(db, QString::fromUtf8(kIndexes[4]), error))
+        return false;
+    for (const QString& sql : fileGuardStatements()) {
+        if (!run(db, sql, error))
+            return false;
+    }
+    return true;
+}
+
 // One step per version: step n brings a file of version n - 1 to version n. Version 1 is the
 // first layout, which create() wrote whole. A step changes tables only and drops the views it
 // outdates; the views of the current layout are made once, after the last step, since a view of
 // the current layout names columns that a step before the last does not have yet.
 using Upgrade = bool (*)(QSqlDatabase&, QString*);
-const Upgrade kUpgrades[] = {nullptr, &upgradeTo2, &upgradeTo3, &upgradeTo4, &upgradeTo5};
+const Upgrade kUpgrades[] = {nullptr, &upgradeTo2, &upgradeTo3, &upgradeTo4, &upgradeTo5, &upgradeTo6};
+
+// The same steps for a database on a server, from version 5 on (the first layout made there);
+// each runs in one transaction with the version recorded at its end.
+QStringList serverUpgrade(int version)
+{
+    switch (version) {
+    case 6:
+        return QStringList {QStringLiteral("DROP INDEX IF EXISTS idxAccountSubject"), QString::fromUtf8(kIndexes[4])}
+        + serverGuardStatements();
+    default:
+        return {};
+    }
+}
 
 // The tables on a server, in the layout of kTables.
 #define PG_NUMBER(col) "double precision CHECK (abs(" col ") < 'Infinity')"
@@ -517,6 +607,7 @@ QStringList serverIndexStatements()
         statements << QString::fromUtf8(sql);
     for (const char* sql : kMoneyIndexes)
         statements << QString::fromUtf8(sql);
+    statements << serverGuardStatements();
     return statements;
 }
 
@@ -612,6 +703,8 @@ bool create(QSqlDatabase& db, QString* error)
         ok = ok && run(db, QString::fromUtf8(sql), error);
     ok = ok && createMoneyTables(db, error);
     ok = ok && createViews(db, error);
+    for (const QString& sql : fileGuardStatements())
+        ok = ok && run(db, sql, error);
     ok = ok && run(db, QStringLiteral("PRAGMA user_version = %1").arg(kVersion), error);
     if (!ok) {
         run(db, QStringLiteral("ROLLBACK"), nullptr);
@@ -633,6 +726,26 @@ bool checkServer(Connection& connection, Problem* problem)
         problem->kind = Problem::Newer;
         problem->text = QStringLiteral("version %1").arg(version);
         return false;
+    }
+    // An older layout is brought up to date step by step, each in one transaction, by a role that
+    // may change the schema; the clerks' roles may not, and are told who must open it first.
+    for (int v = version + 1; v <= kVersion; ++v) {
+        try {
+            Connection::Transaction transaction(connection);
+            const QVariant now = connection.value(QString::fromLatin1(kServerVersionQuery), {});
+            if (now.toInt() >= v) {
+                transaction.commit();
+                continue;
+            }
+            for (const QString& sql : serverUpgrade(v))
+                connection.execute(sql, {});
+            connection.execute(QStringLiteral("COMMENT ON TABLE tblUser IS 'estate-office schema %1'").arg(v), {});
+            transaction.commit();
+        } catch (const DbError& e) {
+            problem->kind = Problem::NeedsUpgrade;
+            problem->text = e.engineText();
+            return false;
+        }
     }
     return true;
 }

@@ -10,7 +10,7 @@ class Connection;
 // PRAGMA user_version so that a file made by an older build is brought up to date when opened.
 namespace Schema {
 
-constexpr int kVersion = 5;
+constexpr int kVersion = 6;
 
 // Creates every table, index and view of the current version in an empty database, in one
 // transaction. Returns false with the engine's error in *error.
@@ -19,7 +19,7 @@ bool create(QSqlDatabase& db, QString* error);
 // Why an opened file cannot be used.
 struct Problem
 {
-    enum Kind { None, NotOurs, Newer, Engine } kind = None;
+    enum Kind { None, NotOurs, Newer, NeedsUpgrade, Engine } kind = None;
     QSqlError engineError; // for Engine: the statement that failed (a lock, a damaged file)
     QString text;
 };
@@ -29,8 +29,8 @@ struct Problem
 bool checkAndUpgrade(QSqlDatabase& db, Problem* problem);
 
 // The same for a database on a server: one the program made (it records its version) and not
-// made by a newer version. A server database is made in the current layout and has no upgrade
-// steps yet. A DbError when the server refuses to answer.
+// made by a newer version. One of an older version is brought up to date when the role connected
+// may change the schema (NeedsUpgrade otherwise). A DbError when the server refuses to answer.
 bool checkServer(Connection& connection, Problem* problem);
 
 // The body of a table's CREATE TABLE statement in the current layout (for tools that rebuild one).

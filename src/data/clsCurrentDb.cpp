@@ -265,8 +265,9 @@ void clsCurrentDb::openServer(QString conninfo)
             connection->setLockTimeout(g_busyTimeout);
             Schema::Problem problem;
             if (!Schema::checkServer(*connection, &problem)) {
-                m_openProblem = DbError(
-                    problem.kind == Schema::Problem::Newer ? DbError::NewerVersion : DbError::NotADatabase,
+                m_openProblem = DbError(problem.kind == Schema::Problem::Newer ? DbError::NewerVersion
+                        : problem.kind == Schema::Problem::NeedsUpgrade            ? DbError::NeedsUpgrade
+                                                                                   : DbError::NotADatabase,
                     problem.text, {}, m_path);
                 connection->markClosed();
                 return;

@@ -92,6 +92,27 @@ QVariant SqlConnection::exec(const QString& sql, const QVariantList& params) con
     return first;
 }
 
+QString SqlConnection::refusal(const QString& sql, const QVariantList& params) const
+{
+    if (m_server) {
+        try {
+            m_server->execute(sql, params);
+            return {};
+        } catch (const DbError& e) {
+            return e.engineText().isEmpty() ? QStringLiteral("refused") : e.engineText();
+        }
+    }
+    QSqlQuery q(QSqlDatabase::database(m_name, false));
+    if (!q.prepare(sql))
+        return q.lastError().text();
+    for (const QVariant& p : params)
+        q.addBindValue(p);
+    if (!q.exec())
+        return q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
+    q.finish();
+    return {};
+}
+
 int SqlConnection::count(const QString& table, const QString& where, const QVariantList& params) const
 {
     QString sql = QStringLiteral("SELECT count(*) FROM ") + table;

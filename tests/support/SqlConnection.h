@@ -23,6 +23,10 @@ public:
     QVariant exec(const QString& sql, const QVariantList& params = {}) const;
     QVariant value(const QString& sql, const QVariantList& params = {}) const { return exec(sql, params); }
     int count(const QString& table, const QString& where = {}, const QVariantList& params = {}) const;
+    // Runs a statement the database is expected to refuse, as someone with the database and its
+    // shell would run it; returns the engine's words of the refusal, or an empty text when the
+    // statement went through.
+    QString refusal(const QString& sql, const QVariantList& params = {}) const;
     // The server connection, to be used again once the test is over; null on a file.
     std::shared_ptr<PgConnection> server() const { return m_server; }
 

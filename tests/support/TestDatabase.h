@@ -41,6 +41,9 @@ public:
     {
         return m_sql->count(table, where, params);
     }
+    // A statement the database should refuse, run from outside the program: the refusal's words,
+    // empty when it went through.
+    QString refusal(const QString& sql, const QVariantList& params = {}) const { return m_sql->refusal(sql, params); }
 
     // Fills the database through a connection to a database file, for code that writes files only
     // (the demo estate); on a server run the file's rows then move into a new server database,
