@@ -37,7 +37,6 @@ frmSubCategory::frmSubCategory(QWidget* parent)
     lblDuplicates->setWordWrap(true);
     lblDuplicates->setStyleSheet(QStringLiteral("color: #b00000;"));
     lblDuplicates->hide();
-    fields()->addWidget(lblDuplicates, 2, 0, 1, 6);
 
     lvwCategory = new KeyedList(QStringLiteral("lvwCategory"), QStringLiteral("楼房列表"), {QString()}, this);
     lvwCategory->setGeometry(Twips::toPixelsX(120, this), 0, Twips::toPixelsX(3720, this), 0);
@@ -88,11 +87,14 @@ void frmSubCategory::chooseBuilding(QTreeWidgetItem* item)
 void frmSubCategory::showDuplicates()
 {
     const QStringList rooms = DuplicateNames::rooms(modFunction::Db().connection());
+    const bool wasHidden = lblDuplicates->isHidden();
     lblDuplicates->setVisible(!rooms.isEmpty());
     lblDuplicates->setText(rooms.isEmpty() ? QString()
                                            : QStringLiteral("同一栋楼里重复的房间号:%1。抄表和收费时无法确定是哪一间,"
                                                             "请选中其中一间改名。")
                                                  .arg(rooms.join(QStringLiteral("、"))));
+    if (wasHidden != lblDuplicates->isHidden())
+        placeLists();
 }
 
 RecordsetPtr frmSubCategory::openListRows()
@@ -161,6 +163,17 @@ void frmSubCategory::placeLists()
     g.setTop(list()->y());
     g.setHeight(list()->height());
     lvwCategory->setGeometry(g);
+    // The notice of room numbers given twice stands above both lists while there are any.
+    if (lblDuplicates->isHidden())
+        return;
+    const int width = list()->geometry().right() - g.left();
+    const int height = lblDuplicates->heightForWidth(width) + 4;
+    lblDuplicates->setGeometry(g.left(), g.top(), width, height);
+    for (QWidget* w : {static_cast<QWidget*>(lvwCategory), static_cast<QWidget*>(list())}) {
+        QRect r = w->geometry();
+        r.setTop(r.top() + height);
+        w->setGeometry(r);
+    }
 }
 
 #include "moc_frmSubCategory.cpp"

@@ -234,7 +234,7 @@ QList<qlonglong> roomsNamed(const QString& building, const QString& room)
     return rooms;
 }
 
-QString ambiguousRoomText(const QString& building, const QString& room, const QList<qlonglong>& rooms)
+QString ambiguousRoomText(const QString& building, const QString& room, const QList<qlonglong>& rooms, bool sheetLine)
 {
     QStringList who;
     for (qlonglong id : rooms) {
@@ -247,10 +247,11 @@ QString ambiguousRoomText(const QString& building, const QString& room, const QL
         rs->Close();
         who << (names.isEmpty() ? QStringLiteral("一间没有住户") : QStringLiteral("住户 ") + names.join(QStringLiteral("、")));
     }
-    return QStringLiteral("%1有 %2 个房间号为 %3 的房间(%4),无法确定是哪一间。请先在房间信息中给其中一间改名,或按业主编号录入。")
+    return QStringLiteral("%1有 %2 个房间号为 %3 的房间(%4),无法确定是哪一间。请先在房间信息中给其中一间改名%5。")
         .arg(building.trimmed())
         .arg(rooms.size())
-        .arg(room.trimmed(), who.join(QStringLiteral(";")));
+        .arg(room.trimmed(), who.join(QStringLiteral(";")),
+            sheetLine ? QStringLiteral(",或在表中填写业主编号") : QString());
 }
 
 QString message(Outcome outcome)

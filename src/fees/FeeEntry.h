@@ -107,8 +107,10 @@ QString message(const Checked& checked);
 // The rooms of that number in the building(s) of that number, in the order they were added.
 QList<qlonglong> roomsNamed(const QString& building, const QString& room);
 // Why a building and room cannot be told apart: "1号楼有 2 个房间号为 101 的房间(住户 0001 张三;
-// 住户 9002 李明),无法确定是哪一间。请先在房间信息中给其中一间改名,或按业主编号录入。"
-QString ambiguousRoomText(const QString& building, const QString& room, const QList<qlonglong>& rooms);
+// 住户 9002 李明),无法确定是哪一间。请先在房间信息中给其中一间改名。" A sheet's line, which may
+// name the owner instead, adds "或在表中填写业主编号".
+QString ambiguousRoomText(
+    const QString& building, const QString& room, const QList<qlonglong>& rooms, bool sheetLine = false);
 
 // The ID of the first building with this number, empty when there is none.
 QString buildingId(const QString& building);

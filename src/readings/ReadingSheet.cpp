@@ -264,7 +264,7 @@ ReadingSheet ReadingSheet::forPlaces(
                 row.place = ReadingPlace::NoRoom;
             } else if (found.size() > 1) {
                 row.place = ReadingPlace::AmbiguousRoom;
-                row.placeDetail = FeeEntry::ambiguousRoomText(row.building, row.room, found);
+                row.placeDetail = FeeEntry::ambiguousRoomText(row.building, row.room, found, true);
             } else {
                 room = directory.room(found.first());
                 placeIn(row, *room, directory);
