@@ -20,11 +20,20 @@
 #include "ReadingsCommand.h"
 #include "ReportCommands.h"
 
+#include <clsCurrentDb.h>
+
 #include <QCoreApplication>
+#include <QSysInfo>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // What the tool writes is recorded in the database's trail as the tool's, run by this login on
+    // this machine.
+    const QString login = QString::fromLocal8Bit(qgetenv("USER")).trimmed();
+    clsCurrentDb::setWorker(
+        QStringLiteral("数据库工具") + (login.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(login)),
+        QSysInfo::machineHostName());
     // The commands in the order the usage lists them.
     const QList<Tool::Command> commands {
         DatabaseCommands::createCommand(),

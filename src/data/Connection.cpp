@@ -135,6 +135,16 @@ void Connection::begin()
                     throw;
                 }
             }
+            try {
+                startWork();
+            } catch (const DbError&) {
+                try {
+                    control(QStringLiteral("ROLLBACK"));
+                } catch (const DbError&) {
+                    // The engine has ended the transaction itself: the first error counts.
+                }
+                throw;
+            }
         } catch (const DbError&) {
             if (m_wait)
                 m_wait->endStep();
@@ -143,6 +153,13 @@ void Connection::begin()
     } else
         control(QStringLiteral("SAVEPOINT level%1").arg(m_levels.size()));
     m_levels.emplace_back();
+}
+
+void Connection::setWorker(const QString& user, const QString& workstation)
+{
+    m_worker = user;
+    m_workstation = workstation;
+    workerChanged();
 }
 
 void Connection::commit()
@@ -160,6 +177,7 @@ void Connection::commit()
     }
     // A COMMIT the engine refuses (another workstation still reading past the timeout, a full
     // disk) leaves the transaction to the guard's rollback: nothing of it counts as written.
+    endWork();
     control(QStringLiteral("COMMIT"));
     std::vector<std::function<void()>> actions = std::move(m_levels.back());
     m_levels.clear();

@@ -78,6 +78,13 @@ public:
     // transaction is open.
     void afterCommit(std::function<void()> action);
 
+    // Who works through this connection: the program's user and the workstation, which the
+    // database's trail records with every change. Without one, changes are recorded as made from
+    // outside the program.
+    void setWorker(const QString& user, const QString& workstation);
+    QString workerName() const { return m_worker; }
+    QString workstation() const { return m_workstation; }
+
     // A writing transaction for the length of a scope: rolled back unless committed.
     class Transaction
     {
@@ -99,10 +106,18 @@ protected:
     virtual QStringList beginWriting() const;
     // Runs a statement of the transaction guard (BEGIN, SAVEPOINT, COMMIT, ROLLBACK).
     virtual void control(const QString& statement);
+    // Said to the database at the start of the outermost writing transaction and just before it
+    // commits: who is working, for the trail.
+    virtual void startWork() { }
+    virtual void endWork() { }
+    // The worker changed.
+    virtual void workerChanged() { }
 
 private:
     QString m_name;
     QString m_location;
+    QString m_worker;
+    QString m_workstation;
     bool m_open = true;
     std::unique_ptr<LockWait> m_wait;
     std::shared_ptr<FileCheck> m_check;

@@ -129,6 +129,22 @@ void PgConnection::setUpSession()
         const QByteArray set = "SET lock_timeout = " + QByteArray::number(m_lockTimeout);
         PQclear(PQexec(m_conn, set.constData()));
     }
+    // Who works through this connection, for the trail the database writes: kept by the server
+    // for the whole session, so also after the connection was made again.
+    if (!workerName().isEmpty()) {
+        const QByteArray user = workerName().toUtf8();
+        const QByteArray station = workstation().toUtf8();
+        const char* values[] = {user.constData(), station.constData()};
+        PQclear(PQexecParams(m_conn,
+            "SELECT set_config('estate.user', $1, false), set_config('estate.workstation', $2, false)", 2, nullptr,
+            values, nullptr, nullptr, 0));
+    }
+}
+
+void PgConnection::workerChanged()
+{
+    if (m_conn && PQstatus(m_conn) == CONNECTION_OK && !inServerTransaction())
+        setUpSession();
 }
 
 void PgConnection::setLockTimeout(int milliseconds)

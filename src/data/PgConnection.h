@@ -76,6 +76,7 @@ public:
 
 protected:
     QStringList beginWriting() const override;
+    void workerChanged() override;
     void control(const QString& statement) override;
     void takeWriteLock(const QString& statement);
 

@@ -4,6 +4,7 @@
 #include "DbError.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -134,16 +135,128 @@ const Table kTables[] = {
     {"tblSetting", R"((
     Name TEXT COLLATE NOCASE PRIMARY KEY,
     Value TEXT COLLATE NOCASE))"},
+
+    // A household's balance (预存款): every move into it and out of it, in whole fen, signed as
+    // the balance sees it. prepay: the part of a payment above what it paid (PaymentID); settle: a
+    // charge settled from the balance (AccountID, negative); credit: a charge whose amount is below
+    // nothing, which goes to the balance (AccountID); refund: money paid back to the household
+    // under a voucher of its own series (VoucherNo, negative); deposit: a deposit turned into
+    // balance (DepositID). Never edited or deleted: a move is voided once, its columns only.
+    {"tblBalanceMove", R"((
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    MemberID INTEGER NOT NULL )" INTEGER_CHECK("MemberID") R"(,
+    Kind TEXT NOT NULL CHECK (Kind IN ('prepay', 'settle', 'credit', 'refund', 'deposit')),
+    Amount INTEGER NOT NULL )" INTEGER_CHECK("Amount") R"(,
+    AccountID INTEGER )" INTEGER_CHECK("AccountID") R"(,
+    PaymentID INTEGER )" INTEGER_CHECK("PaymentID") R"(,
+    DepositID INTEGER )" INTEGER_CHECK("DepositID") R"(,
+    VoucherNo TEXT COLLATE NOCASE UNIQUE,
+    MovedOn DATETIME NOT NULL )" DATE_CHECK("MovedOn") R"(,
+    Method TEXT COLLATE NOCASE,
+    Reason TEXT COLLATE NOCASE,
+    RecordedAt DATETIME )" DATE_CHECK("RecordedAt") R"(,
+    RecordedBy TEXT COLLATE NOCASE,
+    VoidedAt DATETIME )" DATE_CHECK("VoidedAt") R"(,
+    VoidedBy TEXT COLLATE NOCASE,
+    VoidReason TEXT COLLATE NOCASE))"},
+
+    // Deposits (押金): received under a number of their own series, closed once: paid back (part
+    // or all, under a refund number of their own series) and whatever is not paid back turned
+    // into the household's balance by a super administrator.
+    {"tblDeposit", R"((
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    DepositNo TEXT COLLATE NOCASE NOT NULL UNIQUE,
+    MemberID INTEGER NOT NULL )" INTEGER_CHECK("MemberID") R"(,
+    Purpose TEXT COLLATE NOCASE,
+    Amount INTEGER NOT NULL )" INTEGER_CHECK("Amount") R"(,
+    ReceivedOn DATETIME NOT NULL )" DATE_CHECK("ReceivedOn") R"(,
+    Method TEXT COLLATE NOCASE,
+    Collector TEXT COLLATE NOCASE,
+    Note TEXT COLLATE NOCASE,
+    RecordedAt DATETIME )" DATE_CHECK("RecordedAt") R"(,
+    RecordedBy TEXT COLLATE NOCASE,
+    ClosedOn DATETIME )" DATE_CHECK("ClosedOn") R"(,
+    ClosedAt DATETIME )" DATE_CHECK("ClosedAt") R"(,
+    ClosedBy TEXT COLLATE NOCASE,
+    RefundNo TEXT COLLATE NOCASE UNIQUE,
+    RefundAmount INTEGER )" INTEGER_CHECK("RefundAmount") R"(,
+    ConvertedAmount INTEGER )" INTEGER_CHECK("ConvertedAmount") R"(,
+    CloseReason TEXT COLLATE NOCASE))"},
+
+    // The last number given in each year of the other series: balance refunds, deposits and
+    // deposit refunds.
+    {"tblVoucherCounter", R"((
+    Series TEXT COLLATE NOCASE NOT NULL,
+    Year INTEGER NOT NULL )" INTEGER_CHECK("Year") R"(,
+    LastNo INTEGER NOT NULL )" INTEGER_CHECK("LastNo") R"(,
+    PRIMARY KEY (Series, Year)))"},
+
+    // Each printing of a receipt after the first, by whom and when: the payment itself is never
+    // edited.
+    {"tblReceiptPrint", R"((
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    PaymentID INTEGER NOT NULL )" INTEGER_CHECK("PaymentID") R"(,
+    PrintedAt DATETIME )" DATE_CHECK("PrintedAt") R"(,
+    PrintedBy TEXT COLLATE NOCASE))"},
+
+    // The closing of a month (月结, Closed 1) and its reopening (Closed 0), in the order they were
+    // done: the last row of a month says whether it is closed.
+    {"tblMonthClose", R"((
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Month TEXT NOT NULL CHECK (Month GLOB '[0-9][0-9][0-9][0-9]-[0-1][0-9]'),
+    Closed INTEGER NOT NULL CHECK (Closed IN (0, 1)),
+    DoneAt DATETIME )" DATE_CHECK("DoneAt") R"(,
+    DoneBy TEXT COLLATE NOCASE,
+    Reason TEXT COLLATE NOCASE))"},
+
+    // A collector's day closed (日结): what the day held when it was closed.
+    {"tblDayClose", R"((
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Day DATETIME NOT NULL )" DATE_CHECK("Day") R"(,
+    Collector TEXT COLLATE NOCASE,
+    ClosedAt DATETIME )" DATE_CHECK("ClosedAt") R"(,
+    ClosedBy TEXT COLLATE NOCASE,
+    Receipts INTEGER )" INTEGER_CHECK("Receipts") R"(,
+    Voided INTEGER )" INTEGER_CHECK("Voided") R"(,
+    Total INTEGER )" INTEGER_CHECK("Total") R"(,
+    FirstNo TEXT COLLATE NOCASE,
+    LastNo TEXT COLLATE NOCASE))"},
+
+    // Every change of the money record and of what it rests on, written by the database itself:
+    // who (the program's user, or the database's own user for a statement from outside the
+    // program), on which workstation, when, to which row, and the values before and after.
+    {"tblTrail", R"((
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    DoneAt DATETIME )" DATE_CHECK("DoneAt") R"(,
+    UserName TEXT COLLATE NOCASE,
+    Workstation TEXT COLLATE NOCASE,
+    Outside INTEGER NOT NULL DEFAULT 0,
+    TableName TEXT COLLATE NOCASE NOT NULL,
+    RowKey INTEGER,
+    Action TEXT NOT NULL,
+    MemberID INTEGER,
+    ReceiptNo TEXT COLLATE NOCASE,
+    OldValues TEXT,
+    NewValues TEXT))"},
 };
 
 // The tables that came with payments and receipts; their indexes and first rows.
-const char* const kMoneyTables[]
-    = {"tblPayment", "tblPaymentLine", "tblReceiptCounter", "tblPayMethod", "tblSetting"};
+const char* const kMoneyTables[] = {"tblPayment", "tblPaymentLine", "tblReceiptCounter", "tblPayMethod",
+    "tblSetting", "tblBalanceMove", "tblDeposit", "tblVoucherCounter", "tblReceiptPrint", "tblMonthClose",
+    "tblDayClose", "tblTrail"};
 const char* const kMoneyIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idxPaymentMember ON tblPayment (MemberID)",
     "CREATE INDEX IF NOT EXISTS idxPaymentPaidOn ON tblPayment (PaidOn)",
     "CREATE INDEX IF NOT EXISTS idxPaymentLineAccount ON tblPaymentLine (AccountID)",
     "CREATE INDEX IF NOT EXISTS idxPaymentLinePayment ON tblPaymentLine (PaymentID)",
+    "CREATE INDEX IF NOT EXISTS idxBalanceMoveMember ON tblBalanceMove (MemberID)",
+    "CREATE INDEX IF NOT EXISTS idxBalanceMoveAccount ON tblBalanceMove (AccountID)",
+    "CREATE INDEX IF NOT EXISTS idxDepositMember ON tblDeposit (MemberID)",
+    "CREATE INDEX IF NOT EXISTS idxReceiptPrintPayment ON tblReceiptPrint (PaymentID)",
+    "CREATE INDEX IF NOT EXISTS idxMonthClose ON tblMonthClose (Month, ID)",
+    "CREATE INDEX IF NOT EXISTS idxTrailDoneAt ON tblTrail (DoneAt)",
+    "CREATE INDEX IF NOT EXISTS idxTrailMember ON tblTrail (MemberID)",
+    "CREATE INDEX IF NOT EXISTS idxTrailReceipt ON tblTrail (ReceiptNo)",
 };
 const char* const kMoneySeeds[] = {
     "INSERT INTO tblPayMethod (Name) SELECT '现金' WHERE NOT EXISTS (SELECT 1 FROM tblPayMethod WHERE Name = "
@@ -169,8 +282,10 @@ const char* const kIndexes[] = {
 
 // Rules the database keeps itself, whatever a workstation does and whatever a statement sent from
 // outside the program does: each is a trigger on both engines that refuses the change of a row
-// with the sentence given, written once here for both. The condition is SQL both engines read, over
-// NEW (insert, update) and OLD (update, delete).
+// with the sentence given, written once here for both. The condition is SQL over NEW (insert,
+// update) and OLD (update, delete) that both engines read, with three words of this list's own:
+// CHANGED(col) (the column's value changed, nulls included), CLOSED(date) (the month of a stored
+// date is closed) and NOW_MONTH (this month as "yyyy-MM").
 struct Guard
 {
     const char* name;
@@ -185,6 +300,8 @@ struct Guard
     "(SELECT coalesce(max(CAST(substr(ReceiptNo, 6) AS INTEGER)), 0) FROM tblPayment WHERE ReceiptNo >= "   \
     "CAST(" row ".Year AS TEXT) || '-' AND ReceiptNo < CAST(" row ".Year AS TEXT) || '.')"
 
+#define CLOSED_MONTH_TEXT "这笔记录所在的月份已月结,不能再修改。"
+
 const Guard kGuards[] = {
     // A counter moved back would hand out numbers that are taken: every payment after it would be
     // refused as a duplicate until someone repaired it.
@@ -194,7 +311,244 @@ const Guard kGuards[] = {
     {"trgReceiptCounterInsert", "tblReceiptCounter", "INSERT", "NEW.LastNo < " HIGHEST_RECEIPT("NEW"),
         "收据号计数不能小于当年已开出的最大收据号。"},
     {"trgReceiptCounterDelete", "tblReceiptCounter", "DELETE", "1 = 1", "收据号计数不能删除。"},
+    {"trgVoucherCounterUpdate", "tblVoucherCounter", "UPDATE",
+        "CHANGED(Series) OR CHANGED(Year) OR NEW.LastNo < OLD.LastNo", "凭证号计数只能增加。"},
+    {"trgVoucherCounterDelete", "tblVoucherCounter", "DELETE", "1 = 1", "凭证号计数不能删除。"},
+
+    // Money is written once. A payment is voided once, its void columns only; its lines, the prints
+    // of its receipt, the closings and the trail are never changed.
+    {"trgPaymentUpdate", "tblPayment", "UPDATE",
+        "OLD.VoidedAt IS NOT NULL OR NEW.VoidedAt IS NULL OR CHANGED(ID) OR CHANGED(ReceiptNo) OR "
+        "CHANGED(MemberID) OR CHANGED(Building) OR CHANGED(Room) OR CHANGED(OwnerNo) OR CHANGED(OwnerName) "
+        "OR CHANGED(PaidOn) OR CHANGED(Amount) OR CHANGED(Method) OR CHANGED(Collector) OR CHANGED(Note) OR "
+        "CHANGED(RecordedAt) OR CHANGED(Printed)",
+        "收款记录不能修改,收款有误请作废收据(每张收据只能作废一次)。"},
+    {"trgPaymentDelete", "tblPayment", "DELETE", "1 = 1", "收款记录不能删除,收款有误请作废收据。"},
+    {"trgPaymentLineUpdate", "tblPaymentLine", "UPDATE", "1 = 1", "收款明细不能修改或删除。"},
+    {"trgPaymentLineDelete", "tblPaymentLine", "DELETE", "1 = 1", "收款明细不能修改或删除。"},
+    {"trgBalanceMoveUpdate", "tblBalanceMove", "UPDATE",
+        "OLD.VoidedAt IS NOT NULL OR NEW.VoidedAt IS NULL OR CHANGED(ID) OR CHANGED(MemberID) OR CHANGED(Kind) "
+        "OR CHANGED(Amount) OR CHANGED(AccountID) OR CHANGED(PaymentID) OR CHANGED(DepositID) OR "
+        "CHANGED(VoucherNo) OR CHANGED(MovedOn) OR CHANGED(Method) OR CHANGED(Reason) OR CHANGED(RecordedAt) "
+        "OR CHANGED(RecordedBy)",
+        "预存款的记录不能修改,只能作废一次。"},
+    {"trgBalanceMoveDelete", "tblBalanceMove", "DELETE", "1 = 1", "预存款的记录不能删除。"},
+    {"trgDepositUpdate", "tblDeposit", "UPDATE",
+        "OLD.ClosedAt IS NOT NULL OR NEW.ClosedAt IS NULL OR CHANGED(ID) OR CHANGED(DepositNo) OR "
+        "CHANGED(MemberID) OR CHANGED(Purpose) OR CHANGED(Amount) OR CHANGED(ReceivedOn) OR CHANGED(Method) "
+        "OR CHANGED(Collector) OR CHANGED(Note) OR CHANGED(RecordedAt) OR CHANGED(RecordedBy)",
+        "押金的记录不能修改,只能退还或转为预存款一次。"},
+    {"trgDepositDelete", "tblDeposit", "DELETE", "1 = 1", "押金的记录不能删除。"},
+    {"trgReceiptPrintUpdate", "tblReceiptPrint", "UPDATE", "1 = 1", "补打收据的记录不能修改或删除。"},
+    {"trgReceiptPrintDelete", "tblReceiptPrint", "DELETE", "1 = 1", "补打收据的记录不能修改或删除。"},
+    {"trgMonthCloseUpdate", "tblMonthClose", "UPDATE", "1 = 1", "月结的记录不能修改或删除。"},
+    {"trgMonthCloseDelete", "tblMonthClose", "DELETE", "1 = 1", "月结的记录不能修改或删除。"},
+    {"trgDayCloseUpdate", "tblDayClose", "UPDATE", "1 = 1", "日结的记录不能修改或删除。"},
+    {"trgDayCloseDelete", "tblDayClose", "DELETE", "1 = 1", "日结的记录不能修改或删除。"},
+    {"trgTrailUpdate", "tblTrail", "UPDATE", "1 = 1", "操作记录不能修改或删除。"},
+    {"trgTrailDelete", "tblTrail", "DELETE", "1 = 1", "操作记录不能修改或删除。"},
+
+    // Nothing dated in a closed month is added, changed or removed.
+    {"trgAccountClosedInsert", "tblAccount", "INSERT", "CLOSED(NEW.isDate)", CLOSED_MONTH_TEXT},
+    {"trgAccountClosedUpdate", "tblAccount", "UPDATE", "CLOSED(OLD.isDate) OR CLOSED(NEW.isDate)", CLOSED_MONTH_TEXT},
+    {"trgAccountClosedDelete", "tblAccount", "DELETE", "CLOSED(OLD.isDate)", CLOSED_MONTH_TEXT},
+    {"trgPaymentClosedInsert", "tblPayment", "INSERT", "CLOSED(NEW.PaidOn)", CLOSED_MONTH_TEXT},
+    {"trgPaymentClosedVoid", "tblPayment", "UPDATE", "NEW.VoidedAt IS NOT NULL AND CLOSED(NEW.VoidedAt)",
+        CLOSED_MONTH_TEXT},
+    {"trgPaymentLineClosedInsert", "tblPaymentLine", "INSERT",
+        "CLOSED((SELECT PaidOn FROM tblPayment WHERE ID = NEW.PaymentID))", CLOSED_MONTH_TEXT},
+    {"trgBalanceMoveClosedInsert", "tblBalanceMove", "INSERT", "CLOSED(NEW.MovedOn)", CLOSED_MONTH_TEXT},
+    {"trgBalanceMoveClosedVoid", "tblBalanceMove", "UPDATE", "NEW.VoidedAt IS NOT NULL AND CLOSED(NEW.VoidedAt)",
+        CLOSED_MONTH_TEXT},
+    {"trgDepositClosedInsert", "tblDeposit", "INSERT", "CLOSED(NEW.ReceivedOn)", CLOSED_MONTH_TEXT},
+    {"trgDepositClosedClose", "tblDeposit", "UPDATE", "NEW.ClosedOn IS NOT NULL AND CLOSED(NEW.ClosedOn)",
+        CLOSED_MONTH_TEXT},
+    {"trgSubjectClosedPrice", "tblSubject", "UPDATE", "CHANGED(\"单价\") AND CLOSED(NOW_MONTH)",
+        "本月已月结,不能再修改单价。"},
 };
+
+// The changes the trail records, table by table: the household and the receipt each concerns (SQL
+// over ROW, the row before or after), columns recorded only as "changed" (a password's hash is
+// never recorded), and for a table whose other columns are not the money record's business, the
+// columns whose change is recorded.
+struct Trailed
+{
+    const char* table;
+    const char* key; // the row's own key
+    const char* member;
+    const char* receipt;
+    const char* hidden;
+    const char* watched;
+};
+
+const Trailed kTrailed[] = {
+    {"tblAccount", "ID", "ROW.MemberID", "NULL", "", ""},
+    {"tblPayment", "ID", "ROW.MemberID", "ROW.ReceiptNo", "", ""},
+    {"tblPaymentLine", "ID", "(SELECT MemberID FROM tblPayment WHERE ID = ROW.PaymentID)",
+        "(SELECT ReceiptNo FROM tblPayment WHERE ID = ROW.PaymentID)", "", ""},
+    {"tblBalanceMove", "ID", "ROW.MemberID",
+        "coalesce(ROW.VoucherNo, (SELECT ReceiptNo FROM tblPayment WHERE ID = ROW.PaymentID))", "", ""},
+    {"tblDeposit", "ID", "ROW.MemberID", "ROW.DepositNo", "", ""},
+    {"tblReceiptPrint", "ID", "(SELECT MemberID FROM tblPayment WHERE ID = ROW.PaymentID)",
+        "(SELECT ReceiptNo FROM tblPayment WHERE ID = ROW.PaymentID)", "", ""},
+    {"tblMonthClose", "ID", "NULL", "NULL", "", ""},
+    {"tblDayClose", "ID", "NULL", "NULL", "", ""},
+    {"tblSubject", "ID", "NULL", "NULL", "", "\"单价\""},
+    {"tblMember", "ID", "ROW.ID", "NULL", "", "SubCategoryID \"入住日期\" \"迁出日期\""},
+    {"tblUser", "UserKey", "NULL", "NULL", "PassWord", "UserName UserID UserLevel PassWord"},
+};
+
+enum class Engine { File, Server };
+
+// A column as a statement names it on either engine: an ASCII name bare, any other quoted.
+QString columnRef(const QString& column)
+{
+    for (const QChar c : column) {
+        if (c.unicode() >= 128)
+            return QLatin1Char('"') + column + QLatin1Char('"');
+    }
+    return column;
+}
+
+QString changedOn(Engine engine, const QString& column)
+{
+    const QString c = columnRef(column);
+    return engine == Engine::File ? QStringLiteral("(NEW.%1 IS NOT OLD.%1)").arg(c)
+                                  : QStringLiteral("(NEW.%1 IS DISTINCT FROM OLD.%1)").arg(c);
+}
+
+// The guard's words expanded for the engine.
+QString conditionFor(Engine engine, QString condition)
+{
+    static const QRegularExpression changed(QStringLiteral("CHANGED\\((\"?[^)\"]+\"?)\\)"));
+    QRegularExpressionMatch m;
+    while ((m = changed.match(condition)).hasMatch()) {
+        QString column = m.captured(1);
+        column.remove(QLatin1Char('"'));
+        condition.replace(m.capturedStart(), m.capturedLength(), changedOn(engine, column));
+    }
+    condition.replace(QStringLiteral("NOW_MONTH"),
+        engine == Engine::File ? QStringLiteral("strftime('%Y-%m', 'now', 'localtime')")
+                               : QStringLiteral("to_char(localtimestamp, 'YYYY-MM')"));
+    // CLOSED(x): the last closing or reopening of x's month closed it.
+    qsizetype at;
+    while ((at = condition.indexOf(QStringLiteral("CLOSED("))) >= 0) {
+        int depth = 0;
+        qsizetype end = at + 6;
+        for (; end < condition.size(); ++end) {
+            if (condition[end] == u'(')
+                ++depth;
+            else if (condition[end] == u')' && --depth == 0)
+                break;
+        }
+        const QString inner = condition.mid(at + 7, end - at - 7);
+        condition.replace(at, end - at + 1,
+            QStringLiteral("coalesce((SELECT Closed FROM tblMonthClose WHERE Month = substr(%1, 1, 7) ORDER BY ID "
+                           "DESC LIMIT 1), 0) = 1")
+                .arg(inner));
+    }
+    return condition;
+}
+
+// The column names of a table of the file's layout, in order.
+QStringList columnsOf(const char* table)
+{
+    QStringList columns;
+    for (const Table& t : kTables) {
+        if (qstrcmp(t.name, table) != 0)
+            continue;
+        for (const QString& line : QString::fromUtf8(t.columns).split(QLatin1Char('\n'))) {
+            QString column = line.trimmed();
+            if (column.startsWith(QLatin1Char('(')))
+                column = column.mid(1);
+            column = column.section(QLatin1Char(' '), 0, 0);
+            if (column.isEmpty() || column == QLatin1String("PRIMARY") || column == QLatin1String("UNIQUE")
+                || column == QLatin1String("CHECK"))
+                continue;
+            column.remove(QLatin1Char('"'));
+            columns << column;
+        }
+    }
+    return columns;
+}
+
+// The values of a row as the trail keeps them: a JSON object of its columns, hidden ones as a word.
+QString rowJson(Engine engine, const Trailed& t, const QString& row, const QString& action)
+{
+    const QStringList hidden = QString::fromLatin1(t.hidden).split(u' ', Qt::SkipEmptyParts);
+    QStringList parts;
+    for (const QString& column : columnsOf(t.table)) {
+        const QString ref = row + QLatin1Char('.') + columnRef(column);
+        if (hidden.contains(column)) {
+            if (row == QLatin1String("OLD"))
+                continue;
+            parts << QStringLiteral("'%1'").arg(column)
+                    << (action == QLatin1String("insert")
+                               ? QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE '已设置' END").arg(ref)
+                               : QStringLiteral("CASE WHEN %1 THEN '已修改' ELSE NULL END").arg(changedOn(engine, column)));
+            continue;
+        }
+        parts << QStringLiteral("'%1'").arg(column) << ref;
+    }
+    return engine == Engine::File ? QStringLiteral("json_object(%1)").arg(parts.join(QStringLiteral(", ")))
+                                  : QStringLiteral("json_build_object(%1)::text").arg(parts.join(QStringLiteral(", ")));
+}
+
+struct TrailTrigger
+{
+    QString table;
+    QString name;
+    QString event;
+    QString when; // empty: every row
+    QString insert; // the INSERT INTO tblTrail statement
+};
+
+QList<TrailTrigger> trailTriggers(Engine engine)
+{
+    const QString now = engine == Engine::File ? QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')")
+                                               : QStringLiteral("to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS')");
+    // Who: the program's user the connection says it works for, or the database's own user for a
+    // statement sent from outside the program (on a file, which has no users of its own, "程序外").
+    const QString who = engine == Engine::File
+        ? QStringLiteral("coalesce((SELECT UserName FROM tblSession WHERE ID = 1), '程序外')")
+        : QStringLiteral("coalesce(nullif(current_setting('estate.user', true), ''), current_user)");
+    const QString where = engine == Engine::File
+        ? QStringLiteral("(SELECT Workstation FROM tblSession WHERE ID = 1)")
+        : QStringLiteral("coalesce(nullif(current_setting('estate.workstation', true), ''), "
+                         "host(inet_client_addr()))");
+    const QString outside = engine == Engine::File
+        ? QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM tblSession WHERE ID = 1) THEN 0 ELSE 1 END")
+        : QStringLiteral("CASE WHEN coalesce(current_setting('estate.user', true), '') = '' THEN 1 ELSE 0 END");
+    QList<TrailTrigger> triggers;
+    for (const Trailed& t : kTrailed) {
+        const QString table = QString::fromLatin1(t.table);
+        const QString base = QStringLiteral("trl") + table.mid(3);
+        for (const QString& action : {QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete")}) {
+            const QString row = action == QLatin1String("delete") ? QStringLiteral("OLD") : QStringLiteral("NEW");
+            const QString member = QString::fromUtf8(t.member).replace(QStringLiteral("ROW."), row + u'.');
+            const QString receipt = QString::fromUtf8(t.receipt).replace(QStringLiteral("ROW."), row + u'.');
+            const QString oldValues = action == QLatin1String("insert") ? QStringLiteral("NULL") : rowJson(engine, t, QStringLiteral("OLD"), action);
+            const QString newValues = action == QLatin1String("delete") ? QStringLiteral("NULL") : rowJson(engine, t, QStringLiteral("NEW"), action);
+            TrailTrigger trigger;
+            trigger.table = table;
+            trigger.name = base + action.left(1).toUpper() + action.mid(1);
+            trigger.event = action.toUpper();
+            if (action == QLatin1String("update") && *t.watched) {
+                QStringList changed;
+                for (QString column : QString::fromUtf8(t.watched).split(u' ', Qt::SkipEmptyParts))
+                    changed << changedOn(engine, column.remove(QLatin1Char('"')));
+                trigger.when = changed.join(QStringLiteral(" OR "));
+            }
+            trigger.insert = QStringLiteral(
+                "INSERT INTO tblTrail (DoneAt, UserName, Workstation, Outside, TableName, RowKey, Action, MemberID, "
+                "ReceiptNo, OldValues, NewValues) VALUES (%1, %2, %3, %4, '%5', %6.%7, '%8', %9, %10, %11, %12)")
+                                 .arg(now, who, where, outside, table, row, QString::fromLatin1(t.key), action,
+                                     member, receipt, oldValues, newValues);
+            triggers << trigger;
+        }
+    }
+    return triggers;
+}
 
 QStringList fileGuardStatements()
 {
@@ -205,7 +559,13 @@ QStringList fileGuardStatements()
         statements << QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW WHEN %4 BEGIN SELECT "
                                      "RAISE(ABORT, '%5'); END")
                           .arg(QLatin1String(g.name), QLatin1String(g.event), QLatin1String(g.table),
-                              QString::fromUtf8(g.condition), QString::fromUtf8(g.message));
+                              conditionFor(Engine::File, QString::fromUtf8(g.condition)), QString::fromUtf8(g.message));
+    }
+    for (const TrailTrigger& t : trailTriggers(Engine::File)) {
+        statements << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(t.name)
+                   << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW%4 BEGIN %5; END")
+                          .arg(t.name, t.event, t.table, t.when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + t.when,
+                              t.insert);
     }
     return statements;
 }
@@ -216,12 +576,24 @@ QStringList serverGuardStatements()
     for (const Guard& g : kGuards) {
         const QString function = QLatin1String(g.name) + QStringLiteral("Fn");
         const bool deleting = qstrcmp(g.event, "DELETE") == 0;
-        statements << QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN IF %2 "
-                                     "THEN RAISE EXCEPTION USING MESSAGE = '%3'; END IF; RETURN %4; END $body$")
-                          .arg(function, QString::fromUtf8(g.condition), QString::fromUtf8(g.message),
-                              deleting ? QStringLiteral("OLD") : QStringLiteral("NEW"))
+        statements << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$ "
+                                     "BEGIN IF %2 THEN RAISE EXCEPTION USING MESSAGE = '%3'; END IF; RETURN %4; END "
+                                     "$body$")
+                          .arg(function, conditionFor(Engine::Server, QString::fromUtf8(g.condition)),
+                              QString::fromUtf8(g.message), deleting ? QStringLiteral("OLD") : QStringLiteral("NEW"))
+                   << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(QLatin1String(g.name), QLatin1String(g.table))
                    << QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %4()")
                           .arg(QLatin1String(g.name), QLatin1String(g.event), QLatin1String(g.table), function);
+    }
+    for (const TrailTrigger& t : trailTriggers(Engine::Server)) {
+        const QString function = t.name + QStringLiteral("Fn");
+        statements << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN "
+                                     "%2; RETURN NULL; END $body$")
+                          .arg(function, t.insert)
+                   << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(t.name, t.table)
+                   << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW%4 EXECUTE FUNCTION %5()")
+                          .arg(t.name, t.event, t.table, t.when.isEmpty() ? QString() : QStringLiteral(" WHEN (%1)").arg(t.when),
+                              function);
     }
     return statements;
 }
@@ -458,25 +830,34 @@ bool upgradeTo6(QSqlDatabase& db, QString* error)
     return true;
 }
 
+// Who works through a file's connection: the one row a program's connection writes at the start of
+// each writing transaction and removes before it commits, so that the trail knows the program's
+// user; a statement from outside the program finds no row.
+const char* const kSessionTable = "CREATE TABLE IF NOT EXISTS tblSession (ID INTEGER PRIMARY KEY CHECK (ID = 1), "
+                                  "UserName TEXT COLLATE NOCASE, Workstation TEXT COLLATE NOCASE)";
+
+// Version 7: household balances and deposits, the other voucher series, the prints of receipts,
+// closed days and months, and the trail of every change, with the rules the database keeps.
+bool upgradeTo7(QSqlDatabase& db, QString* error)
+{
+    if (!run(db, QStringLiteral("DROP VIEW IF EXISTS qry"), error)
+        || !run(db, QStringLiteral("DROP VIEW IF EXISTS viewqry"), error) || !createMoneyTables(db, error)
+        || !run(db, QString::fromLatin1(kSessionTable), error))
+        return false;
+    for (const QString& sql : fileGuardStatements()) {
+        if (!run(db, sql, error))
+            return false;
+    }
+    return true;
+}
+
 // One step per version: step n brings a file of version n - 1 to version n. Version 1 is the
 // first layout, which create() wrote whole. A step changes tables only and drops the views it
 // outdates; the views of the current layout are made once, after the last step, since a view of
 // the current layout names columns that a step before the last does not have yet.
 using Upgrade = bool (*)(QSqlDatabase&, QString*);
-const Upgrade kUpgrades[] = {nullptr, &upgradeTo2, &upgradeTo3, &upgradeTo4, &upgradeTo5, &upgradeTo6};
-
-// The same steps for a database on a server, from version 5 on (the first layout made there);
-// each runs in one transaction with the version recorded at its end.
-QStringList serverUpgrade(int version)
-{
-    switch (version) {
-    case 6:
-        return QStringList {QStringLiteral("DROP INDEX IF EXISTS idxAccountSubject"), QString::fromUtf8(kIndexes[4])}
-        + serverGuardStatements();
-    default:
-        return {};
-    }
-}
+const Upgrade kUpgrades[]
+    = {nullptr, &upgradeTo2, &upgradeTo3, &upgradeTo4, &upgradeTo5, &upgradeTo6, &upgradeTo7};
 
 // The tables on a server, in the layout of kTables.
 #define PG_NUMBER(col) "double precision CHECK (abs(" col ") < 'Infinity')"
@@ -563,7 +944,111 @@ const char* const kServerTables[] = {
     R"(CREATE TABLE tblSetting (
     Name citext PRIMARY KEY,
     Value citext))",
+    R"(CREATE TABLE tblBalanceMove (
+    ID bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    MemberID bigint NOT NULL,
+    Kind text NOT NULL CHECK (Kind IN ('prepay', 'settle', 'credit', 'refund', 'deposit')),
+    Amount bigint NOT NULL,
+    AccountID bigint,
+    PaymentID bigint,
+    DepositID bigint,
+    VoucherNo citext UNIQUE,
+    MovedOn datetime NOT NULL,
+    Method citext,
+    Reason citext,
+    RecordedAt datetime,
+    RecordedBy citext,
+    VoidedAt datetime,
+    VoidedBy citext,
+    VoidReason citext))",
+    R"(CREATE TABLE tblDeposit (
+    ID bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    DepositNo citext NOT NULL UNIQUE,
+    MemberID bigint NOT NULL,
+    Purpose citext,
+    Amount bigint NOT NULL,
+    ReceivedOn datetime NOT NULL,
+    Method citext,
+    Collector citext,
+    Note citext,
+    RecordedAt datetime,
+    RecordedBy citext,
+    ClosedOn datetime,
+    ClosedAt datetime,
+    ClosedBy citext,
+    RefundNo citext UNIQUE,
+    RefundAmount bigint,
+    ConvertedAmount bigint,
+    CloseReason citext))",
+    R"(CREATE TABLE tblVoucherCounter (
+    Series citext NOT NULL,
+    Year bigint NOT NULL,
+    LastNo bigint NOT NULL,
+    PRIMARY KEY (Series, Year)))",
+    R"(CREATE TABLE tblReceiptPrint (
+    ID bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    PaymentID bigint NOT NULL,
+    PrintedAt datetime,
+    PrintedBy citext))",
+    R"(CREATE TABLE tblMonthClose (
+    ID bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    Month text NOT NULL CHECK (Month ~ '^[0-9]{4}-[0-1][0-9]$'),
+    Closed bigint NOT NULL CHECK (Closed IN (0, 1)),
+    DoneAt datetime,
+    DoneBy citext,
+    Reason citext))",
+    R"(CREATE TABLE tblDayClose (
+    ID bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    Day datetime NOT NULL,
+    Collector citext,
+    ClosedAt datetime,
+    ClosedBy citext,
+    Receipts bigint,
+    Voided bigint,
+    Total bigint,
+    FirstNo citext,
+    LastNo citext))",
+    R"(CREATE TABLE tblTrail (
+    ID bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    DoneAt datetime,
+    UserName citext,
+    Workstation citext,
+    Outside bigint NOT NULL DEFAULT 0,
+    TableName citext NOT NULL,
+    RowKey bigint,
+    Action text NOT NULL,
+    MemberID bigint,
+    ReceiptNo citext,
+    OldValues text,
+    NewValues text))",
 };
+
+// The same steps for a database on a server, from version 5 on (the first layout made there);
+// each runs in one transaction with the version recorded at its end.
+QStringList serverUpgrade(int version)
+{
+    switch (version) {
+    case 6:
+        return QStringList {QStringLiteral("DROP INDEX IF EXISTS idxAccountSubject"), QString::fromUtf8(kIndexes[4])};
+    case 7: {
+        // The tables this version adds, then every index and rule of the current layout.
+        QStringList statements;
+        for (const char* sql : kServerTables) {
+            const QString table = QString::fromUtf8(sql);
+            for (const char* name : {"tblBalanceMove", "tblDeposit", "tblVoucherCounter", "tblReceiptPrint",
+                     "tblMonthClose", "tblDayClose", "tblTrail"}) {
+                if (table.startsWith(QStringLiteral("CREATE TABLE %1 (").arg(QLatin1String(name))))
+                    statements << table;
+            }
+        }
+        for (const char* sql : kMoneyIndexes)
+            statements << QString::fromUtf8(sql);
+        return statements + serverGuardStatements();
+    }
+    default:
+        return {};
+    }
+}
 
 // The quantity in plain decimal notation, as plainDecimal() writes it on a file: a double turned
 // into numeric keeps 15 significant digits and is written without exponent and without zeros at
@@ -690,11 +1175,20 @@ bool fillAddedColumns(QSqlDatabase& db, QString* error)
         error);
 }
 
-bool create(QSqlDatabase& db, QString* error)
+bool makeGuards(QSqlDatabase& db, QString* error)
+{
+    for (const QString& sql : fileGuardStatements()) {
+        if (!run(db, sql, error))
+            return false;
+    }
+    return true;
+}
+
+bool create(QSqlDatabase& db, QString* error, Guards guards)
 {
     if (!run(db, QStringLiteral("BEGIN IMMEDIATE"), error))
         return false;
-    bool ok = true;
+    bool ok = run(db, QString::fromLatin1(kSessionTable), error);
     for (const Table& t : kTables) {
         if (!Schema::addedTableNames().contains(QLatin1String(t.name)))
             ok = ok && run(db, createTable(QString::fromUtf8(t.columns), QString::fromLatin1(t.name)), error);
@@ -703,8 +1197,8 @@ bool create(QSqlDatabase& db, QString* error)
         ok = ok && run(db, QString::fromUtf8(sql), error);
     ok = ok && createMoneyTables(db, error);
     ok = ok && createViews(db, error);
-    for (const QString& sql : fileGuardStatements())
-        ok = ok && run(db, sql, error);
+    if (guards == Guards::Now)
+        ok = ok && makeGuards(db, error);
     ok = ok && run(db, QStringLiteral("PRAGMA user_version = %1").arg(kVersion), error);
     if (!ok) {
         run(db, QStringLiteral("ROLLBACK"), nullptr);

@@ -10,11 +10,17 @@ class Connection;
 // PRAGMA user_version so that a file made by an older build is brought up to date when opened.
 namespace Schema {
 
-constexpr int kVersion = 6;
+constexpr int kVersion = 7;
 
 // Creates every table, index and view of the current version in an empty database, in one
-// transaction. Returns false with the engine's error in *error.
-bool create(QSqlDatabase& db, QString* error);
+// transaction, with the rules the database keeps and the trail of changes (Guards::Now), or
+// without them for a database about to be filled with rows from elsewhere (an old installation's,
+// a copy, the demo estate): those rows are the record as it stands, not changes to it, and a rule
+// such as a closed month would refuse them. makeGuards() then adds the rules. Returns false with
+// the engine's error in *error.
+enum class Guards { Now, Later };
+bool create(QSqlDatabase& db, QString* error, Guards guards = Guards::Now);
+bool makeGuards(QSqlDatabase& db, QString* error);
 
 // Why an opened file cannot be used.
 struct Problem

@@ -52,3 +52,19 @@ sqlite3* SqliteConnection::handleOf(const QSqlDatabase& db)
         return nullptr;
     return *static_cast<sqlite3* const*>(handle.constData());
 }
+
+void SqliteConnection::startWork()
+{
+    // The file has no users of its own: the program's user is written where the trail reads it,
+    // for this transaction only.
+    if (!workerName().isEmpty()) {
+        execute(QStringLiteral("INSERT OR REPLACE INTO tblSession (ID, UserName, Workstation) VALUES (1, ?, ?)"),
+            {workerName(), workstation()});
+    }
+}
+
+void SqliteConnection::endWork()
+{
+    if (!workerName().isEmpty())
+        execute(QStringLiteral("DELETE FROM tblSession"), {});
+}

@@ -19,6 +19,10 @@ public:
     // The engine's own connection under a Qt connection to a file, or nothing for another engine.
     static sqlite3* handleOf(const QSqlDatabase& db);
 
+protected:
+    void startWork() override;
+    void endWork() override;
+
 private:
     sqlite3* m_handle;
 };

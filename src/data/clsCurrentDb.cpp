@@ -27,6 +27,8 @@ std::function<std::optional<QString>(const QString&)> g_passwordPrompt;
 QString g_password;
 int g_busyTimeout = 20000;
 bool g_readOnly = false;
+QString g_worker;
+QString g_workstation;
 
 QString cleaned(const QString& statement)
 {
@@ -199,6 +201,7 @@ void clsCurrentDb::open(bool waitForLocks)
             m_open = true;
             sqlite3* sqlite = SqliteConnection::handleOf(db);
             m_connection = std::make_shared<SqliteConnection>(kConnection, m_path, sqlite);
+            m_connection->setWorker(g_worker, g_workstation);
             Connection::makeCurrent(m_connection);
             if (sqlite) {
                 refuseQuotedStrings(sqlite);
@@ -276,6 +279,7 @@ void clsCurrentDb::openServer(QString conninfo)
             if (g_readOnly)
                 connection->execute(QStringLiteral("SET default_transaction_read_only = on"), {});
             m_connection = connection;
+            m_connection->setWorker(g_worker, g_workstation);
             Connection::makeCurrent(m_connection);
             m_open = true;
             return;
@@ -351,7 +355,21 @@ int clsCurrentDb::ExeSql(const QString& statement, const QVariantList& params)
 {
     requireOpen(statement);
     m_connection->requireSound();
-    return m_connection->execute(statement, params);
+    if (m_connection->inTransaction() || g_readOnly)
+        return m_connection->execute(statement, params);
+    // A write of its own is a writing transaction of its own, so that the trail knows who made it.
+    Connection::Transaction transaction(*m_connection);
+    const int changed = m_connection->execute(statement, params);
+    transaction.commit();
+    return changed;
+}
+
+void clsCurrentDb::setWorker(const QString& user, const QString& workstation)
+{
+    g_worker = user;
+    g_workstation = workstation;
+    if (hasShared() && shared().m_connection)
+        shared().m_connection->setWorker(user, workstation);
 }
 
 QVariant clsCurrentDb::firstValue(const QString& statement, const QVariantList& params)

@@ -48,6 +48,9 @@ public:
     // Opens the file for reading only, for tools that report on a database and must never
     // change it (no journal, no upgrade). Takes effect at the next opening.
     static void setReadOnly(bool readOnly);
+    // Who works through the program's connection (the user logged in, the workstation), which the
+    // database's trail records with every change; kept for the connections opened later too.
+    static void setWorker(const QString& user, const QString& workstation);
     static bool readOnly();
 
     clsCurrentDb();

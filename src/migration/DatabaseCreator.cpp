@@ -16,7 +16,8 @@ namespace {
 
 bool fill(QSqlDatabase& db, const Options& options, QString* error)
 {
-    if (!Schema::create(db, error))
+    // The first administrator and the demo estate are where the record starts, not changes to it.
+    if (!Schema::create(db, error, Schema::Guards::Later))
         return false;
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral(
@@ -31,7 +32,7 @@ bool fill(QSqlDatabase& db, const Options& options, QString* error)
         return false;
     }
     q.finish();
-    return !options.demo || DemoEstate::fill(db, error);
+    return (!options.demo || DemoEstate::fill(db, error)) && Schema::makeGuards(db, error);
 }
 
 } // namespace

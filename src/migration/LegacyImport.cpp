@@ -145,7 +145,8 @@ public:
 
     bool fill(QSqlDatabase& db, QString* error)
     {
-        if (!Schema::create(db, error))
+        // The old installation's rows are the record as it stands: the rules come after them.
+        if (!Schema::create(db, error, Schema::Guards::Later))
             return false;
         if (!exec(db, QStringLiteral("BEGIN IMMEDIATE"), error))
             return false;
@@ -163,7 +164,7 @@ public:
         ok = ok && Schema::fillAddedColumns(db, error) && setCounters(db, error)
             && DuplicateNames::rooms(db, &m_result.report.duplicateRooms, error)
             && DuplicateNames::owners(db, &m_result.report.duplicateOwners, error)
-            && exec(db, QStringLiteral("COMMIT"), error);
+            && exec(db, QStringLiteral("COMMIT"), error) && Schema::makeGuards(db, error);
         if (!ok) {
             QString ignored;
             exec(db, QStringLiteral("ROLLBACK"), &ignored);

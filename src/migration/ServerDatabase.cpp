@@ -292,7 +292,8 @@ QString otherVersion(PgConnection& server)
 // Fills the new file, in one transaction on it, from the server's open snapshot.
 bool fillFromServer(PgConnection& server, QSqlDatabase& db, const QString& path, QString* error)
 {
-    if (!Schema::create(db, error)) {
+    // The server's rows are the record as it stands: the rules the file keeps come after them.
+    if (!Schema::create(db, error, Schema::Guards::Later)) {
         *error = QStringLiteral("无法建立数据库文件: ") + *error;
         return false;
     }
@@ -315,6 +316,10 @@ bool fillFromServer(PgConnection& server, QSqlDatabase& db, const QString& path,
                 {id.table, id.lastGiven});
         }
         runOnFile(file, path, QStringLiteral("COMMIT"));
+        if (!Schema::makeGuards(db, error)) {
+            *error = QStringLiteral("无法建立数据库文件: ") + *error;
+            return false;
+        }
         return true;
     } catch (const DbError& e) {
         sqlite3_exec(file, "ROLLBACK", nullptr, nullptr, nullptr);

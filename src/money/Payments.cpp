@@ -22,7 +22,7 @@ const QString kReceiptPartsSetting = QStringLiteral("收据联数");
 
 const QString kReceiptColumns = QStringLiteral(
     "ID, ReceiptNo, PaidOn, Building, Room, OwnerNo, OwnerName, Amount, Method, Collector, Note, VoidedAt, "
-    "VoidedBy, VoidReason, Printed");
+    "VoidedBy, VoidReason, Printed + (SELECT count(*) FROM tblReceiptPrint r WHERE r.PaymentID = tblPayment.ID)");
 
 QString text(const QVariant& v)
 {
@@ -211,7 +211,9 @@ QVector<Receipt> between(clsCurrentDb& db, const QDate& from, const QDate& to)
 
 void markPrinted(clsCurrentDb& db, qint64 payment)
 {
-    db.ExeSql(QStringLiteral("UPDATE tblPayment SET Printed = Printed + 1 WHERE ID = ?"), {payment});
+    // The payment itself is never edited: each printing is a row of its own, with who and when.
+    db.ExeSql(QStringLiteral("INSERT INTO tblReceiptPrint (PaymentID, PrintedAt, PrintedBy) VALUES (?, ?, ?)"),
+        {payment, DateText::toText(QDateTime::currentDateTime()), db.connection().workerName()});
 }
 
 QString Line::amountText() const

@@ -12,6 +12,7 @@
 #include <ErrorReport.h>
 #include <PasswordBox.h>
 #include <UsrText.h>
+#include <clsCurrentDb.h>
 #include <modFrmConfig.h>
 #include <modFunction.h>
 #include <modIni.h>
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSysInfo>
 #include <QTimer>
 #include <cmath>
 
@@ -160,6 +162,8 @@ void frmLogin::login()
         LoginState::LoginSucceeded = true;
         LoginState::CurrentUserName = m_user->text();
         LoginState::CurrentUserLevel = QString::number(*level);
+        // From here on the database's trail names this user and this workstation with each change.
+        clsCurrentDb::setWorker(m_user->text(), QSysInfo::machineHostName());
         close();
         return;
     }

@@ -613,6 +613,7 @@ private slots:
         // The first layout of the three tables that changed.
         file.exec(QStringLiteral("DROP VIEW qry"));
         file.exec(QStringLiteral("DROP VIEW viewqry"));
+        file.dropRules();
         file.exec(QStringLiteral("DROP TABLE tblUser"));
         file.exec(QStringLiteral(
             "CREATE TABLE tblUser (UserID INTEGER, UserName TEXT COLLATE NOCASE, PassWord TEXT, "
@@ -665,6 +666,8 @@ private slots:
     {
         SKIP_ON_SERVER("old file layouts; a server database is made in the current one");
         TestDatabase file(QStringLiteral("estate.db"));
+        // The fourth layout had none of the rules the database keeps now, nor the tables they use.
+        file.dropRules();
         for (const QString& table : Schema::addedTableNames())
             file.exec(QStringLiteral("DROP TABLE ") + table);
         file.exec(QStringLiteral("DROP VIEW viewqry"));
@@ -703,6 +706,7 @@ private slots:
         SKIP_ON_SERVER("old file layouts; a server database is made in the current one");
         TestDatabase file(QStringLiteral("estate.db"));
         file.exec(QStringLiteral("DROP VIEW viewqry"));
+        file.dropRules();
         file.exec(QStringLiteral("ALTER TABLE tblAccount DROP COLUMN 单价"));
         file.exec(QStringLiteral("INSERT INTO tblClass (Name) VALUES ('按读数')"));
         file.exec(QStringLiteral(
@@ -739,6 +743,7 @@ private slots:
         SKIP_ON_SERVER("old file layouts; a server database is made in the current one");
         TestDatabase file(QStringLiteral("estate.db"));
         file.exec(QStringLiteral("DROP VIEW viewqry"));
+        file.dropRules();
         file.exec(QStringLiteral("ALTER TABLE tblAccount DROP COLUMN 单价"));
         file.exec(QStringLiteral("ALTER TABLE tblAccount DROP COLUMN NewMeter"));
         file.exec(QStringLiteral("PRAGMA user_version = 2"));
@@ -793,6 +798,7 @@ private slots:
     {
         SKIP_ON_SERVER("old file layouts; a server database is made in the current one");
         TestDatabase file(QStringLiteral("estate.db"));
+        file.dropRules();
         file.exec(QStringLiteral("DROP VIEW viewqry"));
         file.exec(QStringLiteral("ALTER TABLE tblAccount DROP COLUMN NewMeter"));
         file.exec(QStringLiteral("INSERT INTO tblSubject (科目, 单价) VALUES ('水费', 2.5)"));

@@ -237,7 +237,7 @@ private slots:
         QVERIFY2(
             receipt.contains(QStringLiteral("人民币 叁佰元整")) && !receipt.contains(QStringLiteral("补打")),
             qPrintable(receipt));
-        QCOMPARE(m_db->exec(QStringLiteral("SELECT Printed FROM tblPayment")).toInt(), 1);
+        QCOMPARE(m_db->count(QStringLiteral("tblReceiptPrint")), 1);
         QCOMPARE(m_db->exec(QStringLiteral("SELECT Method || '/' || Collector FROM tblPayment")).toString(),
             QStringLiteral("银行转账/张红"));
 
@@ -254,7 +254,7 @@ private slots:
         click(form->reprintButton());
         QCOMPARE(m_printer->shown.size(), 2);
         QVERIFY(PdfReading::text(m_printer->shown[1], 1).contains(QStringLiteral("补打")));
-        QCOMPARE(m_db->exec(QStringLiteral("SELECT Printed FROM tblPayment")).toInt(), 2);
+        QCOMPARE(m_db->count(QStringLiteral("tblReceiptPrint")), 2);
     }
 
     // Ticked charges are paid, oldest first, and nothing else; the amount follows the ticks.
@@ -270,7 +270,7 @@ private slots:
         click(form->payButton());
         QCOMPARE(messages(), QStringList {QStringLiteral("收款成功,收据号:2026-000001")});
         // The preview was closed without printing: the next print is the first.
-        QCOMPARE(m_db->exec(QStringLiteral("SELECT Printed FROM tblPayment")).toInt(), 0);
+        QCOMPARE(m_db->count(QStringLiteral("tblReceiptPrint")), 0);
         QCOMPARE(
             m_db->exec(QStringLiteral("SELECT group_concat(AccountID || ':' || Amount) FROM tblPaymentLine"))
                 .toString(),

@@ -135,3 +135,13 @@ void TestDatabase::fillAsFile(const std::function<bool(QSqlDatabase&, QString*)>
     m_sql = std::make_unique<SqlConnection>(server);
     cluster->handBack(std::exchange(m_server, server), std::move(open));
 }
+
+void TestDatabase::dropRules() const
+{
+    const QStringList triggers
+        = exec(QStringLiteral("SELECT group_concat(name, ' ') FROM sqlite_master WHERE type = 'trigger'"))
+              .toString()
+              .split(u' ', Qt::SkipEmptyParts);
+    for (const QString& trigger : triggers)
+        exec(QStringLiteral("DROP TRIGGER ") + trigger);
+}

@@ -50,6 +50,10 @@ public:
     // which becomes this test's.
     void fillAsFile(const std::function<bool(QSqlDatabase&, QString*)>& fill);
 
+    // Drops the rules the database keeps (its triggers): a file of an older layout, made by hand
+    // from the current one, had none.
+    void dropRules() const;
+
     // Makes the table refuse new rows (those for which the condition, on NEW, holds), as it would
     // refuse a value it cannot keep.
     void refuseInserts(const QString& table, const QString& condition = QString()) const;

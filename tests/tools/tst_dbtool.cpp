@@ -82,7 +82,8 @@ private slots:
         QVERIFY(run.out.contains(path));
         QCOMPARE(folderEntries(dir.path()), QStringList {QFileInfo(path).fileName()});
 
-        // What the sqlite3 shell shows: the seven tables and the two views, nothing else.
+        // What the sqlite3 shell shows: the program's tables and the two views, and the table a
+        // workstation names its user in for the trail, nothing else.
         const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
         QVERIFY2(!shell.isEmpty(), "the sqlite3 shell is not installed (scripts/setup installs it)");
         QProcess sqlite;
@@ -92,8 +93,9 @@ private slots:
         QStringList shown = QString::fromUtf8(sqlite.readAllStandardOutput())
                                 .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         shown.sort();
-        QStringList expected = Schema::tableNames() + Schema::addedTableNames() + Schema::viewNames();
-        QCOMPARE(expected.size(), 14);
+        QStringList expected = Schema::tableNames() + Schema::addedTableNames() + Schema::viewNames()
+            + QStringList {QStringLiteral("tblSession")};
+        QCOMPARE(expected.size(), 22);
         expected.sort();
         QCOMPARE(shown, expected);
         QCOMPARE(
