@@ -62,6 +62,10 @@ class Chain
 public:
     // A new resident or item: the next reading is the first of its chain.
     void restart() { m_previous.reset(); }
+    // The chain as it stands after the charges before a month: the last reading that moved it, or
+    // none after a new meter's first reading that could not be read, or at the start. That reading
+    // alone decides how the charges from the month on are billed.
+    void seed(std::optional<qint64> previous) { m_previous = previous; }
     // newMeter: the charge is the first reading of a new meter (a metered charge only).
     Charge add(
         const QVariant& quantity, const QVariant& chargeType, const QVariant& price, bool newMeter = false);

@@ -1,11 +1,13 @@
 #include "FeeEntry.h"
 
+#include <Balances.h>
 #include <Cursor.h>
 #include <DateText.h>
 #include <DbError.h>
 #include <DeleteRules.h>
-#include <PaidCharges.h>
 #include <Lookup.h>
+#include <MonthClosing.h>
+#include <PaidCharges.h>
 #include <Recordset.h>
 #include <clsCurrentDb.h>
 
@@ -358,6 +360,9 @@ BatchWritten writeAll(const QList<Charge>& charges, const QList<qlonglong>& repl
         changes << PaidCharges::Change {charge.memberId, charge.subjectId, charge.date, what};
     }
     const PaidCharges::Guard guard(connection, changes);
+    // Nothing is written into a closed month, nor taken out of one.
+    for (const PaidCharges::Change& change : changes)
+        MonthClosing::require(connection, change.day);
 
     const QString insert
         = QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, \"收款人\", \"单价\", "
@@ -388,6 +393,11 @@ BatchWritten writeAll(const QList<Charge>& charges, const QList<qlonglong>& repl
         result.rows << row;
     }
     guard.require();
+    // The charges written are settled from the households' balances, their credits taken.
+    QList<Balances::Written> written;
+    for (const PaidCharges::Change& change : changes)
+        written << Balances::Written {change.member, change.subject, change.day};
+    Balances::afterCharges(gateway, written, QDate::currentDate());
     transaction.commit();
     result.outcome = Outcome::Recorded;
     return result;
@@ -457,9 +467,11 @@ bool remove(qlonglong charge)
     if (!change)
         return false;
     DeleteRules::requireFree(connection, QStringLiteral("tblAccount"), {charge});
+    MonthClosing::require(connection, change->day);
     const PaidCharges::Guard guard(connection, {*change});
     connection.execute(QStringLiteral("DELETE FROM tblAccount WHERE ID = ?"), {charge});
     guard.require();
+    Balances::reconcile(gateway, change->member, QDate::currentDate(), true);
     transaction.commit();
     return true;
 }
@@ -472,9 +484,11 @@ bool markNewMeter(qlonglong charge, bool newMeter)
     const auto change = changeOf(connection, charge, PaidCharges::Change::What::NewMeter);
     if (!change)
         return false;
+    MonthClosing::require(connection, change->day);
     const PaidCharges::Guard guard(connection, {*change});
     connection.execute(QStringLiteral("UPDATE tblAccount SET NewMeter = ? WHERE ID = ?"), {newMeter ? 1 : 0, charge});
     guard.require();
+    Balances::reconcile(gateway, change->member, QDate::currentDate(), true);
     transaction.commit();
     return true;
 }

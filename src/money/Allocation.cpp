@@ -12,7 +12,7 @@ qint64 owed(const QVector<ChargeDue>& charges)
 
 std::optional<QVector<Line>> oldestFirst(const QVector<ChargeDue>& charges, qint64 amount)
 {
-    if (amount <= 0 || amount > owed(charges))
+    if (amount <= 0)
         return std::nullopt;
     QVector<Line> lines;
     qint64 left = amount;

@@ -16,8 +16,8 @@ struct Line
 
 // Pays the charges in the order given (oldest first), each as far as it is owed, until the amount
 // is spent: a payment short of the whole leaves the rest of the last charge it reaches owed, and
-// the charges after it untouched. Nothing when the amount is not above zero or more than the
-// charges owe together.
+// the charges after it untouched; what is left of a payment beyond what they owe goes to the
+// household's balance (not among the lines). Nothing when the amount is not above zero.
 std::optional<QVector<Line>> oldestFirst(const QVector<ChargeDue>& charges, qint64 amount);
 
 // What the charges owe together.

@@ -38,7 +38,7 @@ std::optional<QVector<Notice>> build(clsCurrentDb& db, const QDate& month, const
             line.amount = c.amount;
             n.lines << line;
             n.charged += c.due();
-            n.paid += qMin(c.paid, c.due());
+            n.paid += qMin(c.covered(), c.due());
         },
         progress);
     if (!finished)

@@ -57,6 +57,35 @@ private:
     QHash<qint64, qint64> m_sparse;
 };
 
+// What the household's balance did for each charge: settled it (预存抵扣) or took its credit.
+struct MoveSums
+{
+    QHash<qint64, qint64> settled;
+    QHash<qint64, qint64> credited;
+};
+
+MoveSums movesByCharge(Connection& c, const Scope& scope)
+{
+    MoveSums sums;
+    QVariantList params;
+    const QString members = membersOf(scope, QStringLiteral("MemberID"), &params);
+    QString sql = QStringLiteral("SELECT AccountID, Kind, Amount FROM tblBalanceMove WHERE VoidedAt IS NULL AND "
+                                 "AccountID IS NOT NULL");
+    if (!members.isEmpty())
+        sql += QStringLiteral(" AND ") + members;
+    auto q = c.openCursor(sql, params);
+    while (q->next()) {
+        const qint64 charge = q->value(0).toLongLong();
+        const QString kind = q->value(1).toString();
+        const qint64 amount = q->value(2).toLongLong();
+        if (kind == QLatin1String("settle"))
+            sums.settled[charge] -= amount;
+        else if (kind == QLatin1String("credit"))
+            sums.credited[charge] += amount;
+    }
+    return sums;
+}
+
 PaidSums paidByCharge(Connection& c, const Scope& scope)
 {
     PaidSums paid;
@@ -155,6 +184,7 @@ bool walk(clsCurrentDb& db, const Scope& scope, const Visit& visit, const Progre
     Connection& c = db.connection();
     const qint64 total = progress ? chargeCount(c, scope) : 0;
     const PaidSums paid = paidByCharge(c, scope);
+    const MoveSums moves = movesByCharge(c, scope);
     QVariantList params;
     const QString members = membersOf(scope, QStringLiteral("MemberKey"), &params);
     QString sql = QStringLiteral(
@@ -186,12 +216,84 @@ bool walk(clsCurrentDb& db, const Scope& scope, const Visit& visit, const Progre
         due.previousReading = worked.previousReading;
         due.amount = due.charge.amount ? due.charge.amount->cents() : std::nullopt;
         due.paid = paid.of(due.chargeId);
+        due.settled = moves.settled.isEmpty() ? 0 : moves.settled.value(due.chargeId);
+        due.credited = moves.credited.isEmpty() ? 0 : moves.credited.value(due.chargeId);
         visit(due);
     }
     q.reset();
     if (progress)
         progress(total, total);
     return true;
+}
+
+QHash<qint64, std::optional<qint64>> amountsFrom(
+    Connection& c, const QList<qint64>& members, qint64 subject, const QDate& from)
+{
+    QHash<qint64, std::optional<qint64>> amounts;
+    QVariant chargeType;
+    QVariant itemPrice;
+    {
+        auto q = c.openCursor(
+            QStringLiteral("SELECT k.Name, s.单价 FROM tblSubject s LEFT JOIN tblClass k ON k.ID = s.ClassID WHERE "
+                           "s.ID = ?"),
+            {subject});
+        if (!q->next())
+            return amounts;
+        chargeType = q->value(0);
+        itemPrice = q->value(1);
+    }
+    const QString month = DateText::monthStart(from);
+    constexpr int kPerStatement = 400;
+    for (int first = 0; first < members.size(); first += kPerStatement) {
+        const QList<qint64> part = members.mid(first, kPerStatement);
+        QVariantList keys;
+        QStringList marks;
+        for (qint64 m : part) {
+            keys << m;
+            marks << QStringLiteral("?");
+        }
+        const QString in = marks.join(QLatin1Char(','));
+        // Where each chain stands before the month: the last charge that moved it (a reading that can
+        // be read, or a new meter's first).
+        QHash<qint64, std::optional<qint64>> before;
+        {
+            auto q = c.openCursor(
+                QStringLiteral("SELECT MemberID, isCount FROM (SELECT MemberID, isCount, row_number() OVER "
+                               "(PARTITION BY MemberID ORDER BY isDate DESC, ID DESC) AS n FROM tblAccount WHERE "
+                               "SubjectID = ? AND MemberID IN (%1) AND isDate < ? AND ((isCount IS NOT NULL AND "
+                               "isCount <> -1) OR NewMeter = 1)) AS last WHERE n = 1")
+                    .arg(in),
+                QVariantList {subject} + keys + QVariantList {month});
+            while (q->next()) {
+                qint64 reading = 0;
+                const QVariant count = q->value(1);
+                before.insert(q->value(0).toLongLong(),
+                    !count.isNull() && ChargeAmount::fixedOf(count, &reading) == ChargeAmount::Quantity::Ok
+                        ? std::optional<qint64>(reading)
+                        : std::nullopt);
+            }
+        }
+        auto q = c.openCursor(QStringLiteral("SELECT ID, MemberID, isCount, coalesce(单价, ?), NewMeter FROM tblAccount "
+                                             "WHERE SubjectID = ? AND MemberID IN (%1) AND isDate >= ? ORDER BY "
+                                             "MemberID, isDate, ID")
+                                  .arg(in),
+            QVariantList {itemPrice, subject} + keys + QVariantList {month});
+        ChargeAmount::Chain chain;
+        qint64 member = 0;
+        bool started = false;
+        while (q->next()) {
+            const qint64 rowMember = q->value(1).toLongLong();
+            if (!started || rowMember != member) {
+                chain.seed(before.value(rowMember));
+                member = rowMember;
+                started = true;
+            }
+            const ChargeAmount::Charge charge = chain.add(ChargeAmount::storedQuantity(q->value(2)), chargeType,
+                q->value(3), ChargeAmount::isNewMeter(q->value(4)));
+            amounts.insert(q->value(0).toLongLong(), charge.amount ? charge.amount->cents() : std::nullopt);
+        }
+    }
+    return amounts;
 }
 
 QVector<ChargeDue> ofMember(clsCurrentDb& db, qint64 member)

@@ -3,12 +3,14 @@
 #include <ChargeAmount.h>
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 #include <functional>
 #include <optional>
 
+class Connection;
 class clsCurrentDb;
 
 // One recorded charge with the amount its bill statement gives and what has been paid toward it.
@@ -26,11 +28,19 @@ struct ChargeDue
     std::optional<qint64> previousReading;
     std::optional<qint64> amount; // whole cents; none when the charge cannot be billed
     qint64 paid = 0; // cents paid by payments that stand; voided ones paid nothing
+    qint64 settled = 0; // cents settled from the household's balance (预存抵扣), by moves that stand
+    // A charge below nothing (a reading below the one before, not marked as a new meter's) goes to
+    // the household's balance: the cents it put there.
+    qint64 credited = 0;
 
     // What the charge asks for: its amount, or nothing for one that cannot be billed or comes to
-    // less than nothing (a reading below the one before).
+    // less than nothing.
     qint64 due() const { return amount && *amount > 0 ? *amount : 0; }
-    qint64 owed() const { return due() > paid ? due() - paid : 0; }
+    // What has met it: payments and the balance.
+    qint64 covered() const { return paid + settled; }
+    qint64 owed() const { return due() > covered() ? due() - covered() : 0; }
+    // What a charge below nothing should have put into the balance.
+    qint64 credit() const { return amount && *amount < 0 ? -*amount : 0; }
 };
 
 // The charges as the money side sees them: read from viewqry in the order the bill statement
@@ -62,6 +72,13 @@ bool walk(clsCurrentDb& db, const Scope& scope, const Visit& visit, const Progre
 QVector<ChargeDue> ofMember(clsCurrentDb& db, qint64 member);
 // Those of them that still owe something, oldest first.
 QVector<ChargeDue> openOf(clsCurrentDb& db, qint64 member);
+
+// The amounts in whole cents of the residents' charges of one item dated in the month of `from`
+// or later, by charge (none for a charge that cannot be billed): what a change to that month can
+// move. Worked out as the statement does, from the last reading before the month, without walking
+// the residents' whole history. Database failures are thrown as DbError.
+QHash<qint64, std::optional<qint64>> amountsFrom(
+    Connection& connection, const QList<qint64>& members, qint64 subject, const QDate& from);
 
 // The date of a stored date text ("2007-03-05 09:00:00"); invalid for anything else.
 QDate dayOf(const QVariant& stored);

@@ -26,7 +26,7 @@ std::optional<Overview> compute(
             row.month = month;
             row.item = c.item;
             row.charged += c.due();
-            row.collected += qMin(c.paid, c.due());
+            row.collected += qMin(c.covered(), c.due());
         },
         progress);
     if (!finished)

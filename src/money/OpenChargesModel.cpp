@@ -91,7 +91,7 @@ QVariant OpenChargesModel::data(const QModelIndex& index, int role) const
     case Amount:
         return c.amount ? Numbers::money(*c.amount) : QStringLiteral("无法计费");
     case Paid:
-        return Numbers::money(c.paid);
+        return Numbers::money(c.covered());
     case Owed:
         return Numbers::money(c.owed());
     default:

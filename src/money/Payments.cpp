@@ -1,16 +1,18 @@
 #include "Payments.h"
 
 #include "Allocation.h"
+#include "Balances.h"
 #include "ChargeLedger.h"
-#include <Numbers.h>
+#include "MonthClosing.h"
 #include "ReceiptNumber.h"
 
 #include <Connection.h>
+#include <Cursor.h>
 #include <DateText.h>
+#include <Numbers.h>
 #include <Recordset.h>
 #include <clsCurrentDb.h>
 
-#include <Cursor.h>
 #include <QHash>
 #include <algorithm>
 
@@ -90,19 +92,17 @@ Result record(clsCurrentDb& db, const Request& request)
         open = ticked;
     }
     const qint64 owed = Allocation::owed(open);
-    if (owed == 0) {
-        result.outcome = Outcome::NothingOwed;
-        return result;
-    }
     if (owed != request.owedSeen) {
         result.outcome = Outcome::Changed;
         return result;
     }
-    const std::optional<QVector<Allocation::Line>> lines = Allocation::oldestFirst(open, request.amount);
-    if (!lines) {
-        result.outcome = Outcome::TooMuch;
-        return result;
-    }
+    MonthClosing::require(db.connection(), request.paidOn);
+    const QVector<Allocation::Line> lines = request.prepayOnly
+        ? QVector<Allocation::Line>()
+        : Allocation::oldestFirst(open, request.amount).value_or(QVector<Allocation::Line>());
+    qint64 paidToCharges = 0;
+    for (const Allocation::Line& line : lines)
+        paidToCharges += line.cents;
 
     const QString number = ReceiptNumber::take(db, request.now.date().year());
     const QVariant id = db.firstValue(
@@ -114,13 +114,20 @@ Result record(clsCurrentDb& db, const Request& request)
             household->value(1), DateText::toText(request.paidOn), request.amount, request.method.trimmed(),
             request.collector, request.note, DateText::toText(request.now)});
     household->Close();
-    for (const Allocation::Line& line : *lines) {
+    for (const Allocation::Line& line : lines) {
         const auto charge = std::find_if(
             open.cbegin(), open.cend(), [&line](const ChargeDue& c) { return c.chargeId == line.chargeId; });
         db.ExeSql(
             QStringLiteral("INSERT INTO tblPaymentLine (PaymentID, AccountID, ItemName, ChargeDate, Amount) "
                            "VALUES (?, ?, ?, ?, ?)"),
             {id, line.chargeId, charge->item, DateText::toText(charge->day), line.cents});
+    }
+    // The rest goes to the household's balance, on the same receipt.
+    if (request.amount > paidToCharges) {
+        db.ExeSql(QStringLiteral("INSERT INTO tblBalanceMove (MemberID, Kind, Amount, PaymentID, MovedOn, RecordedAt, "
+                                 "RecordedBy) VALUES (?, 'prepay', ?, ?, ?, ?, ?)"),
+            {request.member, request.amount - paidToCharges, id, DateText::toText(request.paidOn),
+                DateText::toText(request.now), db.connection().workerName()});
     }
     // A way of paying typed for the first time joins the list.
     const QString method = request.method.trimmed();
@@ -145,12 +152,8 @@ QString message(Outcome outcome)
         return QStringLiteral("这位住户刚被其他工作站删除,没有收款。");
     case Outcome::NotPositive:
         return QStringLiteral("收款金额必须大于零!");
-    case Outcome::NothingOwed:
-        return QStringLiteral("所选的收费已经没有欠费,没有收款。");
     case Outcome::Changed:
         return QStringLiteral("这位住户的欠费刚被其他工作站更新,没有收款。请核对新的欠费金额后再收款。");
-    case Outcome::TooMuch:
-        return QStringLiteral("收款金额超过了所选收费的欠费合计,请重新输入!");
     }
     return {};
 }
@@ -159,6 +162,7 @@ Voiding voidPayment(
     clsCurrentDb& db, qint64 payment, const QString& reason, const QString& user, const QDateTime& when)
 {
     clsCurrentDb::Transaction transaction(db);
+    MonthClosing::require(db.connection(), when.date());
     const int changed
         = db.ExeSql(QStringLiteral("UPDATE tblPayment SET VoidedAt = ?, VoidedBy = ?, VoidReason = ? "
                                    "WHERE ID = ? AND VoidedAt IS NULL"),
@@ -168,7 +172,15 @@ Voiding voidPayment(
         outcome = db.firstValue(QStringLiteral("SELECT 1 FROM tblPayment WHERE ID = ?"), {payment}).isValid()
             ? Voiding::AlreadyVoided
             : Voiding::NotFound;
+        transaction.commit();
+        return outcome;
     }
+    // What the payment put into the balance leaves it with the payment.
+    db.ExeSql(QStringLiteral("UPDATE tblBalanceMove SET VoidedAt = ?, VoidedBy = ?, VoidReason = ? WHERE PaymentID = ? "
+                             "AND Kind = 'prepay' AND VoidedAt IS NULL"),
+        {DateText::toText(when), user, QStringLiteral("收据作废"), payment});
+    const qint64 member = db.firstValue(QStringLiteral("SELECT MemberID FROM tblPayment WHERE ID = ?"), {payment}).toLongLong();
+    Balances::reconcile(db, member, when.date(), false);
     transaction.commit();
     return outcome;
 }
@@ -195,6 +207,10 @@ std::optional<Receipt> receipt(clsCurrentDb& db, qint64 payment)
         r.lines << Line {text(q->value(0)), ChargeLedger::dayOf(q->value(1)), q->value(2).toLongLong(),
             chargeAmounts.value(q->value(3).toLongLong())};
     }
+    r.prepaid = c.value(QStringLiteral("SELECT coalesce(sum(Amount), 0) FROM tblBalanceMove WHERE PaymentID = ? AND "
+                                       "Kind = 'prepay'"),
+                     {payment})
+                    .toLongLong();
     return r;
 }
 

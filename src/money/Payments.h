@@ -25,6 +25,8 @@ struct Request
     // What those charges owed when the clerk looked: should another workstation have taken money
     // for them since, the payment is not written and the clerk looks again.
     qint64 owedSeen = 0;
+    // The whole amount into the household's balance (预存), paying no charge now.
+    bool prepayOnly = false;
     QDate paidOn;
     QString method;
     QString collector;
@@ -36,9 +38,7 @@ enum class Outcome {
     Recorded,
     MemberGone, // the resident was deleted meanwhile
     NotPositive, // an amount of nothing or less
-    NothingOwed, // the charges owe nothing (any more)
     Changed, // what the charges owe changed since the clerk looked
-    TooMuch, // more than the charges owe
 };
 
 struct Result
@@ -49,16 +49,19 @@ struct Result
 };
 
 // Writes the payment in one BEGIN IMMEDIATE transaction: the charges are read again under the
-// write lock, the amount is shared out among them oldest first, the year's next receipt number is
+// write lock, the amount is shared out among them oldest first, what is left beyond what they owe
+// goes to the household's balance (预存, on the same receipt), the year's next receipt number is
 // taken, and the payment, its lines and (when it is new) the way of paying are written. Nothing is
-// written unless the outcome is Recorded.
+// written unless the outcome is Recorded. A payment dated in a closed month is refused (DbError).
 Result record(clsCurrentDb& db, const Request& request);
 
 // The sentence for the clerk when a payment was not written; empty for Recorded.
 QString message(Outcome outcome);
 
 enum class Voiding { Voided, AlreadyVoided, NotFound };
-// Marks the payment void, with the reason, who and when; what it paid is owed again.
+// Marks the payment void, with the reason, who and when; what it paid is owed again, and what it
+// put into the balance leaves it (the latest settlements from the balance undone when the balance
+// would fall below nothing; refused with a DbError when money of it was already paid back).
 Voiding voidPayment(
     clsCurrentDb& db, qint64 payment, const QString& reason, const QString& user, const QDateTime& when);
 
@@ -96,6 +99,7 @@ struct Receipt
     QString voidReason;
     int printed = 0; // how often it was printed
     QVector<Line> lines; // filled by receipt() only
+    qint64 prepaid = 0; // what went to the household's balance (预存), filled by receipt() only
 };
 
 // The payment with its lines; nothing when there is no such payment.

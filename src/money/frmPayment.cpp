@@ -484,7 +484,7 @@ bool frmPayment::takePayment()
         return false;
     if (result.outcome != Payments::Outcome::Recorded) {
         modFunction::ShowMessage(Payments::message(result.outcome), 64, this);
-        if (result.outcome == Payments::Outcome::Changed || result.outcome == Payments::Outcome::NothingOwed)
+        if (result.outcome == Payments::Outcome::Changed)
             showHousehold();
         return false;
     }

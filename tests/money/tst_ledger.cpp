@@ -1,6 +1,7 @@
 #include "SmallEstate.h"
 
 #include <Allocation.h>
+#include <Balances.h>
 #include <Arrears.h>
 #include <BillStatements.h>
 #include <ChargeLedger.h>
@@ -171,17 +172,22 @@ private slots:
         QTest::addColumn<qint64>("amount");
         QTest::addColumn<QList<qint64>>("ticked");
         QTest::addColumn<QStringList>("owedAfter"); // chargeId:cents, oldest first; empty: refused
+        QTest::addColumn<qint64>("balance"); // what went to the household's balance
         QTest::newRow("partial: the third charge keeps the rest")
             << qint64(30000) << QList<qint64>()
-            << QStringList {"1:0", "2:0", "3:6260", "4:2500", "5:1000", "6:3750", "7:1000"};
+            << QStringList {"1:0", "2:0", "3:6260", "4:2500", "5:1000", "6:3750", "7:1000"} << qint64(0);
         QTest::newRow("everything") << qint64(44510) << QList<qint64>()
-                                    << QStringList {"1:0", "2:0", "3:0", "4:0", "5:0", "6:0", "7:0"};
+                                    << QStringList {"1:0", "2:0", "3:0", "4:0", "5:0", "6:0", "7:0"} << qint64(0);
         QTest::newRow("ticked charges only, oldest of them first")
             << qint64(1500) << QList<qint64> {7, 5}
-            << QStringList {"1:25000", "2:1000", "3:10260", "4:2500", "5:0", "6:3750", "7:500"};
-        QTest::newRow("more than owed") << qint64(44511) << QList<qint64>() << QStringList();
-        QTest::newRow("more than the ticked owe") << qint64(1001) << QList<qint64> {2} << QStringList();
-        QTest::newRow("nothing") << qint64(0) << QList<qint64>() << QStringList();
+            << QStringList {"1:25000", "2:1000", "3:10260", "4:2500", "5:0", "6:3750", "7:500"} << qint64(0);
+        // What is paid beyond what is owed goes to the household's balance, on the same receipt.
+        QTest::newRow("more than owed") << qint64(44511) << QList<qint64>()
+                                        << QStringList {"1:0", "2:0", "3:0", "4:0", "5:0", "6:0", "7:0"} << qint64(1);
+        QTest::newRow("more than the ticked owe")
+            << qint64(1001) << QList<qint64> {2}
+            << QStringList {"1:25000", "2:0", "3:10260", "4:2500", "5:1000", "6:3750", "7:1000"} << qint64(1);
+        QTest::newRow("nothing") << qint64(0) << QList<qint64>() << QStringList() << qint64(0);
     }
     void sharedOutOldestFirst()
     {
@@ -200,9 +206,12 @@ private slots:
         }
         QCOMPARE(int(result.outcome), int(Payments::Outcome::Recorded));
         QCOMPARE(result.receiptNo, QStringLiteral("2026-000001"));
+        QFETCH(qint64, balance);
         QCOMPARE(owedOf(1), owedAfter);
-        QCOMPARE(m_db->exec(QStringLiteral("SELECT sum(Amount) FROM tblPaymentLine")).toLongLong(), amount);
+        QCOMPARE(m_db->exec(QStringLiteral("SELECT sum(Amount) FROM tblPaymentLine")).toLongLong(), amount - balance);
         QCOMPARE(m_db->exec(QStringLiteral("SELECT Amount FROM tblPayment")).toLongLong(), amount);
+        QCOMPARE(Balances::of(clsCurrentDb::shared().connection(), 1), balance);
+        QCOMPARE(Payments::receipt(clsCurrentDb::shared(), result.payment)->prepaid, balance);
     }
 
     // Another workstation took money for the household after the clerk looked: nothing is taken.

@@ -285,8 +285,6 @@ private slots:
                                    << "“收款金额”必须是数字,例如 120.50,请重新输入!";
         QTest::newRow("a third decimal") << "1.005"
                                          << "“收款金额”最多只能有 2 位小数,例如 120.50,请重新输入!";
-        QTest::newRow("more than owed") << "445.11"
-                                        << "收款金额超过了所选收费的欠费合计,请重新输入!";
         QTest::newRow("nothing") << "0"
                                  << "收款金额必须大于零!";
     }
@@ -385,10 +383,9 @@ private slots:
 
         // Confirmed, then refused for its amount: the date is not asked about again.
         m_fakes.dialogs->answerMessage(6);
-        typeInto(form->txtAmount(), QStringLiteral("445.11"));
+        typeInto(form->txtAmount(), QStringLiteral("0"));
         click(form->payButton());
-        QCOMPARE(messages(),
-            QStringList({question, QStringLiteral("收款金额超过了所选收费的欠费合计,请重新输入!")}));
+        QCOMPARE(messages(), QStringList({question, QStringLiteral("收款金额必须大于零!")}));
         typeInto(form->txtAmount(), QStringLiteral("100"));
         click(form->payButton());
         QCOMPARE(messages(), QStringList {QStringLiteral("收款成功,收据号:2026-000001")});
