@@ -152,6 +152,8 @@ private slots:
     void officeRolesRights();
     void passwordSetOnlyByTheUserManagementRole_data();
     void passwordSetOnlyByTheUserManagementRole();
+    void writersOfUsersOneAtATime_data();
+    void writersOfUsersOneAtATime();
 };
 
 void TestServer::createRefusesAnUnfitDatabase_data()
@@ -614,6 +616,50 @@ void TestServer::passwordSetOnlyByTheUserManagementRole()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err.trimmed(), QStringLiteral("错误: 这个数据库角色不能修改用户……请用管理用户的角色连接"));
     QCOMPARE(after, before);
+}
+
+void TestServer::writersOfUsersOneAtATime_data()
+{
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("the owner's step, which may write users") << "owner" << true;
+    QTest::newRow("a clerk's step, which may not") << "clerk" << false;
+}
+
+// A writing step of the user-management role holds off every other step that may write users,
+// whichever role it connected as, so that a check of the users and the change it allows stay one;
+// a clerk's step, which cannot write users, goes on meanwhile.
+void TestServer::writersOfUsersOneAtATime()
+{
+    QFETCH(QString, other);
+    QFETCH(bool, waits);
+    REQUIRE_PG_CLUSTER(cluster);
+    const QString conninfo = cluster->createDatabase();
+    QString error;
+    QVERIFY2(ServerDatabase::create(conninfo, QStringLiteral("管理员"), QStringLiteral("pw"), &error),
+        qPrintable(error));
+    const OfficeRoles roles(conninfo);
+    {
+        PgConnection manager(QStringLiteral("user-manager"), roles.conninfoAs(roles.userManager()),
+            OfficeRoles::userManagerPassword());
+        PgConnection second(QStringLiteral("second-workstation"),
+            other == QLatin1String("owner") ? conninfo : roles.conninfoAs(roles.clerk()));
+        second.setLockTimeout(300);
+        std::optional<Connection::Transaction> managing(std::in_place, manager);
+        std::optional<DbError> held;
+        try {
+            Connection::Transaction step(second);
+            step.commit();
+        } catch (const DbError& e) {
+            held = e;
+        }
+        QCOMPARE(held.has_value(), waits);
+        if (held)
+            QCOMPARE(held->kind(), DbError::Locked);
+        managing.reset();
+        Connection::Transaction after(second);
+        after.commit();
+    }
 }
 
 ESTATE_TEST_GUILESS_MAIN(tst_server, TestServer)
