@@ -208,10 +208,12 @@ int passwd(const Tool::Given& given)
     const QString userName = given.argument(1);
     if (!isOurDatabase(path))
         return Tool::Failed;
+    QString error;
+    if (!PasswordReset::mayChangePasswords(path, &error))
+        return ToolOutput::error(error);
     QString password;
     if (!readPasswordTwice("新密码: ", &password))
         return Tool::Failed;
-    QString error;
     if (!PasswordReset::run(path, userName, password, &error))
         return ToolOutput::error(error);
     std::fprintf(stdout, "已修改用户 %s 的密码\n", userName.toUtf8().constData());

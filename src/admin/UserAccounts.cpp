@@ -1,7 +1,7 @@
 #include "UserAccounts.h"
 
+#include <Lookup.h>
 #include <clsCurrentDb.h>
-#include <modFunction.h>
 
 namespace UserAccounts {
 
@@ -16,28 +16,30 @@ int levelOfText(const QString& text)
     return 0;
 }
 
-bool nameTaken(const QString& userName)
+bool mayWriteUsers(clsCurrentDb& db)
 {
-    return modFunction::Db()
-               .firstValue(QStringLiteral("SELECT COUNT(*) FROM tblUser WHERE UserName = ?"), {userName})
+    return db.mayWrite(QStringLiteral("tblUser"));
+}
+
+bool nameTaken(clsCurrentDb& db, const QString& userName)
+{
+    return db.firstValue(QStringLiteral("SELECT COUNT(*) FROM tblUser WHERE UserName = ?"), {userName})
                .toInt()
         > 0;
 }
 
-bool isOnlySuperAdministrator(const QString& userName, int levelShown)
+bool isOnlySuperAdministrator(clsCurrentDb& db, const QString& userName, int levelShown)
 {
     // The list's own row decides for the row that is deleted, so that a second row whose name
     // differs only in letter case cannot hide a super administrator; the table's row of that name
     // is asked as well.
     const bool superAdministrator = levelShown == 1
-        || modFunction::LookupValue(QStringLiteral("tblUser"), QStringLiteral("UserLevel"),
+        || Lookup::value(db, QStringLiteral("tblUser"), QStringLiteral("UserLevel"),
                QStringLiteral("UserName = ?"), {userName})
             == QLatin1String("1");
     if (!superAdministrator)
         return false;
-    return modFunction::Db()
-               .firstValue(QStringLiteral("SELECT COUNT(*) FROM tblUser WHERE UserLevel = ?"), {1})
-               .toInt()
+    return db.firstValue(QStringLiteral("SELECT COUNT(*) FROM tblUser WHERE UserLevel = ?"), {1}).toInt()
         == 1;
 }
 

@@ -3,6 +3,7 @@
 #include "UserAccounts.h"
 #include "UserGridDelegate.h"
 
+#include <DbError.h>
 #include <ErrorReport.h>
 #include <GridBinding.h>
 #include <LoginState.h>
@@ -10,10 +11,12 @@
 #include <PasswordBox.h>
 #include <PasswordHash.h>
 #include <RecordsetModel.h>
+#include <Seams.h>
 #include <Twips.h>
 #include <UsrText.h>
 #include <clsCurrentDb.h>
 #include <modFunction.h>
+#include <modIni.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -237,10 +240,71 @@ bool frmUser::Form_Load()
         return false;
     }
     fixWindowFrame();
-    const bool opened = ErrorReport::guard(this, QStringLiteral("打开用户管理"), [&] { openUsers(); });
-    if (opened)
+    const bool opened = ErrorReport::guard(this, QStringLiteral("打开用户管理"), [&] {
+        connectForUsers();
+        openUsers();
+    });
+    if (opened && !m_readOnly)
         m_userName->focusField();
+    else if (opened)
+        m_grid->setFocus(Qt::OtherFocusReason);
     return opened;
+}
+
+clsCurrentDb& frmUser::usersDb()
+{
+    return m_ownDb ? *m_ownDb : modFunction::Db();
+}
+
+void frmUser::connectForUsers()
+{
+    clsCurrentDb& db = modFunction::Db();
+    if (UserAccounts::mayWriteUsers(db))
+        return;
+    QString offered = modIni::ReadIniValue(QStringLiteral("UserAdminRole")).trimmed();
+    if (offered.isEmpty())
+        offered = QStringLiteral("estate_users");
+    Seams::RoleLogin login {offered, {}};
+    const bool answered = Seams::dialogs().roleLogin(this,
+        QStringLiteral("当前连接服务器所用的数据库角色不能修改用户。\n"
+                       "请输入管理用户的数据库角色和它的密码:"),
+        windowTitle(), &login);
+    // Kept only for the login itself.
+    const auto forget = [&login] {
+        login.password.fill(QLatin1Char(' '));
+        login.password.clear();
+    };
+    if (!answered || login.role.isEmpty()) {
+        forget();
+        makeReadOnly(QStringLiteral("没有以管理用户的数据库角色连接,"));
+        return;
+    }
+    try {
+        m_ownDb = db.openAsRole(login.role, login.password);
+        forget();
+    } catch (const DbError& e) {
+        forget();
+        qWarning("用户管理: %s", qUtf8Printable(e.details()));
+        makeReadOnly(e.kind() == DbError::PasswordNeeded
+                ? QStringLiteral("数据库角色“%1”的密码不对(或者服务器上没有这个角色),").arg(login.role)
+                : QStringLiteral("无法以数据库角色“%1”连接:%2").arg(login.role, e.userMessage()));
+        return;
+    }
+    if (!UserAccounts::mayWriteUsers(*m_ownDb)) {
+        m_ownDb.reset();
+        makeReadOnly(QStringLiteral("数据库角色“%1”也不能修改用户,").arg(login.role));
+    }
+}
+
+void frmUser::makeReadOnly(const QString& why)
+{
+    m_readOnly = true;
+    for (QWidget* control : std::initializer_list<QWidget*> {
+             m_userName, m_passwords[0], m_passwords[1], m_level, m_add, m_delete})
+        control->setEnabled(false);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_hint->setText(QStringLiteral("只读:当前的数据库角色不能修改用户"));
+    modFunction::ShowMessage(why + QStringLiteral("用户列表只能查看,不能修改。"), 64, this);
 }
 
 void frmUser::fixWindowFrame()
@@ -257,7 +321,7 @@ void frmUser::fixWindowFrame()
 
 void frmUser::openUsers()
 {
-    m_rs = modFunction::Db().OpenRecordset(QStringLiteral("Select * from tblUser ORDER BY UserKey"));
+    m_rs = usersDb().OpenRecordset(QStringLiteral("Select * from tblUser ORDER BY UserKey"));
     GridBinding::bind(m_grid, m_model, m_rs);
 }
 
@@ -354,6 +418,8 @@ void frmUser::addUser()
 {
     // "添加" runs both checks itself; the ones leaving a field asked for are no longer due.
     m_levelCheckDue = m_nameCheckDue = false;
+    if (m_readOnly)
+        return;
     ErrorReport::guard(this, QStringLiteral("添加用户"), [&] {
         if (m_passwords[0]->text() != m_passwords[1]->text()) {
             modFunction::ShowMessage(QStringLiteral("输入的密码二次不一致,请确认!"), 64, this);
@@ -376,8 +442,9 @@ void frmUser::addUser()
         {
             // The list may be older than the table: another workstation may have added the name
             // since. Two users of one name could neither of them log in.
-            clsCurrentDb::Transaction transaction(modFunction::Db());
-            taken = UserAccounts::nameTaken(name);
+            clsCurrentDb& db = usersDb();
+            clsCurrentDb::Transaction transaction(db);
+            taken = UserAccounts::nameTaken(db, name);
             if (!taken) {
                 m_rs->AddNew();
                 m_rs->setValue(QStringLiteral("UserName"), name);
@@ -410,6 +477,8 @@ void frmUser::addUser()
 
 void frmUser::deleteUser()
 {
+    if (m_readOnly)
+        return;
     ErrorReport::guard(this, QStringLiteral("删除用户"), [&] {
         if (!m_rs || !m_rs->hasCurrent()) {
             modFunction::ShowMessage(QStringLiteral("请先在表格中选中要删除的用户!"), 64, this);
@@ -418,7 +487,7 @@ void frmUser::deleteUser()
         const QString name = modFunction::ValueText(m_rs->value(QStringLiteral("UserName")));
         const int levelShown = m_rs->value(QStringLiteral("UserLevel")).toInt();
         const QString onlyOne = QStringLiteral("不能删除唯一一个超级管理员!");
-        if (UserAccounts::isOnlySuperAdministrator(name, levelShown)) {
+        if (UserAccounts::isOnlySuperAdministrator(usersDb(), name, levelShown)) {
             modFunction::ShowMessage(onlyOne, 64, this);
             return;
         }
@@ -431,8 +500,9 @@ void frmUser::deleteUser()
         {
             // Asked again under the write lock: while the question was open, another workstation
             // may have deleted the other super administrator.
-            clsCurrentDb::Transaction transaction(modFunction::Db());
-            refused = UserAccounts::isOnlySuperAdministrator(name, levelShown);
+            clsCurrentDb& db = usersDb();
+            clsCurrentDb::Transaction transaction(db);
+            refused = UserAccounts::isOnlySuperAdministrator(db, name, levelShown);
             if (!refused) {
                 m_rs->Delete();
                 try {
@@ -450,7 +520,7 @@ void frmUser::deleteUser()
 
 void frmUser::setTypedPassword(int row, const QString& password)
 {
-    if (m_closing || !m_rs)
+    if (m_closing || !m_rs || m_readOnly)
         return;
     // The grid is in the middle of committing its editor: a message box now would take the
     // editor away under it. The password is written at once; what there is to tell waits until
@@ -504,6 +574,8 @@ void frmUser::closeEvent(QCloseEvent* event)
         if (m_rs)
             m_rs->Close();
         m_rs.reset();
+        // The user-management role's connection ends with the window's work.
+        m_ownDb.reset();
     });
     ChildForm::closeEvent(event);
 }

@@ -4,7 +4,9 @@
 #include <Recordset.h>
 
 #include <exception>
+#include <memory>
 
+class clsCurrentDb;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -21,6 +23,12 @@ class UserGridDelegate;
 //
 // The two password boxes are the fields txtPws1 index 0 and 1; their object names are
 // "txtPws1_0" and "txtPws1_1".
+//
+// On a database server the clerks' role may only read users. When the role the program connected
+// as may not write them, the window asks for the office's user-management role and its password
+// and does all its work (the list, its checks and its writes) through a connection of its own as
+// that role, closed with the window; every other window keeps the program's connection. Without
+// that role the window only shows the users.
 class frmUser : public ChildForm
 {
     Q_OBJECT
@@ -30,6 +38,12 @@ public:
 
     // Refuses anyone but a super administrator, then shows every user.
     bool Form_Load() override;
+
+    // The gateway the window reads and writes users through: its own as the user-management role,
+    // or the program's.
+    clsCurrentDb& usersDb();
+    // Whether the window only shows the users: the role connected may not write them.
+    bool isReadOnly() const { return m_readOnly; }
 
     UsrText* UsrUserName() const { return m_userName; }
     QLineEdit* txtPws1(int index) const { return m_passwords[index]; }
@@ -70,6 +84,8 @@ private:
     void tellLater(const QString& action, std::exception_ptr failure);
     void tellLater(const QString& message);
     void openUsers();
+    void connectForUsers();
+    void makeReadOnly(const QString& why);
     bool isPasswordField(int field) const;
 
     QGroupBox* m_frame;
@@ -86,6 +102,10 @@ private:
     RecordsetModel* m_model;
     UserGridDelegate* m_delegate;
     RecordsetPtr m_rs;
+    // The connection as the user-management role, while the window is open; none when the
+    // program's own may write users.
+    std::unique_ptr<clsCurrentDb> m_ownDb;
+    bool m_readOnly = false;
 
     int m_chosenLevel = 0;
     bool m_nameFree = false;

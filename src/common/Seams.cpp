@@ -1,6 +1,7 @@
 #include "Seams.h"
 
 #include "NewAdministratorDialog.h"
+#include "RoleLoginDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -109,6 +110,18 @@ public:
     {
         NewAdministratorDialog box(path, parent);
         box.setAnswer(*answer);
+        if (box.exec() != QDialog::Accepted)
+            return false;
+        *answer = box.answer();
+        return true;
+    }
+
+    bool roleLogin(
+        QWidget* parent, const QString& prompt, const QString& title, Seams::RoleLogin* answer) override
+    {
+        RoleLoginDialog box(prompt, parent);
+        box.setWindowTitle(title);
+        box.setRole(answer->role);
         if (box.exec() != QDialog::Accepted)
             return false;
         *answer = box.answer();

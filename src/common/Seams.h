@@ -19,6 +19,13 @@ struct NewAdministrator
     QString repeated; // the password typed a second time
 };
 
+// A role of the database server and its password, as typed.
+struct RoleLogin
+{
+    QString role;
+    QString password;
+};
+
 class Dialogs
 {
 public:
@@ -38,6 +45,11 @@ public:
     // database file at `path`. `answer` comes in with the name to offer and goes out with what was
     // typed; false when the user cancels. The caller checks the answer.
     virtual bool newAdministrator(QWidget* parent, const QString& path, NewAdministrator* answer) = 0;
+    // Asks for a role of the database server and its password (masked) in one box, `prompt` saying
+    // what for. `answer` comes in with the role to offer and goes out with what was typed; false
+    // when the user cancels.
+    virtual bool roleLogin(QWidget* parent, const QString& prompt, const QString& title, RoleLogin* answer)
+        = 0;
 };
 
 class Program

@@ -101,7 +101,12 @@ QVariant Connection::value(const QString& statement, const QVariantList& params)
     return rows->next() ? rows->value(0) : QVariant();
 }
 
-QStringList Connection::beginWriting() const
+bool Connection::mayWrite(const QString&)
+{
+    return true;
+}
+
+QStringList Connection::beginWriting()
 {
     // The write lock at once, so that a check and the write it allows happen under one lock.
     return {QStringLiteral("BEGIN IMMEDIATE")};

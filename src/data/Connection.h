@@ -69,6 +69,10 @@ public:
     // The first column of the first row, or an invalid QVariant when there is no row.
     QVariant value(const QString& statement, const QVariantList& params);
 
+    // Whether this connection may add, change and delete rows of the table. On a file whoever opens
+    // it may write it; on a server the role connected may have been given less.
+    virtual bool mayWrite(const QString& table);
+
     void begin();
     void commit();
     void rollback();
@@ -103,7 +107,7 @@ public:
 protected:
     void setLocation(const QString& location) { m_location = location; }
     // The statements that start the outermost writing transaction, in order.
-    virtual QStringList beginWriting() const;
+    virtual QStringList beginWriting();
     // Runs a statement of the transaction guard (BEGIN, SAVEPOINT, COMMIT, ROLLBACK).
     virtual void control(const QString& statement);
     // Said to the database at the start of the outermost writing transaction and just before it

@@ -84,15 +84,22 @@ DbError::Kind kindOf(const char* state)
 
 } // namespace
 
-PgConnection::PgConnection(const QString& connectionName, const QString& conninfo, const QString& password)
+PgConnection::PgConnection(
+    const QString& connectionName, const QString& conninfo, const QString& password, const QString& role)
     : Connection(connectionName, QString())
 {
     // The settings' line may be a connection string or a URI; the password, when the user typed
-    // one, goes beside it and nowhere else.
+    // one, goes beside it and nowhere else. libpq takes the last value of a key, so a role given
+    // here wins over the user the line names.
     const QByteArray info = conninfo.toUtf8();
-    const QByteArray secret = password.toUtf8();
+    QByteArray secret = password.toUtf8();
+    const QByteArray user = role.toUtf8();
     std::vector<const char*> keys {"dbname", "client_encoding"};
     std::vector<const char*> values {info.constData(), "UTF8"};
+    if (!role.isEmpty()) {
+        keys.push_back("user");
+        values.push_back(user.constData());
+    }
     if (!password.isEmpty()) {
         keys.push_back("password");
         values.push_back(secret.constData());
@@ -100,6 +107,7 @@ PgConnection::PgConnection(const QString& connectionName, const QString& conninf
     keys.push_back(nullptr);
     values.push_back(nullptr);
     m_conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    secret.fill('\0');
     if (PQstatus(m_conn) != CONNECTION_OK) {
         const QString why = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
         // Asked for a password none was given for, or refused the one given.
@@ -424,10 +432,54 @@ void PgConnection::takeWriteLock(const QString& statement)
             DbError::Cancelled, QStringLiteral("the user gave up waiting for a lock"), statement, location());
 }
 
-QStringList PgConnection::beginWriting() const
+QStringList PgConnection::beginWriting()
 {
     return {QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"),
-        QStringLiteral("LOCK TABLE tblAccount IN SHARE ROW EXCLUSIVE MODE")};
+        QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(writeLocks())};
+}
+
+QString PgConnection::writeLocks()
+{
+    if (!m_writeLocks.isEmpty())
+        return m_writeLocks;
+    const QString charges = QStringLiteral("tblAccount");
+    // The lock's mode is open to a role that may change or delete the table's rows.
+    static const char* const rights
+        = "SELECT to_regclass('tblaccount') IS NOT NULL, "
+          "coalesce(has_table_privilege(to_regclass('tblaccount'), 'UPDATE, DELETE, TRUNCATE'), false), "
+          "coalesce(has_table_privilege(to_regclass('tbluser'), 'UPDATE, DELETE, TRUNCATE'), false)";
+    if (!isOpen() || inServerTransaction())
+        return charges;
+    reconnectIfLost();
+    settle();
+    PGresult* result = PQexec(m_conn, rights);
+    const bool read = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1;
+    const auto yes = [result](int column) { return QByteArray(PQgetvalue(result, 0, column)) == "t"; };
+    // A database without the program's tables yet (one being made) takes the lock it always took.
+    if (!read || !yes(0)) {
+        PQclear(result);
+        return charges;
+    }
+    const bool chargesToo = yes(1);
+    const bool users = yes(2);
+    PQclear(result);
+    if (chargesToo && users)
+        m_writeLocks = charges + QStringLiteral(", tblUser");
+    else if (users)
+        m_writeLocks = QStringLiteral("tblUser");
+    else
+        m_writeLocks = charges; // refused by the server, as any write of a role that may write nothing
+    return m_writeLocks;
+}
+
+bool PgConnection::mayWrite(const QString& table)
+{
+    const QVariant may
+        = value(QStringLiteral("SELECT coalesce(has_table_privilege(to_regclass(?), "
+                               "'INSERT') AND has_table_privilege(to_regclass(?), 'UPDATE') "
+                               "AND has_table_privilege(to_regclass(?), 'DELETE'), false)::int"),
+            {table, table, table});
+    return may.toInt() == 1;
 }
 
 QString PgConnection::rowIdentity(const QString& table)

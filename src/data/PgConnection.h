@@ -20,14 +20,24 @@ struct pg_result;
 // Writing transactions serialise the writers as BEGIN IMMEDIATE does on a file: the first statement
 // locks the charges table in SHARE ROW EXCLUSIVE mode, which lets readers through and keeps every
 // other writer out until commit, so that a check and the write it allows happen under one lock.
+// The users table, which the clerks' role may only read, is locked beside it by a role that may
+// write users; the office's user-management role, which may write nothing else, locks it alone.
+// So a check of the users and the change it allows are one step against every other writer of
+// users, whichever role each connected as.
 class PgConnection : public Connection
 {
 public:
     // Connects; a DbError saying why when the server cannot be reached or refuses the login
     // (PasswordNeeded when it asks for a password the connection string and libpq's password file
-    // do not give). The password, when given, is used as it is and kept nowhere else.
-    PgConnection(const QString& connectionName, const QString& conninfo, const QString& password = {});
+    // do not give). The password, when given, is used as it is and kept nowhere else. A role, when
+    // given, is the one the connection logs in as, whatever the connection string names.
+    PgConnection(const QString& connectionName, const QString& conninfo, const QString& password = {},
+        const QString& role = {});
     ~PgConnection() override;
+
+    // Asked of the server: the role's rights on the table (all three of adding, changing and
+    // deleting rows). False for a table the database does not have.
+    bool mayWrite(const QString& table) override;
 
     std::unique_ptr<Cursor> openCursor(const QString& statement, const QVariantList& params) override;
     // The table's primary key column, asked of the server once per table.
@@ -75,7 +85,7 @@ public:
     static void appendCopyText(QByteArray& line, QByteArrayView text);
 
 protected:
-    QStringList beginWriting() const override;
+    QStringList beginWriting() override;
     void workerChanged() override;
     void control(const QString& statement) override;
     void takeWriteLock(const QString& statement);
@@ -87,6 +97,8 @@ private:
     // unless a transaction was open on it: that transaction is gone, and the statement that meets
     // the loss reports it once.
     void reconnectIfLost();
+    // The tables a writing step locks: see the class's description.
+    QString writeLocks();
 
     struct Column
     {
@@ -102,6 +114,9 @@ private:
     pg_conn* m_conn = nullptr;
     PgCursor* m_streaming = nullptr;
     int m_lockTimeout = 0;
+    // The tables a writing step locks first, as LOCK TABLE names them; worked out at the first
+    // writing step once the database has the program's tables.
+    QString m_writeLocks;
     QHash<unsigned, Table> m_tables;
     QHash<QString, QString> m_identities;
 };

@@ -511,7 +511,7 @@ QList<TrailTrigger> trailTriggers(Engine engine)
     // statement sent from outside the program (on a file, which has no users of its own, "程序外").
     const QString who = engine == Engine::File
         ? QStringLiteral("coalesce((SELECT UserName FROM tblSession WHERE ID = 1), '程序外')")
-        : QStringLiteral("coalesce(nullif(current_setting('estate.user', true), ''), current_user)");
+        : QStringLiteral("coalesce(nullif(current_setting('estate.user', true), ''), session_user)");
     const QString where = engine == Engine::File
         ? QStringLiteral("(SELECT Workstation FROM tblSession WHERE ID = 1)")
         : QStringLiteral("coalesce(nullif(current_setting('estate.workstation', true), ''), "
@@ -587,8 +587,10 @@ QStringList serverGuardStatements()
     }
     for (const TrailTrigger& t : trailTriggers(Engine::Server)) {
         const QString function = t.name + QStringLiteral("Fn");
-        statements << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN "
-                                     "%2; RETURN NULL; END $body$")
+        // The trail is written with the rights of the schema's owner, whoever made the change: no
+        // role of the office needs, or gets, the right to write the trail itself.
+        statements << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+                                     "SET search_path = public AS $body$ BEGIN %2; RETURN NULL; END $body$")
                           .arg(function, t.insert)
                    << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(t.name, t.table)
                    << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW%4 EXECUTE FUNCTION %5()")

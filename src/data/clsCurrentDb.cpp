@@ -133,14 +133,45 @@ clsCurrentDb::clsCurrentDb()
     Class_Initialize();
 }
 
+clsCurrentDb::clsCurrentDb(ConnectionPtr connection)
+    : m_open(true)
+    , m_connection(std::move(connection))
+    , m_path(m_connection->location())
+    , m_onServer(true)
+    , m_given(true)
+{
+    Connection::makeCurrent(m_connection);
+}
+
 clsCurrentDb::~clsCurrentDb()
 {
     Class_Terminate();
 }
 
+std::unique_ptr<clsCurrentDb> clsCurrentDb::openAsRole(const QString& role, const QString& password)
+{
+    requireOpen(QString());
+    if (!m_onServer || m_conninfo.isEmpty())
+        throw DbError(DbError::NotOpen, QStringLiteral("a second role needs a database server"), {}, m_path);
+    // Each its own name: a record set opened through it finds this connection and no other.
+    static int opened = 0;
+    auto connection = std::make_shared<PgConnection>(
+        kConnection + QStringLiteral("-as-role-%1").arg(++opened), m_conninfo, password, role);
+    connection->setLockTimeout(g_busyTimeout);
+    // The trail names the program's user with what is written through it, as through the other.
+    connection->setWorker(g_worker, g_workstation);
+    return std::unique_ptr<clsCurrentDb>(new clsCurrentDb(std::move(connection)));
+}
+
 QString clsCurrentDb::connectionName() const
 {
-    return kConnection;
+    return m_connection ? m_connection->name() : kConnection;
+}
+
+bool clsCurrentDb::mayWrite(const QString& table)
+{
+    requireOpen(QString());
+    return m_connection->mayWrite(table);
 }
 
 int clsCurrentDb::State() const
@@ -155,8 +186,12 @@ void clsCurrentDb::Class_Initialize()
 
 void clsCurrentDb::open(bool waitForLocks)
 {
+    // A gateway over a connection given to it has nothing to open again.
+    if (m_given)
+        return;
     // Any failure from here on ends the opening silently; the reason waits for the next statement.
     Class_Terminate();
+    m_conninfo.clear();
     m_openProblem.reset();
     const QString server = g_serverLocator ? g_serverLocator().trimmed() : QString();
     m_onServer = !server.isEmpty();
@@ -261,6 +296,7 @@ void clsCurrentDb::open(bool waitForLocks)
 void clsCurrentDb::openServer(QString conninfo)
 {
     m_path.clear();
+    m_conninfo = conninfo;
     for (;;) {
         try {
             auto connection = std::make_shared<PgConnection>(kConnection, conninfo, g_password);
@@ -310,7 +346,7 @@ void clsCurrentDb::Class_Terminate()
         m_connection->markClosed();
         m_connection.reset();
     }
-    if (!QSqlDatabase::contains(kConnection))
+    if (m_given || !QSqlDatabase::contains(kConnection))
         return;
     {
         QSqlDatabase db = QSqlDatabase::database(kConnection, false);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The one gateway to the database file. The program holds one shared instance, created on
@@ -55,6 +56,13 @@ public:
 
     clsCurrentDb();
     ~clsCurrentDb();
+    // A gateway of its own to the same server database as another of the server's roles, for the
+    // one piece of work the role this gateway connected as may not do: statements, record sets and
+    // transactions go through its own connection, which nothing else writes through, until it is
+    // closed or destroyed; it never reopens. The password is used for the login and kept nowhere
+    // else. A DbError saying why when the server refuses the role (PasswordNeeded for a wrong or
+    // missing password), or when this gateway is on a file.
+    std::unique_ptr<clsCurrentDb> openAsRole(const QString& role, const QString& password);
     clsCurrentDb(const clsCurrentDb&) = delete;
     clsCurrentDb& operator=(const clsCurrentDb&) = delete;
 
@@ -77,6 +85,8 @@ public:
     bool onServer() const { return m_onServer; }
     // Why the last opening failed, in the user's words; empty after a successful one.
     QString openError() const { return m_openProblem ? m_openProblem->userMessage() : QString(); }
+    // Whether the role connected may add, change and delete rows of the table; always on a file.
+    bool mayWrite(const QString& table);
     QString connectionName() const;
     // The open connection; a DbError saying why when there is none.
     Connection& connection();
@@ -95,6 +105,7 @@ public:
     };
 
 private:
+    explicit clsCurrentDb(ConnectionPtr connection);
     void requireOpen(const QString& statement);
     // Opens the file; a silent opening does not wait for another workstation's lock.
     void open(bool waitForLocks);
@@ -104,5 +115,9 @@ private:
 
     QString m_path;
     bool m_onServer = false;
+    // The server's connection string as the settings gave it, for a second connection to it.
+    QString m_conninfo;
+    // Over a connection given to it rather than the program's own: it never opens one.
+    bool m_given = false;
     std::optional<DbError> m_openProblem;
 };

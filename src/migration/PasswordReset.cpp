@@ -68,4 +68,21 @@ bool run(const QString& path, const QString& userName, const QString& password, 
     return done;
 }
 
+bool mayChangePasswords(const QString& path, QString* error)
+{
+    if (!clsCurrentDb::isServerAddress(path))
+        return true;
+    clsCurrentDb::setLocator([path] { return path; });
+    bool may = false;
+    try {
+        may = clsCurrentDb::shared().mayWrite(QStringLiteral("tblUser"));
+        if (!may)
+            *error = QStringLiteral("这个数据库角色不能修改用户……请用管理用户的角色连接");
+    } catch (const DbError& e) {
+        *error = e.userMessage(QStringLiteral("修改密码"));
+    }
+    clsCurrentDb::releaseShared();
+    return may;
+}
+
 } // namespace PasswordReset

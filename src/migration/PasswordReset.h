@@ -12,4 +12,9 @@ namespace PasswordReset {
 // is changed then.
 bool run(const QString& path, const QString& userName, const QString& password, QString* error);
 
+// Whether the role a server connection string names may set passwords: the clerks' role may only
+// read users, the office's user-management role may write them. Asked before the new password is,
+// so that nobody types it for nothing. Always true for a file. False with the reason in *error.
+bool mayChangePasswords(const QString& path, QString* error);
+
 } // namespace PasswordReset

@@ -1,7 +1,12 @@
+#include <DbError.h>
+#include <EstateHarness.h>
 #include <FakeSeams.h>
 #include <LoginCheck.h>
 #include <LoginState.h>
+#include <MasterDataForm.h>
+#include <OfficeRoles.h>
 #include <PasswordHash.h>
+#include <PgCluster.h>
 #include <RecordsetModel.h>
 #include <SqlConnection.h>
 #include <TestDatabase.h>
@@ -9,9 +14,11 @@
 #include <UserAccounts.h>
 #include <UsrText.h>
 #include <clsCurrentDb.h>
+#include <frmCategory.h>
 #include <frmUser.h>
 #include <mdiFrm.h>
 #include <modFunction.h>
+#include <modIni.h>
 
 #include <QAction>
 #include <QClipboard>
@@ -94,6 +101,10 @@ private slots:
     void nameAndLevelColumnsNeverChange();
     void gridNeverShowsAPassword();
 
+    void clerkWritesUsersAsTheUserManagementRole();
+    void withoutTheUserManagementRoleOnlyShows_data();
+    void withoutTheUserManagementRoleOnlyShows();
+
 private:
     frmUser* openFromMenu();
     QMdiSubWindow* frameOf(frmUser* form) const { return qobject_cast<QMdiSubWindow*>(form->parentWidget()); }
@@ -110,10 +121,20 @@ private:
             .toString();
     }
     QStringList messages() const { return m_dialogs->messages(); }
+    // The program connects as a clerk of the office's roles, which may only read users.
+    void connectAsClerk();
+    // The role names the window offered when it asked for the user-management role.
+    QStringList rolesOffered() const;
+    int sessionsOf(const QString& role) const
+    {
+        return m_db->exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = ?"), {role})
+            .toInt();
+    }
 
     Fakes m_fakes {};
     ActingDialogs* m_dialogs = nullptr;
     std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<OfficeRoles> m_roles;
     std::unique_ptr<mdiFrm> m_main;
 };
 
@@ -134,7 +155,8 @@ void tst_User::init()
     m_db->addUser(QStringLiteral("张三"), kClerkPassword, 3);
     LoginState::CurrentUserName = QStringLiteral("admin");
     LoginState::CurrentUserLevel = QStringLiteral("1");
-    m_main = std::make_unique<mdiFrm>(WindowList {{FormCommand::UserSetting, [] { return new frmUser; }}});
+    m_main = std::make_unique<mdiFrm>(WindowList {{FormCommand::UserSetting, [] { return new frmUser; }},
+        {FormCommand::Category, [] { return new frmCategory; }}});
     m_main->resize(1000, 700);
     m_main->show();
     QApplication::setActiveWindow(m_main.get());
@@ -147,6 +169,9 @@ void tst_User::cleanup()
     // Closed as the user closes it, which closes its child windows first.
     m_main->close();
     m_main.reset();
+    // Nobody is connected as the office's roles any more when they are dropped.
+    clsCurrentDb::releaseShared();
+    m_roles.reset();
     m_db.reset();
     clsCurrentDb::setBusyTimeout(15000);
     QVERIFY2(m_dialogs->unexpected.isEmpty(), qPrintable(m_dialogs->unexpected.join(u'|')));
@@ -940,6 +965,165 @@ void tst_User::gridNeverShowsAPassword()
     QCOMPARE(editor->text(), QString());
     QTest::keyClick(editor, Qt::Key_Escape);
     QCOMPARE(messages(), QStringList());
+}
+
+void tst_User::connectAsClerk()
+{
+    m_roles = std::make_unique<OfficeRoles>(m_db->server());
+    modIni::WriteIniValue(QStringLiteral("DataBaseServer"), m_roles->conninfoAs(m_roles->clerk()));
+    clsCurrentDb::releaseShared();
+}
+
+QStringList tst_User::rolesOffered() const
+{
+    QStringList offered;
+    for (const FakeDialogs::Shown& shown : std::as_const(m_dialogs->shown)) {
+        if (shown.kind == FakeDialogs::Shown::RoleLogin)
+            offered << shown.defaultAnswer;
+    }
+    return offered;
+}
+
+// On a server whose clerks may only read users, the window asks for the user-management role and
+// keeps the users through a connection of its own as that role: adding, a new password and
+// deleting all go through, while a building saved in another window meanwhile goes through the
+// clerk's connection, which that role could not have written.
+void tst_User::clerkWritesUsersAsTheUserManagementRole()
+{
+    if (!TestEngine::onServer())
+        QSKIP("a database file has no roles: whoever opens it writes users, and nothing is asked");
+    qInstallMessageHandler(recordLog);
+    connectAsClerk();
+    modIni::WriteIniValue(QStringLiteral("UserAdminRole"), m_roles->userManager());
+    m_dialogs->answerRoleLogin(m_roles->userManager(), OfficeRoles::userManagerPassword());
+    frmUser* form = openFromMenu();
+    QVERIFY(form);
+    QCOMPARE(rolesOffered(), QStringList {m_roles->userManager()});
+    QCOMPARE(messages(), QStringList());
+    QVERIFY(!form->isReadOnly());
+    QCOMPARE(
+        form->usersDb().firstValue(QStringLiteral("SELECT current_user")).toString(), m_roles->userManager());
+    QCOMPARE(
+        modFunction::Db().firstValue(QStringLiteral("SELECT current_user")).toString(), m_roles->clerk());
+
+    fillAndAdd(form, QStringLiteral("李四"), QStringLiteral("li4-pw"), QStringLiteral("li4-pw"),
+        QStringLiteral("超级管理员"));
+    QCOMPARE(messages(), QStringList());
+    QCOMPARE(m_db->count(QStringLiteral("tblUser"), QStringLiteral("UserName = ? AND UserLevel = 1"),
+                 {QStringLiteral("李四")}),
+        1);
+
+    QLineEdit* editor = openPasswordEditor(form, rowOf(form, QStringLiteral("张三")), QStringLiteral("F2"));
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("zs-new-1"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(messages(), QStringList {QStringLiteral("密码已修改")});
+    // The login reads the users through the clerk's connection.
+    QCOMPARE(LoginCheck::check(QStringLiteral("张三"), QStringLiteral("zs-new-1")), std::optional<int>(3));
+
+    clickCell(form, rowOf(form, QStringLiteral("admin")), 0);
+    m_dialogs->answerMessage(1);
+    QTest::mouseClick(form->IsBDel(), Qt::LeftButton);
+    QCOMPARE(messages().size(), 2);
+    QCOMPARE(
+        m_db->count(QStringLiteral("tblUser"), QStringLiteral("UserName = ?"), {QStringLiteral("admin")}), 0);
+    QVERIFY(rowOf(form, QStringLiteral("admin")) < 0);
+
+    // Another window, open beside it, saves a building as the clerk.
+    auto* buildings = qobject_cast<MasterDataForm*>(m_main->openForm(FormCommand::Category));
+    QVERIFY(buildings);
+    QVERIFY(EstateHarness::click(buildings, "IsBAddNew"));
+    const std::pair<const char*, QString> building[]
+        = {{"txtCategoryName", QStringLiteral("1号楼")}, {"txtDyNum", QStringLiteral("2")},
+            {"txtMj", QStringLiteral("120.5")}, {"txtMan", QStringLiteral("南区")}};
+    for (const auto& [field, text] : building)
+        QVERIFY2(EstateHarness::type(buildings, field, text), field);
+    QVERIFY(EstateHarness::click(buildings, "IsBSave"));
+    QVERIFY2(messages().size() == 2, qPrintable(messages().join(u'|')));
+    QCOMPARE(m_db->count(QStringLiteral("tblCategory"), QStringLiteral("CategoryName = ?"),
+                 {QStringLiteral("1号楼")}),
+        1);
+    QVERIFY_THROWS_EXCEPTION(DbError,
+        form->usersDb().ExeSql(QStringLiteral("INSERT INTO tblCategory (CategoryName) VALUES ('2号楼')")));
+    // The clerk's connection itself still may not touch a user.
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, modFunction::Db().ExeSql(QStringLiteral("UPDATE tblUser SET UserLevel = 1")));
+    QCOMPARE(m_db->count(QStringLiteral("tblUser"), QStringLiteral("UserLevel = 1")), 1);
+
+    // The role's connection ends with the window.
+    QCOMPARE(sessionsOf(m_roles->userManager()), 1);
+    QPointer<frmUser> watch = form;
+    frameOf(form)->close();
+    QTRY_VERIFY(!watch);
+    QTRY_COMPARE(sessionsOf(m_roles->userManager()), 0);
+    qInstallMessageHandler(nullptr);
+    for (const QString& line : std::as_const(g_log))
+        QVERIFY2(!line.contains(OfficeRoles::userManagerPassword()), qPrintable(line));
+}
+
+void tst_User::withoutTheUserManagementRoleOnlyShows_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("message"); // %1: the role typed
+
+    const QString onlyShows = QStringLiteral("用户列表只能查看,不能修改。");
+    QTest::newRow("cancelled") << "cancel" << QStringLiteral("没有以管理用户的数据库角色连接,") + onlyShows;
+    QTest::newRow("wrong password") << "wrong password"
+                                    << QStringLiteral("数据库角色“%1”的密码不对(或者服务器上没有这个角色),")
+            + onlyShows;
+    QTest::newRow("a role that may not write users either")
+        << "the clerk's role" << QStringLiteral("数据库角色“%1”也不能修改用户,") + onlyShows;
+}
+
+// Without the user-management role the window opens, shows the users, and changes none, with one
+// message; no connection as that role is left behind.
+void tst_User::withoutTheUserManagementRoleOnlyShows()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, message);
+    if (!TestEngine::onServer())
+        QSKIP("a database file has no roles: whoever opens it writes users, and nothing is asked");
+    qInstallMessageHandler(recordLog);
+    connectAsClerk();
+    const QString before = storedPassword(QStringLiteral("张三"));
+    QString typedRole;
+    if (answer == QLatin1String("cancel")) {
+        m_dialogs->cancelRoleLogin();
+    } else {
+        modIni::WriteIniValue(QStringLiteral("UserAdminRole"), m_roles->userManager());
+        const bool clerk = answer == QLatin1String("the clerk's role");
+        typedRole = clerk ? m_roles->clerk() : m_roles->userManager();
+        m_dialogs->answerRoleLogin(typedRole, clerk ? QString() : QStringLiteral("wrong-Pw9"));
+    }
+    frmUser* form = openFromMenu();
+    QVERIFY(form);
+    // Without a role in the settings, the office's usual name is offered.
+    QCOMPARE(rolesOffered(),
+        QStringList {
+            answer == QLatin1String("cancel") ? QStringLiteral("estate_users") : m_roles->userManager()});
+    QCOMPARE(messages(), QStringList {message.arg(typedRole)});
+    QVERIFY(form->isReadOnly());
+    QCOMPARE(form->userModel()->rowCount(), 2);
+    for (QWidget* control : std::initializer_list<QWidget*> {
+             form->IsBAddUser(), form->IsBDel(), form->UsrUserName(), form->txtPws1(0), form->ComUserLevel()})
+        QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+    QVERIFY(form->IsBCancel()->isEnabled());
+    QVERIFY(!openPasswordEditor(form, rowOf(form, QStringLiteral("张三")), QStringLiteral("F2")));
+    QVERIFY(!openPasswordEditor(form, rowOf(form, QStringLiteral("张三")), QStringLiteral("double-click")));
+    QTest::mouseClick(form->IsBDel(), Qt::LeftButton);
+    QCOMPARE(messages().size(), 1);
+    QCOMPARE(storedPassword(QStringLiteral("张三")), before);
+    QCOMPARE(m_db->count(QStringLiteral("tblUser")), 2);
+    QCOMPARE(sessionsOf(m_roles->userManager()), 0);
+    // The window is still there, and closes as usual.
+    QVERIFY(form->isVisible());
+    QPointer<frmUser> watch = form;
+    QTest::mouseClick(form->IsBCancel(), Qt::LeftButton);
+    QTRY_VERIFY(!watch);
+    QCOMPARE(messages().size(), 1);
+    qInstallMessageHandler(nullptr);
+    for (const QString& line : std::as_const(g_log))
+        QVERIFY2(!line.contains(QStringLiteral("wrong-Pw9")), qPrintable(line));
 }
 
 ESTATE_TEST_MAIN(tst_user, tst_User)

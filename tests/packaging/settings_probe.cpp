@@ -20,6 +20,7 @@ public:
     QString input(QWidget*, const QString&, const QString&, const QString&) override { std::exit(3); }
     QString password(QWidget*, const QString&, const QString&) override { std::exit(3); }
     bool newAdministrator(QWidget*, const QString&, Seams::NewAdministrator*) override { std::exit(3); }
+    bool roleLogin(QWidget*, const QString&, const QString&, Seams::RoleLogin*) override { std::exit(3); }
 };
 
 } // namespace

@@ -52,6 +52,21 @@ bool FakeDialogs::newAdministrator(QWidget*, const QString& path, Seams::NewAdmi
     return true;
 }
 
+bool FakeDialogs::roleLogin(QWidget*, const QString& prompt, const QString& title, Seams::RoleLogin* answer)
+{
+    // The password is not recorded, as nothing typed into a masked field is.
+    shown << Shown {Shown::RoleLogin, prompt, 0, title, answer->role};
+    if (m_roleAnswers.isEmpty()) {
+        unexpected << prompt;
+        return false;
+    }
+    const std::optional<Seams::RoleLogin> typed = m_roleAnswers.takeFirst();
+    if (!typed)
+        return false;
+    *answer = *typed;
+    return true;
+}
+
 QStringList FakeDialogs::messages() const
 {
     QStringList out;

@@ -16,11 +16,11 @@ class FakeDialogs : public Seams::Dialogs
 public:
     struct Shown
     {
-        enum Kind { Message, Plain, Input, Administrator, Password } kind;
+        enum Kind { Message, Plain, Input, Administrator, Password, RoleLogin } kind;
         QString prompt; // for the administrator of a new database: the database's path
         int code = 0; // for messages
         QString title;
-        QString defaultAnswer; // for inputs; for the administrator: the name offered
+        QString defaultAnswer; // for inputs; for the administrator and a role: the name offered
     };
 
     int message(QWidget* parent, const QString& prompt, int code, const QString& title) override;
@@ -29,6 +29,8 @@ public:
         QWidget* parent, const QString& prompt, const QString& title, const QString& answer) override;
     QString password(QWidget* parent, const QString& prompt, const QString& title) override;
     bool newAdministrator(QWidget* parent, const QString& path, Seams::NewAdministrator* answer) override;
+    bool roleLogin(
+        QWidget* parent, const QString& prompt, const QString& title, Seams::RoleLogin* answer) override;
 
     void answerMessage(int code) { m_messageAnswers << code; }
     void answerInput(const QString& text) { m_inputAnswers << text; }
@@ -39,6 +41,11 @@ public:
         m_administratorAnswers << Seams::NewAdministrator {name, password, repeated};
     }
     void cancelAdministrator() { m_administratorAnswers << std::nullopt; }
+    void answerRoleLogin(const QString& role, const QString& password)
+    {
+        m_roleAnswers << Seams::RoleLogin {role, password};
+    }
+    void cancelRoleLogin() { m_roleAnswers << std::nullopt; }
 
     QList<Shown> shown;
     QStringList unexpected;
@@ -56,6 +63,7 @@ private:
     QStringList m_inputAnswers;
     QStringList m_passwordAnswers;
     QList<std::optional<Seams::NewAdministrator>> m_administratorAnswers;
+    QList<std::optional<Seams::RoleLogin>> m_roleAnswers;
 };
 
 class FakeProgram : public Seams::Program

@@ -155,6 +155,20 @@ bool PgCluster::start(QString* why)
         *why = QStringLiteral("initdb failed: ") + output;
         return false;
     }
+    // Every role is trusted on the cluster's own socket, except those that must show their
+    // password; the first line that matches decides.
+    {
+        QFile hba(data + QStringLiteral("/pg_hba.conf"));
+        QByteArray rules;
+        if (hba.open(QIODevice::ReadOnly))
+            rules = hba.readAll();
+        hba.close();
+        rules.prepend("local all +" + passwordCheckedGroup().toUtf8() + " scram-sha-256\n");
+        if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) || hba.write(rules) != rules.size()) {
+            *why = QStringLiteral("cannot write the cluster's pg_hba.conf");
+            return false;
+        }
+    }
     // No network and no durability: a test's database lives for seconds.
     if (!runServerTool(m_bin + QStringLiteral("/pg_ctl"),
             {QStringLiteral("-D"), data, QStringLiteral("-s"), QStringLiteral("-w"), QStringLiteral("-l"),
@@ -166,6 +180,14 @@ bool PgCluster::start(QString* why)
         return false;
     }
     m_running = true;
+    try {
+        PgConnection admin(QStringLiteral("pg-cluster-admin"),
+            QStringLiteral("host=%1 user=postgres dbname=postgres").arg(m_folder));
+        admin.execute(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(passwordCheckedGroup()), {});
+    } catch (const DbError& e) {
+        *why = QStringLiteral("cannot make the group of roles with passwords: ") + e.details();
+        return false;
+    }
     return true;
 }
 

@@ -51,6 +51,9 @@ public:
     // text as SQLite writes it (TestEngine::realText).
     static void addTestFunctions(PgConnection& db);
     QString socketFolder() const { return m_folder; }
+    // The cluster trusts every role but the members of this group, which log in with their
+    // password as on an office's server: a test of a password typed wrong makes its role one.
+    static QString passwordCheckedGroup() { return QStringLiteral("estate_password_checked"); }
 
 private:
     PgCluster() = default;

@@ -6,6 +6,7 @@
 #include <Connection.h>
 #include <DbError.h>
 #include <FileBytes.h>
+#include <OfficeRoles.h>
 #include <PasswordHash.h>
 #include <PgCluster.h>
 #include <PgConnection.h>
@@ -147,6 +148,12 @@ private slots:
     void copyBackOnTheProgramsOwnConnection();
     void importsAnOldDatabaseToTheServer();
     void passwordSetOnTheServer();
+    void officeRolesRights_data();
+    void officeRolesRights();
+    void passwordSetOnlyByTheUserManagementRole_data();
+    void passwordSetOnlyByTheUserManagementRole();
+    void writersOfUsersOneAtATime_data();
+    void writersOfUsersOneAtATime();
 };
 
 void TestServer::createRefusesAnUnfitDatabase_data()
@@ -485,6 +492,174 @@ void TestServer::passwordSetOnTheServer()
         QByteArrayLiteral("new-pass\nnew-pass\n"));
     QCOMPARE(unknown.exitCode, 1);
     QVERIFY2(unknown.err.contains(QStringLiteral("没有用户名为“nobody”的用户")), qPrintable(unknown.err));
+}
+
+void TestServer::officeRolesRights_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("inWritingStep"); // inside the program's own writing transaction
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("allowed");
+
+    const QString newSuper = QStringLiteral(
+        "INSERT INTO tblUser (UserID, UserName, PassWord, UserLevel) VALUES (1, '新管理员', 'x', 1)");
+    const QString everyoneSuper = QStringLiteral("UPDATE tblUser SET UserLevel = 1");
+    const QString hashReplaced = QStringLiteral("UPDATE tblUser SET PassWord = 'x' WHERE UserLevel = 1");
+    const QString building = QStringLiteral("INSERT INTO tblCategory (CategoryName) VALUES ('1号楼')");
+    QTest::newRow("clerk makes everyone a super administrator") << "clerk" << false << everyoneSuper << false;
+    QTest::newRow("clerk adds a super administrator") << "clerk" << false << newSuper << false;
+    QTest::newRow("clerk replaces a password hash") << "clerk" << false << hashReplaced << false;
+    QTest::newRow("clerk deletes the users") << "clerk" << false << "DELETE FROM tblUser" << false;
+    QTest::newRow("clerk in a writing step") << "clerk" << true << everyoneSuper << false;
+    QTest::newRow("clerk reads the users, as the login does")
+        << "clerk" << false << "SELECT count(*) FROM tblUser" << true;
+    QTest::newRow("clerk adds a building") << "clerk" << true << building << true;
+    QTest::newRow("clerk records a charge")
+        << "clerk" << true << "INSERT INTO tblAccount (MemberID, SubjectID, isCount) VALUES (1, 1, 5)"
+        << true;
+    QTest::newRow("user manager adds a user") << "users" << true << newSuper << true;
+    QTest::newRow("user manager changes a level") << "users" << true << everyoneSuper << true;
+    QTest::newRow("user manager sets a password") << "users" << false << hashReplaced << true;
+    QTest::newRow("user manager deletes a user") << "users" << true << "DELETE FROM tblUser" << true;
+    QTest::newRow("user manager adds a building") << "users" << false << building << false;
+    QTest::newRow("user manager reads the charges")
+        << "users" << false << "SELECT count(*) FROM tblAccount" << false;
+    QTest::newRow("user manager changes a setting")
+        << "users" << false << "UPDATE tblSetting SET Value = 'x'" << false;
+}
+
+// The rights the README's server section gives the office's two roles, asked of the server by
+// plain statements as anyone with psql and the role's login would send them.
+void TestServer::officeRolesRights()
+{
+    QFETCH(QString, role);
+    QFETCH(bool, inWritingStep);
+    QFETCH(QString, statement);
+    QFETCH(bool, allowed);
+    REQUIRE_PG_CLUSTER(cluster);
+    const QString conninfo = cluster->createDatabase();
+    QString error;
+    QVERIFY2(ServerDatabase::create(conninfo, QStringLiteral("管理员"), QStringLiteral("pw"), &error),
+        qPrintable(error));
+    connectTo(conninfo)->execute(QStringLiteral("INSERT INTO tblUser (UserID, UserName, PassWord, UserLevel) "
+                                                "VALUES (3, '张三', 'y', 3)"),
+        {});
+    {
+        const OfficeRoles roles(conninfo);
+        const bool users = role == QLatin1String("users");
+        PgConnection as(QStringLiteral("office-role"),
+            roles.conninfoAs(users ? roles.userManager() : roles.clerk()),
+            users ? OfficeRoles::userManagerPassword() : QString());
+        std::optional<DbError> refused;
+        try {
+            std::optional<Connection::Transaction> step;
+            if (inWritingStep)
+                step.emplace(as);
+            as.value(statement, {});
+            if (step)
+                step->commit();
+        } catch (const DbError& e) {
+            refused = e;
+        }
+        QVERIFY2(refused.has_value() != allowed, refused ? qPrintable(refused->details()) : "went through");
+        if (refused)
+            QCOMPARE(refused->kind(), DbError::ReadOnly);
+    }
+    if (!allowed) {
+        const auto server = connectTo(conninfo);
+        QCOMPARE(
+            server->value(QStringLiteral("SELECT count(*) FROM tblUser WHERE UserLevel = 1"), {}).toInt(), 1);
+        QCOMPARE(
+            server->value(QStringLiteral("SELECT count(*) FROM tblUser WHERE PassWord = 'x'"), {}).toInt(),
+            0);
+    }
+}
+
+void TestServer::passwordSetOnlyByTheUserManagementRole_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("set");
+    QTest::newRow("the clerks' role") << "clerk" << false;
+    QTest::newRow("the user-management role") << "users" << true;
+}
+
+// The clerks' role is refused before the new password is asked for, and nothing changes; the
+// user-management role sets it.
+void TestServer::passwordSetOnlyByTheUserManagementRole()
+{
+    QFETCH(QString, role);
+    QFETCH(bool, set);
+    REQUIRE_PG_CLUSTER(cluster);
+    const QString conninfo = cluster->createDatabase();
+    QString error;
+    QVERIFY2(ServerDatabase::create(conninfo, QStringLiteral("管理员"), QStringLiteral("old-pass"), &error),
+        qPrintable(error));
+    const QString before
+        = connectTo(conninfo)->value(QStringLiteral("SELECT PassWord FROM tblUser"), {}).toString();
+    ToolRun run;
+    {
+        const OfficeRoles roles(conninfo);
+        const QString as = role == QLatin1String("users") ? roles.conninfoAs(roles.userManager())
+                + QStringLiteral(" password=") + OfficeRoles::userManagerPassword()
+                                                          : roles.conninfoAs(roles.clerk());
+        run = ToolRun::run(QStringLiteral(DBTOOL_PATH),
+            {QStringLiteral("passwd"), QStringLiteral("--server"), as, QStringLiteral("管理员")},
+            QByteArrayLiteral("new-pass\nnew-pass\n"));
+    }
+    const QString after
+        = connectTo(conninfo)->value(QStringLiteral("SELECT PassWord FROM tblUser"), {}).toString();
+    if (set) {
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY(PasswordHash::verify(after, QStringLiteral("new-pass")));
+        return;
+    }
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err.trimmed(), QStringLiteral("错误: 这个数据库角色不能修改用户……请用管理用户的角色连接"));
+    QCOMPARE(after, before);
+}
+
+void TestServer::writersOfUsersOneAtATime_data()
+{
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("the owner's step, which may write users") << "owner" << true;
+    QTest::newRow("a clerk's step, which may not") << "clerk" << false;
+}
+
+// A writing step of the user-management role holds off every other step that may write users,
+// whichever role it connected as, so that a check of the users and the change it allows stay one;
+// a clerk's step, which cannot write users, goes on meanwhile.
+void TestServer::writersOfUsersOneAtATime()
+{
+    QFETCH(QString, other);
+    QFETCH(bool, waits);
+    REQUIRE_PG_CLUSTER(cluster);
+    const QString conninfo = cluster->createDatabase();
+    QString error;
+    QVERIFY2(ServerDatabase::create(conninfo, QStringLiteral("管理员"), QStringLiteral("pw"), &error),
+        qPrintable(error));
+    const OfficeRoles roles(conninfo);
+    {
+        PgConnection manager(QStringLiteral("user-manager"), roles.conninfoAs(roles.userManager()),
+            OfficeRoles::userManagerPassword());
+        PgConnection second(QStringLiteral("second-workstation"),
+            other == QLatin1String("owner") ? conninfo : roles.conninfoAs(roles.clerk()));
+        second.setLockTimeout(300);
+        std::optional<Connection::Transaction> managing(std::in_place, manager);
+        std::optional<DbError> held;
+        try {
+            Connection::Transaction step(second);
+            step.commit();
+        } catch (const DbError& e) {
+            held = e;
+        }
+        QCOMPARE(held.has_value(), waits);
+        if (held)
+            QCOMPARE(held->kind(), DbError::Locked);
+        managing.reset();
+        Connection::Transaction after(second);
+        after.commit();
+    }
 }
 
 ESTATE_TEST_GUILESS_MAIN(tst_server, TestServer)
