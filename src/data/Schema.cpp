@@ -133,11 +133,20 @@ const Table kTables[] = {
     {"tblSetting", R"((
     Name TEXT COLLATE NOCASE PRIMARY KEY,
     Value TEXT COLLATE NOCASE))"},
+
+    // Each household's code for reading its own bills on the residents' web page: only its hash is
+    // kept, as with passwords, so a code is shown once when it is made and never again. A new code
+    // replaces the one before; who made it and when stay with it.
+    {"tblAccessCode", R"((
+    MemberID INTEGER PRIMARY KEY )" INTEGER_CHECK("MemberID") R"(,
+    CodeHash TEXT NOT NULL,
+    RenewedAt DATETIME NOT NULL )" DATE_CHECK("RenewedAt") R"(,
+    RenewedBy TEXT COLLATE NOCASE))"},
 };
 
 // The tables that came with payments and receipts; their indexes and first rows.
 const char* const kMoneyTables[]
-    = {"tblPayment", "tblPaymentLine", "tblReceiptCounter", "tblPayMethod", "tblSetting"};
+    = {"tblPayment", "tblPaymentLine", "tblReceiptCounter", "tblPayMethod", "tblSetting", "tblAccessCode"};
 const char* const kMoneyIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idxPaymentMember ON tblPayment (MemberID)",
     "CREATE INDEX IF NOT EXISTS idxPaymentPaidOn ON tblPayment (PaidOn)",
@@ -381,12 +390,20 @@ bool upgradeTo5(QSqlDatabase& db, QString* error)
                 error));
 }
 
+// Version 6: the households' codes for the residents' web page.
+bool upgradeTo6(QSqlDatabase& db, QString* error)
+{
+    return run(db,
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tblAccessCode ") + Schema::tableDefinition("tblAccessCode"),
+        error);
+}
+
 // One step per version: step n brings a file of version n - 1 to version n. Version 1 is the
 // first layout, which create() wrote whole. A step changes tables only and drops the views it
 // outdates; the views of the current layout are made once, after the last step, since a view of
 // the current layout names columns that a step before the last does not have yet.
 using Upgrade = bool (*)(QSqlDatabase&, QString*);
-const Upgrade kUpgrades[] = {nullptr, &upgradeTo2, &upgradeTo3, &upgradeTo4, &upgradeTo5};
+const Upgrade kUpgrades[] = {nullptr, &upgradeTo2, &upgradeTo3, &upgradeTo4, &upgradeTo5, &upgradeTo6};
 
 // The tables on a server, in the layout of kTables.
 #define PG_NUMBER(col) "double precision CHECK (abs(" col ") < 'Infinity')"
@@ -473,6 +490,11 @@ const char* const kServerTables[] = {
     R"(CREATE TABLE tblSetting (
     Name citext PRIMARY KEY,
     Value citext))",
+    R"(CREATE TABLE tblAccessCode (
+    MemberID bigint PRIMARY KEY,
+    CodeHash text NOT NULL,
+    RenewedAt datetime NOT NULL,
+    RenewedBy citext))",
 };
 
 // The quantity in plain decimal notation, as plainDecimal() writes it on a file: a double turned

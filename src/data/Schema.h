@@ -10,7 +10,7 @@ class Connection;
 // PRAGMA user_version so that a file made by an older build is brought up to date when opened.
 namespace Schema {
 
-constexpr int kVersion = 5;
+constexpr int kVersion = 6;
 
 // Creates every table, index and view of the current version in an empty database, in one
 // transaction. Returns false with the engine's error in *error.
@@ -52,8 +52,8 @@ bool fillAddedColumns(QSqlDatabase& db, QString* error);
 // the order they are created.
 QStringList tableNames();
 QStringList viewNames();
-// The tables the program added for payments and receipts: an import starts them empty, with their
-// first rows (the ways to pay, the estate's name).
+// The tables the program added for payments and receipts and the residents' access codes: an
+// import starts them empty, with their first rows (the ways to pay, the estate's name).
 QStringList addedTableNames();
 
 // The same tables, indexes and views on a PostgreSQL server, in the order they are made: ASCII

@@ -127,6 +127,12 @@ bool clsCurrentDb::readOnly()
 }
 
 clsCurrentDb::clsCurrentDb()
+    : clsCurrentDb(kConnection)
+{
+}
+
+clsCurrentDb::clsCurrentDb(const QString& connectionName)
+    : m_name(connectionName)
 {
     Class_Initialize();
 }
@@ -138,7 +144,7 @@ clsCurrentDb::~clsCurrentDb()
 
 QString clsCurrentDb::connectionName() const
 {
-    return kConnection;
+    return m_name;
 }
 
 int clsCurrentDb::State() const
@@ -189,7 +195,7 @@ void clsCurrentDb::open(bool waitForLocks)
     }
 
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(m_path);
         if (g_readOnly)
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
@@ -198,7 +204,7 @@ void clsCurrentDb::open(bool waitForLocks)
         } else {
             m_open = true;
             sqlite3* sqlite = SqliteConnection::handleOf(db);
-            m_connection = std::make_shared<SqliteConnection>(kConnection, m_path, sqlite);
+            m_connection = std::make_shared<SqliteConnection>(m_name, m_path, sqlite);
             Connection::makeCurrent(m_connection);
             if (sqlite) {
                 refuseQuotedStrings(sqlite);
@@ -251,7 +257,7 @@ void clsCurrentDb::open(bool waitForLocks)
         if (m_connection)
             m_connection->markClosed();
         m_connection.reset();
-        QSqlDatabase::removeDatabase(kConnection);
+        QSqlDatabase::removeDatabase(m_name);
     }
 }
 
@@ -260,7 +266,7 @@ void clsCurrentDb::openServer(QString conninfo)
     m_path.clear();
     for (;;) {
         try {
-            auto connection = std::make_shared<PgConnection>(kConnection, conninfo, g_password);
+            auto connection = std::make_shared<PgConnection>(m_name, conninfo, g_password);
             m_path = connection->location();
             connection->setLockTimeout(g_busyTimeout);
             Schema::Problem problem;
@@ -305,14 +311,14 @@ void clsCurrentDb::Class_Terminate()
         m_connection->markClosed();
         m_connection.reset();
     }
-    if (!QSqlDatabase::contains(kConnection))
+    if (!QSqlDatabase::contains(m_name))
         return;
     {
-        QSqlDatabase db = QSqlDatabase::database(kConnection, false);
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen())
             db.close();
     }
-    QSqlDatabase::removeDatabase(kConnection);
+    QSqlDatabase::removeDatabase(m_name);
 }
 
 void clsCurrentDb::requireOpen(const QString& statement)

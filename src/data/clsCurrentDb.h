@@ -51,6 +51,9 @@ public:
     static bool readOnly();
 
     clsCurrentDb();
+    // A gateway of its own beside the shared one, under a connection name of its own, for a
+    // program that reads from several threads at once: each thread opens one and uses only it.
+    explicit clsCurrentDb(const QString& connectionName);
     ~clsCurrentDb();
     clsCurrentDb(const clsCurrentDb&) = delete;
     clsCurrentDb& operator=(const clsCurrentDb&) = delete;
@@ -96,6 +99,7 @@ private:
     // Opens the file; a silent opening does not wait for another workstation's lock.
     void open(bool waitForLocks);
     void openServer(QString conninfo);
+    QString m_name;
     bool m_open = false;
     ConnectionPtr m_connection;
 
