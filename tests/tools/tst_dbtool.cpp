@@ -93,7 +93,7 @@ private slots:
                                 .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         shown.sort();
         QStringList expected = Schema::tableNames() + Schema::addedTableNames() + Schema::viewNames();
-        QCOMPARE(expected.size(), 14);
+        QCOMPARE(expected.size(), 15);
         expected.sort();
         QCOMPARE(shown, expected);
         QCOMPARE(
