@@ -13,10 +13,10 @@ std::atomic<int> g_readers {0};
 
 } // namespace
 
-GatewayPool::GatewayPool(int readers)
+GatewayPool::GatewayPool(int readers, std::function<void(clsCurrentDb&)> prepare)
 {
     for (int i = 0; i < readers; ++i)
-        m_threads.emplace_back([this] { work(); });
+        m_threads.emplace_back([this, prepare] { work(prepare); });
 }
 
 GatewayPool::~GatewayPool()
@@ -39,11 +39,13 @@ void GatewayPool::post(std::function<void(clsCurrentDb&)> job)
     m_wake.notify_one();
 }
 
-void GatewayPool::work()
+void GatewayPool::work(const std::function<void(clsCurrentDb&)>& prepare)
 {
     // Opened here, on the thread that uses it, and closed here when the pool goes. A failed opening
     // is tried again by the next reading, as the gateway does.
     clsCurrentDb db(QStringLiteral("estate-web-reader-%1").arg(g_readers++));
+    if (prepare)
+        prepare(db);
     for (;;) {
         std::function<void(clsCurrentDb&)> job;
         {

@@ -21,8 +21,8 @@ class GatewayPool
 {
 public:
     // `readers` threads; each opens its gateway as the program's settings say (the locators and the
-    // read-only mode of clsCurrentDb, set before).
-    explicit GatewayPool(int readers);
+    // read-only mode of clsCurrentDb, set before), and then runs `prepare` on it, if given.
+    explicit GatewayPool(int readers, std::function<void(clsCurrentDb&)> prepare = {});
     ~GatewayPool();
     GatewayPool(const GatewayPool&) = delete;
     GatewayPool& operator=(const GatewayPool&) = delete;
@@ -41,7 +41,7 @@ public:
 
 private:
     void post(std::function<void(clsCurrentDb&)> job);
-    void work();
+    void work(const std::function<void(clsCurrentDb&)>& prepare);
 
     std::mutex m_lock;
     std::condition_variable m_wake;

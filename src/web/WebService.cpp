@@ -1,6 +1,7 @@
 #include "WebService.h"
 
 #include "GatewayPool.h"
+#include "PageCache.h"
 #include "ResidentAccount.h"
 #include "ResidentHtml.h"
 
@@ -28,9 +29,9 @@ namespace {
 const char* const kCookie = "estate_session";
 const std::string kHtml = "text/html; charset=utf-8";
 
-// At most so many pieces of heavy work at once (checking a code against its hash takes a tenth of
-// a second and 64 MiB; a PDF a few hundredths): the others wait their turn instead of crowding the
-// two processors and the memory.
+// At most so many pieces of heavy work at once (checking a code against its hash takes a fifth of
+// a second and 64 MiB): the others wait their turn instead of crowding the two processors and the
+// memory.
 class Gate
 {
 public:
@@ -106,9 +107,8 @@ class WebService::Impl
 public:
     explicit Impl(Options o)
         : options(std::move(o))
-        , pool(options.readers)
+        , pool(options.readers, &WebService::Impl::prepareReader)
         , hashes(qMax(1, options.readers))
-        , pdfs(qMax(1, options.readers))
         , guard(options.signIn)
         , sessions(options.sessions)
     {
@@ -136,6 +136,19 @@ public:
         routes();
     }
 
+    // A reader of a file maps it into memory: a household's charges lie on pages all over the
+    // file, which are then read where the system keeps them instead of copied in one by one, and
+    // the readers share them. A server's connection has nothing of the kind.
+    static void prepareReader(clsCurrentDb& db)
+    {
+        try {
+            if (!db.onServer())
+                db.firstValue(QStringLiteral("PRAGMA mmap_size = 1073741824"));
+        } catch (const DbError&) {
+            // Not opened now: read as any connection reads, once it opens.
+        }
+    }
+
     qint64 now() const
     {
         return (options.now ? options.now() : QDateTime::currentDateTime()).toMSecsSinceEpoch();
@@ -143,6 +156,9 @@ public:
     QDate today() const { return (options.now ? options.now() : QDateTime::currentDateTime()).date(); }
 
     void routes();
+    // The answer of that key as the reader makes it, or as it was made before while the database
+    // has not changed since.
+    QByteArray read(const QString& key, const std::function<QByteArray(clsCurrentDb&)>& make);
     std::optional<qint64> signedIn(const httplib::Request& req);
     QByteArray token(const httplib::Request& req) const;
     QString clientAddress(const httplib::Request& req) const;
@@ -158,11 +174,26 @@ public:
     Server server;
     GatewayPool pool;
     Gate hashes;
-    Gate pdfs;
     SignInGuard guard;
     Sessions sessions;
+    PageCache cache;
     int port = 0;
 };
+
+QByteArray WebService::Impl::read(const QString& key, const std::function<QByteArray(clsCurrentDb&)>& make)
+{
+    return pool.run<QByteArray>([&](clsCurrentDb& db) {
+        const std::optional<quint64> generation = cache.generation(db);
+        if (generation) {
+            if (std::optional<QByteArray> kept = cache.find(key, *generation))
+                return *kept;
+        }
+        const QByteArray answer = make(db);
+        if (generation)
+            cache.keep(key, *generation, answer);
+        return answer;
+    });
+}
 
 void WebService::Impl::html(httplib::Response& res, int status, const QByteArray& body)
 {
@@ -301,17 +332,18 @@ void WebService::Impl::routes()
     };
     server.Get("/", page([this](qint64 member) {
         const QDate day = today();
-        return ResidentHtml::owed(pool.run<ResidentAccount::Owed>(
-            [&](clsCurrentDb& db) { return ResidentAccount::owed(db, member, day); }));
+        return read(QStringLiteral("owed %1").arg(member),
+            [&](clsCurrentDb& db) { return ResidentHtml::owed(ResidentAccount::owed(db, member, day)); });
     }));
     server.Get("/charges", page([this](qint64 member) {
+        // The months shown end with today's.
         const QDate day = today();
-        return ResidentHtml::charges(pool.run<ResidentAccount::Charges>(
-            [&](clsCurrentDb& db) { return ResidentAccount::charges(db, member, day); }));
+        return read(QStringLiteral("charges %1 %2").arg(member).arg(day.toJulianDay()),
+            [&](clsCurrentDb& db) { return ResidentHtml::charges(ResidentAccount::charges(db, member, day)); });
     }));
     server.Get("/payments", page([this](qint64 member) {
-        return ResidentHtml::payments(pool.run<ResidentAccount::PaymentList>(
-            [&](clsCurrentDb& db) { return ResidentAccount::payments(db, member); }));
+        return read(QStringLiteral("payments %1").arg(member),
+            [&](clsCurrentDb& db) { return ResidentHtml::payments(ResidentAccount::payments(db, member)); });
     }));
     server.Get(R"(/receipts/([^/]{1,40})\.pdf)", [this](const httplib::Request& req, httplib::Response& res) {
         const std::optional<qint64> member = signedIn(req);
@@ -321,23 +353,27 @@ void WebService::Impl::routes()
         }
         const QString number = text(req.matches[1]);
         answer(res, [&] {
-            const std::optional<ResidentAccount::OwnReceipt> own = pool.run<std::optional<ResidentAccount::OwnReceipt>>(
-                [&](clsCurrentDb& db) { return ResidentAccount::receipt(db, *member, number); });
-            if (!own) {
+            // Painted on the reader's thread, right after the receipt is read: a thread keeps its
+            // own caches of the Chinese font, which the few readers fill once and keep, where the
+            // web server's many threads would each load the font anew.
+            const QByteArray pdf = read(QStringLiteral("receipt %1 %2").arg(*member).arg(number), [&](clsCurrentDb& db) {
+                QByteArray painted;
+                if (const std::optional<ResidentAccount::OwnReceipt> r = ResidentAccount::receipt(db, *member, number)) {
+                    QBuffer buffer(&painted);
+                    buffer.open(QIODevice::WriteOnly);
+                    PageOutput::writePdf(ReceiptDocument::electronic(r->receipt, r->estate), buffer);
+                }
+                return painted;
+            });
+            if (pdf.isEmpty()) {
                 // Another household's receipt is answered as one that does not exist.
                 html(res, 404, ResidentHtml::message(QStringLiteral("找不到页面"), QStringLiteral("找不到这个页面。")));
                 return;
             }
-            const QByteArray pdf = pdfs.through([&] {
-                QBuffer buffer;
-                buffer.open(QIODevice::WriteOnly);
-                PageOutput::writePdf(ReceiptDocument::electronic(own->receipt, own->estate), buffer);
-                return buffer.data();
-            });
             res.set_content(pdf.constData(), size_t(pdf.size()), "application/pdf");
-            const QString name = QStringLiteral("收据_%1.pdf").arg(own->receipt.number);
+            const QString name = QStringLiteral("收据_%1.pdf").arg(number);
             res.set_header("Content-Disposition",
-                ("inline; filename=\"receipt-" + own->receipt.number.toStdString() + ".pdf\"; filename*=UTF-8''"
+                ("inline; filename=\"receipt-" + number.toStdString() + ".pdf\"; filename*=UTF-8''"
                     + QUrl::toPercentEncoding(name).toStdString())
                     .c_str());
         });

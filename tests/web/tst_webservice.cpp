@@ -367,6 +367,31 @@ private slots:
         QCOMPARE(owed, 44510 - paid);
     }
 
+    // A page read again shows at once what the office did meanwhile: a payment taken, a receipt
+    // voided.
+    void pagesFollowTheOffice()
+    {
+        const std::string session = signedIn(QStringLiteral("1号楼"), QStringLiteral("101"), m_zhang);
+        QVERIFY(get("/", session).body.contains(QStringLiteral("<td class=\"num\">445.10</td>")));
+        QVERIFY(get("/payments", session).body.contains(QStringLiteral("还没有缴费记录")));
+        clsCurrentDb& db = clsCurrentDb::shared();
+        const Payments::Result paid = Payments::record(db, payment(1, 30000));
+        QVERIFY(get("/", session).body.contains(QStringLiteral("<td class=\"num\">145.10</td>")));
+        QVERIFY(get("/payments", session).body.contains(paid.receiptNo));
+        const std::string receipt = "/receipts/" + paid.receiptNo.toStdString() + ".pdf";
+        QCOMPARE(get(receipt, session).status, 200);
+        Payments::voidPayment(db, paid.payment, QStringLiteral("收错"), QStringLiteral("admin"), kStart);
+        QVERIFY(get("/", session).body.contains(QStringLiteral("<td class=\"num\">445.10</td>")));
+        QVERIFY(get("/payments", session).body.contains(QStringLiteral("已作废")));
+        // The receipt stays the household's, marked void.
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("void.pdf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(get(receipt, session).bytes);
+        file.close();
+        QVERIFY(PdfReading::text(file.fileName(), 1).contains(QStringLiteral("作废")));
+    }
+
     // The charges of the last months with the readings they were billed from.
     void chargesShowTheirReadings()
     {
