@@ -5,15 +5,21 @@
 // same machine, started on the file; every answer's time is taken from the request sent to the
 // last byte received.
 //
-//   bench_web [FILE] [SECONDS] [RESIDENTS] [PAUSE_MS]
+//   bench_web [FILE] [SECONDS] [RESIDENTS] [PAUSE_MS] [OFFICE_MS]
 //
 // FILE is made when it does not exist yet, as bench_money makes its estate (2,000 households,
 // 1,000,000 charges, payments), and RESIDENTS households get codes, kept beside it in FILE.codes.
 // PAUSE_MS (default 1000) is the mean pause between a resident's pages, drawn between half and
-// one and a half of it; 0 makes every resident ask again the moment an answer comes.
+// one and a half of it; 0 makes every resident ask again the moment an answer comes. Meanwhile the
+// office takes a payment every OFFICE_MS (default 5000; 0: none) from one of those households, as
+// the payment window takes it, so that every page kept by the service is read anew after it.
+// Sign-ins arrive a quarter of a second apart.
 #include "LargeEstate.h"
 
 #include <AccessCode.h>
+#include <Allocation.h>
+#include <ChargeLedger.h>
+#include <Payments.h>
 #include <DbError.h>
 #include <HouseholdNames.h>
 #include <clsCurrentDb.h>
@@ -157,6 +163,7 @@ int main(int argc, char** argv)
     const int seconds = qMax(1, args.value(2, QStringLiteral("60")).toInt());
     const int count = qMax(1, args.value(3, QStringLiteral("200")).toInt());
     const int pause = qMax(0, args.value(4, QStringLiteral("1000")).toInt());
+    const int office = qMax(0, args.value(5, QStringLiteral("5000")).toInt());
     if (!QFileInfo::exists(path)) {
         std::printf("making %s ...\n", qPrintable(path));
         std::fflush(stdout);
@@ -170,6 +177,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    clsCurrentDb::setLocator([path] { return path; });
     std::vector<Resident> people;
     try {
         people = residents(path, count);
@@ -187,10 +195,11 @@ int main(int argc, char** argv)
     }
     const QString started = QString::fromUtf8(server.readLine());
     const int port = QRegularExpression(QStringLiteral(":(\\d+)/")).match(started).captured(1).toInt();
-    std::printf("%d residents, %d s, pause %d ms on average, service on port %d\n", count, seconds, pause, port);
+    std::printf("%d residents, %d s, pause %d ms on average, a payment every %d ms, service on port %d\n", count,
+        seconds, pause, office, port);
     std::fflush(stdout);
 
-    // Signing in: the residents arrive one after another, a twentieth of a second apart.
+    // Signing in: the residents arrive one after another, a quarter of a second apart.
     Timings signIns;
     std::vector<std::string> cookies(people.size());
     std::vector<std::string> receipts(people.size());
@@ -220,7 +229,7 @@ int main(int argc, char** argv)
                         receipts[i] = "/" + m.captured(1).toStdString();
                 }
             });
-            QThread::msleep(50);
+            QThread::msleep(250);
         }
         for (std::thread& t : arriving)
             t.join();
@@ -265,13 +274,43 @@ int main(int argc, char** argv)
             }
         });
     }
+    // The office at its desk: a payment now and then, through a gateway of its own on the file.
+    std::atomic<bool> done {false};
+    std::atomic<int> taken {0};
+    std::thread desk([&] {
+        if (office == 0)
+            return;
+        clsCurrentDb db(QStringLiteral("bench-office"));
+        std::size_t next = 0;
+        while (!done) {
+            QThread::msleep(office);
+            if (done)
+                break;
+            try {
+                Payments::Request r;
+                r.member = people[next++ % people.size()].member;
+                r.owedSeen = Allocation::owed(ChargeLedger::openOf(db, r.member));
+                r.amount = qMin<qint64>(100, r.owedSeen);
+                r.paidOn = QDate::currentDate();
+                r.method = QStringLiteral("现金");
+                r.collector = QStringLiteral("bench");
+                r.now = QDateTime::currentDateTime();
+                if (r.amount > 0 && Payments::record(db, r).outcome == Payments::Outcome::Recorded)
+                    ++taken;
+            } catch (const DbError& e) {
+                std::fprintf(stderr, "office: %s\n", qPrintable(e.userMessage()));
+            }
+        }
+    });
     const QString before = serverUse(server.processId());
     go = true;
     for (std::thread& t : readers)
         t.join();
+    done = true;
+    desk.join();
     const QString after = serverUse(server.processId());
 
-    report("signing in (one after another, 50 ms apart; each code checked against its Argon2id hash)", signIns.byKind);
+    report("signing in (one after another, 250 ms apart; each code checked against its Argon2id hash)", signIns.byKind);
     std::printf("refused sign-ins: %d\n", signIns.failures.load());
     report("reading pages", reads.byKind);
     qint64 total = 0;
@@ -279,6 +318,7 @@ int main(int argc, char** argv)
         total += qint64(v.size());
     std::printf("answers that were not 200: %d of %lld (%.1f a second)\n", reads.failures.load(), static_cast<long long>(total),
         double(total) / seconds);
+    std::printf("payments taken by the office meanwhile: %d\n", taken.load());
     std::printf("service before reading: %s\nservice after: %s\n", qPrintable(before), qPrintable(after));
     server.terminate();
     server.waitForFinished(30000);

@@ -390,12 +390,15 @@ bool upgradeTo5(QSqlDatabase& db, QString* error)
                 error));
 }
 
-// Version 6: the households' codes for the residents' web page.
+// Version 6: the households' codes for the residents' web page. The views are made anew after the
+// last step, as after every step.
 bool upgradeTo6(QSqlDatabase& db, QString* error)
 {
-    return run(db,
-        QStringLiteral("CREATE TABLE IF NOT EXISTS tblAccessCode ") + Schema::tableDefinition("tblAccessCode"),
-        error);
+    return run(db, QStringLiteral("DROP VIEW IF EXISTS qry"), error)
+        && run(db, QStringLiteral("DROP VIEW IF EXISTS viewqry"), error)
+        && run(db,
+            QStringLiteral("CREATE TABLE IF NOT EXISTS tblAccessCode ") + Schema::tableDefinition("tblAccessCode"),
+            error);
 }
 
 // One step per version: step n brings a file of version n - 1 to version n. Version 1 is the

@@ -17,8 +17,8 @@ const QString kTelephoneSetting = QStringLiteral("联系电话");
 
 namespace {
 
-// Neither 0 nor O nor Q, 1 nor I nor L, 2 nor Z, 5 nor S, 8 nor B, 6 nor G, U nor V: what is left
-// reads alike in any font and on a telephone line.
+// No 0, O or Q, no 1, I or L, no 2 or Z, no 5 or S, no 8 or B, no G (taken for 6), no U or V: what
+// is left cannot be read as another of its characters, in any font or on a telephone line.
 const QString kAlphabet = QStringLiteral("ACDEFHJKMNPRTWXY34679");
 
 void write(clsCurrentDb& db, qint64 member, const QString& hash, const QString& by, const QDateTime& now)

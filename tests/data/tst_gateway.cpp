@@ -670,7 +670,7 @@ private slots:
         file.exec(QStringLiteral("PRAGMA user_version = 5"));
         clsCurrentDb::setLocator([&] { return file.path(); });
         clsCurrentDb& db = clsCurrentDb::shared();
-        QCOMPARE(db.State(), int(clsCurrentDb::adStateOpen));
+        QVERIFY2(db.State() == int(clsCurrentDb::adStateOpen), qPrintable(db.openError()));
         QCOMPARE(file.exec(QStringLiteral("PRAGMA user_version")).toInt(), Schema::kVersion);
         QCOMPARE(file.count(QStringLiteral("tblAccessCode")), 0);
         db.ExeSql(QStringLiteral("INSERT INTO tblAccessCode (MemberID, CodeHash, RenewedAt, RenewedBy) VALUES (1, "
