@@ -9,19 +9,19 @@
 //
 // FILE is made when it does not exist yet, as bench_money makes its estate (2,000 households,
 // 1,000,000 charges, payments), and RESIDENTS households get codes, kept beside it in FILE.codes.
-// PAUSE_MS (default 1000) is the mean pause between a resident's pages, drawn between half and
-// one and a half of it; 0 makes every resident ask again the moment an answer comes. Meanwhile the
-// office takes a payment every OFFICE_MS (default 5000; 0: none) from one of those households, as
-// the payment window takes it, so that every page kept by the service is read anew after it.
-// Sign-ins arrive a quarter of a second apart.
+// PAUSE_MS (default 5000: a page read on a telephone) is the mean pause between a resident's pages, drawn
+// between half and one and a half of it; 0 makes every resident ask again the moment an answer comes.
+// Meanwhile the office takes a payment every OFFICE_MS (default 5000; 0: none) from one of those households,
+// as the payment window takes it, so that every page kept by the service is read anew after it. Sign-ins
+// arrive a quarter of a second apart.
 #include "LargeEstate.h"
 
 #include <AccessCode.h>
 #include <Allocation.h>
 #include <ChargeLedger.h>
-#include <Payments.h>
 #include <DbError.h>
 #include <HouseholdNames.h>
+#include <Payments.h>
 #include <clsCurrentDb.h>
 
 #include <QCoreApplication>
@@ -84,7 +84,8 @@ std::vector<Resident> residents(const QString& path, int count)
     const std::size_t step = std::max<std::size_t>(1, members.size() / std::size_t(count));
     for (std::size_t i = 0; i < members.size() && int(out.size()) < count; i += step) {
         const HouseholdNames::Names n = names.value(members[i]);
-        const QString code = AccessCode::renew(db, members[i], QStringLiteral("bench"), QDateTime::currentDateTime());
+        const QString code
+            = AccessCode::renew(db, members[i], QStringLiteral("bench"), QDateTime::currentDateTime());
         out.push_back({members[i], n.building, n.room, code});
     }
     clsCurrentDb::releaseShared();
@@ -120,7 +121,8 @@ double percentile(std::vector<double> v, double p)
 
 void report(const char* title, const std::map<QString, std::vector<double>>& byKind)
 {
-    std::printf("\n%s\n%-22s %8s %8s %8s %8s %8s\n", title, "answer", "count", "p50 ms", "p90 ms", "p99 ms", "max ms");
+    std::printf("\n%s\n%-22s %8s %8s %8s %8s %8s\n", title, "answer", "count", "p50 ms", "p90 ms", "p99 ms",
+        "max ms");
     std::vector<double> all;
     for (const auto& [kind, v] : byKind) {
         all.insert(all.end(), v.begin(), v.end());
@@ -128,8 +130,9 @@ void report(const char* title, const std::map<QString, std::vector<double>>& byK
             percentile(v, 90), percentile(v, 99), v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()));
     }
     if (byKind.size() > 1) {
-        std::printf("%-22s %8zu %8.1f %8.1f %8.1f %8.1f\n", "all", all.size(), percentile(all, 50), percentile(all, 90),
-            percentile(all, 99), all.empty() ? 0.0 : *std::max_element(all.begin(), all.end()));
+        std::printf("%-22s %8zu %8.1f %8.1f %8.1f %8.1f\n", "all", all.size(), percentile(all, 50),
+            percentile(all, 90), percentile(all, 99),
+            all.empty() ? 0.0 : *std::max_element(all.begin(), all.end()));
     }
 }
 
@@ -140,9 +143,11 @@ QString serverUse(qint64 pid)
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     QString out;
     if (stat.open(QIODevice::ReadOnly)) {
-        const QStringList f = QString::fromLatin1(stat.readAll()).section(QLatin1Char(')'), 1).split(QLatin1Char(' '));
+        const QStringList f
+            = QString::fromLatin1(stat.readAll()).section(QLatin1Char(')'), 1).split(QLatin1Char(' '));
         const double ticks = double(sysconf(_SC_CLK_TCK));
-        out += QStringLiteral("processor %1 s").arg((f.value(12).toDouble() + f.value(13).toDouble()) / ticks, 0, 'f', 1);
+        out += QStringLiteral("processor %1 s")
+                   .arg((f.value(12).toDouble() + f.value(13).toDouble()) / ticks, 0, 'f', 1);
     }
     if (status.open(QIODevice::ReadOnly)) {
         for (const QString& line : QString::fromLatin1(status.readAll()).split(QLatin1Char('\n'))) {
@@ -162,7 +167,7 @@ int main(int argc, char** argv)
     const QString path = args.value(1, QDir::temp().filePath(QStringLiteral("large-estate-web.db")));
     const int seconds = qMax(1, args.value(2, QStringLiteral("60")).toInt());
     const int count = qMax(1, args.value(3, QStringLiteral("200")).toInt());
-    const int pause = qMax(0, args.value(4, QStringLiteral("1000")).toInt());
+    const int pause = qMax(0, args.value(4, QStringLiteral("5000")).toInt());
     const int office = qMax(0, args.value(5, QStringLiteral("5000")).toInt());
     if (!QFileInfo::exists(path)) {
         std::printf("making %s ...\n", qPrintable(path));
@@ -188,15 +193,16 @@ int main(int argc, char** argv)
 
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(WEB_PROGRAM), {path, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+    server.start(
+        QStringLiteral(WEB_PROGRAM), {path, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
     if (!server.waitForReadyRead(60000)) {
         std::fprintf(stderr, "the service did not start\n");
         return 1;
     }
     const QString started = QString::fromUtf8(server.readLine());
     const int port = QRegularExpression(QStringLiteral(":(\\d+)/")).match(started).captured(1).toInt();
-    std::printf("%d residents, %d s, pause %d ms on average, a payment every %d ms, service on port %d\n", count,
-        seconds, pause, office, port);
+    std::printf("%d residents, %d s, pause %d ms on average, a payment every %d ms, service on port %d\n",
+        count, seconds, pause, office, port);
     std::fflush(stdout);
 
     // Signing in: the residents arrive one after another, a quarter of a second apart.
@@ -212,8 +218,9 @@ int main(int argc, char** argv)
                 c.set_read_timeout(120, 0);
                 QElapsedTimer t;
                 t.start();
-                const auto a = c.Post("/login", httplib::Params {{"building", r.building.toStdString()},
-                                                    {"room", r.room.toStdString()}, {"code", r.code.toStdString()}});
+                const auto a = c.Post("/login",
+                    httplib::Params {{"building", r.building.toStdString()}, {"room", r.room.toStdString()},
+                        {"code", r.code.toStdString()}});
                 signIns.add(QStringLiteral("sign-in"), double(t.nsecsElapsed()) / 1e6);
                 if (!a || a->status != 303) {
                     ++signIns.failures;
@@ -223,8 +230,9 @@ int main(int argc, char** argv)
                 cookies[i] = set.substr(0, set.find(';'));
                 const auto list = c.Get("/payments", httplib::Headers {{"Cookie", cookies[i]}});
                 if (list) {
-                    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("href=\"(receipts/[^\"]+\\.pdf)\""))
-                                                          .match(QString::fromStdString(list->body));
+                    const QRegularExpressionMatch m
+                        = QRegularExpression(QStringLiteral("href=\"(receipts/[^\"]+\\.pdf)\""))
+                              .match(QString::fromStdString(list->body));
                     if (m.hasMatch())
                         receipts[i] = "/" + m.captured(1).toStdString();
                 }
@@ -310,14 +318,15 @@ int main(int argc, char** argv)
     desk.join();
     const QString after = serverUse(server.processId());
 
-    report("signing in (one after another, 250 ms apart; each code checked against its Argon2id hash)", signIns.byKind);
+    report("signing in (one after another, 250 ms apart; each code checked against its Argon2id hash)",
+        signIns.byKind);
     std::printf("refused sign-ins: %d\n", signIns.failures.load());
     report("reading pages", reads.byKind);
     qint64 total = 0;
     for (const auto& [kind, v] : reads.byKind)
         total += qint64(v.size());
-    std::printf("answers that were not 200: %d of %lld (%.1f a second)\n", reads.failures.load(), static_cast<long long>(total),
-        double(total) / seconds);
+    std::printf("answers that were not 200: %d of %lld (%.1f a second)\n", reads.failures.load(),
+        static_cast<long long>(total), double(total) / seconds);
     std::printf("payments taken by the office meanwhile: %d\n", taken.load());
     std::printf("service before reading: %s\nservice after: %s\n", qPrintable(before), qPrintable(after));
     server.terminate();

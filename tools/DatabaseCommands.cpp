@@ -17,8 +17,8 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <iostream>
 #include <string>
@@ -265,8 +265,8 @@ int accessCode(const Tool::Given& given)
             + (user && *user ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(user)) : QString());
         const QString code = AccessCode::renew(db, found.first().member, by, QDateTime::currentDateTime());
         // The code goes out this once, on a line of its own, for whoever hands it over.
-        ToolOutput::line(QStringLiteral("%1 的新住户查询码(只显示这一次,原来的查询码已失效):")
-                             .arg(found.first().label()));
+        ToolOutput::line(
+            QStringLiteral("%1 的新住户查询码(只显示这一次,原来的查询码已失效):").arg(found.first().label()));
         ToolOutput::line(code);
         std::fflush(stdout);
     } catch (const DbError& e) {

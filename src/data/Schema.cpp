@@ -397,7 +397,8 @@ bool upgradeTo6(QSqlDatabase& db, QString* error)
     return run(db, QStringLiteral("DROP VIEW IF EXISTS qry"), error)
         && run(db, QStringLiteral("DROP VIEW IF EXISTS viewqry"), error)
         && run(db,
-            QStringLiteral("CREATE TABLE IF NOT EXISTS tblAccessCode ") + Schema::tableDefinition("tblAccessCode"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS tblAccessCode ")
+                + Schema::tableDefinition("tblAccessCode"),
             error);
 }
 

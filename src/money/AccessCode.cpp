@@ -28,8 +28,9 @@ void write(clsCurrentDb& db, qint64 member, const QString& hash, const QString& 
                                  "MemberID = ?"),
             {hash, at, by, member})
         == 0) {
-        db.ExeSql(QStringLiteral(
-                      "INSERT INTO tblAccessCode (MemberID, CodeHash, RenewedAt, RenewedBy) VALUES (?, ?, ?, ?)"),
+        db.ExeSql(
+            QStringLiteral(
+                "INSERT INTO tblAccessCode (MemberID, CodeHash, RenewedAt, RenewedBy) VALUES (?, ?, ?, ?)"),
             {member, hash, at, by});
     }
 }
@@ -65,7 +66,8 @@ QString normalized(const QString& typed)
 {
     QString out;
     for (const QChar c : typed.normalized(QString::NormalizationForm_KC)) {
-        if (c.isSpace() || c == QLatin1Char('-') || c == QChar(0x2010) || c == QChar(0x2014) || c == QChar(0x2015))
+        if (c.isSpace() || c == QLatin1Char('-') || c == QChar(0x2010) || c == QChar(0x2014)
+            || c == QChar(0x2015))
             continue;
         out += c.toUpper();
     }
@@ -123,9 +125,10 @@ QVector<Holder> holders(clsCurrentDb& db, const QString& building, const QString
     if (b.isEmpty() || r.isEmpty())
         return out;
     const auto q = db.connection().openCursor(
-        QStringLiteral("SELECT a.MemberID, a.CodeHash FROM tblAccessCode a JOIN tblMember m ON m.ID = a.MemberID "
-                       "JOIN tblSubCategory s ON s.ID = m.SubCategoryID JOIN tblCategory c ON c.ID = "
-                       "s.CategoryID WHERE c.CategoryName = ? AND s.SubCategoryName = ? ORDER BY a.MemberID"),
+        QStringLiteral(
+            "SELECT a.MemberID, a.CodeHash FROM tblAccessCode a JOIN tblMember m ON m.ID = a.MemberID "
+            "JOIN tblSubCategory s ON s.ID = m.SubCategoryID JOIN tblCategory c ON c.ID = "
+            "s.CategoryID WHERE c.CategoryName = ? AND s.SubCategoryName = ? ORDER BY a.MemberID"),
         {b, r});
     while (q->next())
         out << Holder {q->value(0).toLongLong(), q->value(1).toString()};

@@ -21,7 +21,8 @@ Names of(clsCurrentDb& db, qint64 member)
     const auto q = db.connection().openCursor(kNamesQuery + QStringLiteral(" WHERE m.ID = ?"), {member});
     if (!q->next())
         return {};
-    return Names {q->value(1).toString(), q->value(2).toString(), q->value(3).toString(), q->value(4).toString()};
+    return Names {
+        q->value(1).toString(), q->value(2).toString(), q->value(3).toString(), q->value(4).toString()};
 }
 
 QHash<qint64, Names> read(clsCurrentDb& db)
@@ -31,8 +32,8 @@ QHash<qint64, Names> read(clsCurrentDb& db)
     QHash<qint64, Names> names;
     while (q->next()) {
         names.insert(q->value(0).toLongLong(),
-            Names {
-                q->value(1).toString(), q->value(2).toString(), q->value(3).toString(), q->value(4).toString()});
+            Names {q->value(1).toString(), q->value(2).toString(), q->value(3).toString(),
+                q->value(4).toString()});
     }
     return names;
 }

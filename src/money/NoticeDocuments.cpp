@@ -41,17 +41,16 @@ void signature(Sheet& s, double y, const QString& estate, const QDate& day)
 }
 
 // The part of a page about the residents' web page, `height` millimetres from `y` down.
-void webAccessBlock(Sheet& s, double y, const WebAccess& access, qint64 member, const QString& building,
-    const QString& room)
+void webAccessBlock(
+    Sheet& s, double y, const WebAccess& access, qint64 member, const QString& building, const QString& room)
 {
     const AccessCode::Office& office = access.office;
     if (office.address.isEmpty())
         return;
     const QFont normal = Sheet::font(10);
     const double w = s.width();
-    const QString phone = office.telephone.isEmpty()
-        ? QString()
-        : QStringLiteral("(电话 %1)").arg(office.telephone);
+    const QString phone
+        = office.telephone.isEmpty() ? QString() : QStringLiteral("(电话 %1)").arg(office.telephone);
     const QString code = access.codes.value(member);
     s.line(0, y, w, y, 0.2, Qt::DashLine);
     if (code.isEmpty()) {
@@ -78,7 +77,7 @@ void webAccessBlock(Sheet& s, double y, const WebAccess& access, qint64 member, 
 QString WebAccess::signInAddress(const QString& address, const QString& building, const QString& room)
 {
     QUrl url(address.endsWith(QLatin1Char('/')) ? address + QStringLiteral("login")
-                                                 : address + QStringLiteral("/login"));
+                                                : address + QStringLiteral("/login"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("building"), building);
     query.addQueryItem(QStringLiteral("room"), room);
@@ -86,7 +85,8 @@ QString WebAccess::signInAddress(const QString& address, const QString& building
     return QString::fromUtf8(url.toEncoded());
 }
 
-BillDocument::BillDocument(QVector<BillNotices::Notice> notices, QString estate, QDate printedOn, WebAccess access)
+BillDocument::BillDocument(
+    QVector<BillNotices::Notice> notices, QString estate, QDate printedOn, WebAccess access)
     : m_notices(std::move(notices))
     , m_estate(std::move(estate))
     , m_printedOn(printedOn)
@@ -170,8 +170,8 @@ void BillDocument::paintPage(QPainter& painter, int page) const
     webAccessBlock(s, qMax(y + 34, s.height() - 36), m_access, n.member, n.building, n.room);
 }
 
-AccessSlipDocument::AccessSlipDocument(HouseholdNames::Names household, qint64 member, QString code,
-    AccessCode::Office office, QDate printedOn)
+AccessSlipDocument::AccessSlipDocument(
+    HouseholdNames::Names household, qint64 member, QString code, AccessCode::Office office, QDate printedOn)
     : m_household(std::move(household))
     , m_member(member)
     , m_code(std::move(code))
@@ -195,7 +195,8 @@ void AccessSlipDocument::paintPage(QPainter& painter, int) const
 {
     Sheet s(painter);
     const double w = s.width();
-    s.text(0, 0, w, 12, m_office.estate + QStringLiteral(" 住户查询码"), Qt::AlignCenter, Sheet::font(16, true));
+    s.text(
+        0, 0, w, 12, m_office.estate + QStringLiteral(" 住户查询码"), Qt::AlignCenter, Sheet::font(16, true));
     s.text(0, 16, w, 7,
         householdLine(m_household.building, m_household.room, m_household.number, m_household.name),
         Qt::AlignLeft | Qt::AlignVCenter, Sheet::font(10.5));

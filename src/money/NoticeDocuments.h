@@ -25,7 +25,8 @@ struct WebAccess
 class BillDocument : public PageDocument
 {
 public:
-    BillDocument(QVector<BillNotices::Notice> notices, QString estate, QDate printedOn, WebAccess access = {});
+    BillDocument(
+        QVector<BillNotices::Notice> notices, QString estate, QDate printedOn, WebAccess access = {});
 
     QString title() const override;
     QPageLayout layout() const override;
@@ -44,8 +45,8 @@ private:
 class AccessSlipDocument : public PageDocument
 {
 public:
-    AccessSlipDocument(HouseholdNames::Names household, qint64 member, QString code, AccessCode::Office office,
-        QDate printedOn);
+    AccessSlipDocument(HouseholdNames::Names household, qint64 member, QString code,
+        AccessCode::Office office, QDate printedOn);
 
     QString title() const override;
     QPageLayout layout() const override;

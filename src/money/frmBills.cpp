@@ -169,8 +169,8 @@ std::unique_ptr<BillDocument> frmBills::document()
     if (codes) {
         if (access.office.address.isEmpty()) {
             modFunction::ShowMessage(
-                QStringLiteral("还没有设置住户查询网址,无法打印查询码。请先设置住户查询网址(见使用说明)。"), 64,
-                this);
+                QStringLiteral("还没有设置住户查询网址,无法打印查询码。请先设置住户查询网址(见使用说明)。"),
+                64, this);
             return nullptr;
         }
         if (modFunction::ShowMessage(
@@ -185,8 +185,8 @@ std::unique_ptr<BillDocument> frmBills::document()
         std::optional<QHash<qint64, QString>> made;
         if (!MoneyWork::run(this, QStringLiteral("生成住户查询码"), QStringLiteral("正在生成住户查询码..."),
                 [&](const MoneyWork::Progress& progress) {
-                    made = AccessCode::renewAll(db, members, LoginState::CurrentUserName, Seams::clock().now(),
-                        [&](qint64 done) { return progress(done, members.size()); });
+                    made = AccessCode::renewAll(db, members, LoginState::CurrentUserName,
+                        Seams::clock().now(), [&](qint64 done) { return progress(done, members.size()); });
                     return made.has_value();
                 }))
             return nullptr;

@@ -203,8 +203,8 @@ void frmPayment::buildControls()
     m_void->setObjectName(QStringLiteral("IsBVoid"));
     m_accessCode = new QPushButton(QStringLiteral("重置查询码"), this);
     m_accessCode->setObjectName(QStringLiteral("IsBAccessCode"));
-    m_accessCode->setToolTip(
-        QStringLiteral("为这户住户生成新的住户查询码(在手机上查看账单用),原来的查询码随即失效;只有超级管理员可以操作"));
+    m_accessCode->setToolTip(QStringLiteral(
+        "为这户住户生成新的住户查询码(在手机上查看账单用),原来的查询码随即失效;只有超级管理员可以操作"));
     m_receiptParts = new QComboBox(this);
     m_receiptParts->setObjectName(QStringLiteral("comReceiptParts"));
     m_receiptParts->addItem(QStringLiteral("一联"), 1);
@@ -615,7 +615,8 @@ void frmPayment::renewAccessCode()
         return;
     QString code;
     if (!ErrorReport::guard(this, QStringLiteral("生成住户查询码"), [&] {
-            code = AccessCode::renew(modFunction::Db(), member, LoginState::CurrentUserName, Seams::clock().now());
+            code = AccessCode::renew(
+                modFunction::Db(), member, LoginState::CurrentUserName, Seams::clock().now());
         }))
         return;
     // Kept nowhere but in its hash: shown this once, to copy, and printed on request.
@@ -626,8 +627,8 @@ void frmPayment::renewAccessCode()
         return;
     ErrorReport::guard(this, QStringLiteral("打印住户查询码"), [&] {
         clsCurrentDb& db = modFunction::Db();
-        const AccessSlipDocument slip(
-            HouseholdNames::of(db, member), member, code, AccessCode::office(db), Seams::clock().now().date());
+        const AccessSlipDocument slip(HouseholdNames::of(db, member), member, code, AccessCode::office(db),
+            Seams::clock().now().date());
         Printing::output().preview(this, slip);
     });
 }

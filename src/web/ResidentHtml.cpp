@@ -34,8 +34,8 @@ enum class Tab { Owed, Charges, Payments, None };
 
 // The page around the content: the estate and the household above, the three pages to choose
 // from and signing out, the office's name and telephone below.
-QByteArray page(const QString& title, const AccessCode::Office* office, const HouseholdNames::Names* household,
-    Tab tab, const QString& content)
+QByteArray page(const QString& title, const AccessCode::Office* office,
+    const HouseholdNames::Names* household, Tab tab, const QString& content)
 {
     const QString estate = office && !office->estate.isEmpty() ? office->estate : QStringLiteral("住户查询");
     QString html = QStringLiteral(
@@ -51,15 +51,17 @@ QByteArray page(const QString& title, const AccessCode::Office* office, const Ho
     if (tab != Tab::None) {
         const auto link = [tab](Tab which, const char* href, const char* text) {
             return QStringLiteral("<a href=\"%1\"%2>%3</a>")
-                .arg(QLatin1String(href),
-                    which == tab ? QStringLiteral(" aria-current=\"page\"") : QString(), QString::fromUtf8(text));
+                .arg(QLatin1String(href), which == tab ? QStringLiteral(" aria-current=\"page\"") : QString(),
+                    QString::fromUtf8(text));
         };
-        html += QStringLiteral("<nav>") + link(Tab::Owed, "./", "应缴费用") + link(Tab::Charges, "charges", "收费明细")
-            + link(Tab::Payments, "payments", "缴费记录")
-            + QStringLiteral("<form method=\"post\" action=\"logout\"><button type=\"submit\">退出</button></form>"
-                             "</nav>\n");
+        html += QStringLiteral("<nav>") + link(Tab::Owed, "./", "应缴费用")
+            + link(Tab::Charges, "charges", "收费明细") + link(Tab::Payments, "payments", "缴费记录")
+            + QStringLiteral(
+                "<form method=\"post\" action=\"logout\"><button type=\"submit\">退出</button></form>"
+                "</nav>\n");
     }
-    html += QStringLiteral("<main>\n<h1>%1</h1>\n").arg(escaped(title)) + content + QStringLiteral("</main>\n");
+    html += QStringLiteral("<main>\n<h1>%1</h1>\n").arg(escaped(title)) + content
+        + QStringLiteral("</main>\n");
     if (office) {
         html += QStringLiteral("<footer>\n<p>%1物业管理处</p>\n").arg(escaped(office->estate));
         if (!office->telephone.isEmpty()) {
@@ -90,10 +92,10 @@ const QVector<Column>& owedColumns()
 {
     static const QVector<Column> columns {
         {QStringLiteral("收费项目"), [](const ResidentAccount::OwedLine& l) { return l.item; }, false},
-        {QStringLiteral("所属月份"), [](const ResidentAccount::OwedLine& l) { return PrintedDate::month(l.month); },
-            false},
-        {QStringLiteral("应缴(元)"), [](const ResidentAccount::OwedLine& l) { return MoneyText::figures(l.owed); },
-            true},
+        {QStringLiteral("所属月份"),
+            [](const ResidentAccount::OwedLine& l) { return PrintedDate::month(l.month); }, false},
+        {QStringLiteral("应缴(元)"),
+            [](const ResidentAccount::OwedLine& l) { return MoneyText::figures(l.owed); }, true},
     };
     return columns;
 }
@@ -136,19 +138,21 @@ QByteArray signIn(const SignInForm& form)
     content += QStringLiteral(
         "<form class=\"signin\" method=\"post\" action=\"login\">\n"
         "<label for=\"building\">楼号</label>\n"
-        "<input id=\"building\" name=\"building\" value=\"%1\" maxlength=\"40\" autocomplete=\"off\" required>\n"
+        "<input id=\"building\" name=\"building\" value=\"%1\" maxlength=\"40\" autocomplete=\"off\" "
+        "required>\n"
         "<label for=\"room\">房间号</label>\n"
         "<input id=\"room\" name=\"room\" value=\"%2\" maxlength=\"40\" autocomplete=\"off\" required>\n"
         "<label for=\"code\">查询码</label>\n"
-        "<input id=\"code\" name=\"code\" maxlength=\"40\" autocomplete=\"off\" autocapitalize=\"characters\" "
+        "<input id=\"code\" name=\"code\" maxlength=\"40\" autocomplete=\"off\" "
+        "autocapitalize=\"characters\" "
         "spellcheck=\"false\" required>\n"
         "<button type=\"submit\">登录</button>\n</form>\n"
         "<p class=\"hint\">查询码印在缴费通知单上。没有或遗失查询码,请到物业管理处领取;领取新的查询码后,"
         "原来的查询码随即失效。</p>\n")
                    .arg(escaped(form.building), escaped(form.room));
     const AccessCode::Office office {form.estate, {}, {}};
-    return page(QStringLiteral("住户登录"), form.estate.isEmpty() ? nullptr : &office, nullptr, Tab::None,
-        content);
+    return page(
+        QStringLiteral("住户登录"), form.estate.isEmpty() ? nullptr : &office, nullptr, Tab::None, content);
 }
 
 QByteArray owed(const ResidentAccount::Owed& p)
@@ -166,12 +170,14 @@ QByteArray owed(const ResidentAccount::Owed& p)
             content += QStringLiteral("<tr class=\"line\">");
             for (const Column& c : owedColumns())
                 content += QStringLiteral("<td%1>%2</td>")
-                               .arg(c.figure ? QStringLiteral(" class=\"num\"") : QString(), escaped(c.cell(line)));
+                               .arg(c.figure ? QStringLiteral(" class=\"num\"") : QString(),
+                                   escaped(c.cell(line)));
             content += QStringLiteral("</tr>\n");
         }
         content += QStringLiteral("</tbody>\n<tfoot>\n");
         for (const ResidentAccount::Sum& sum : p.sums) {
-            content += QStringLiteral("<tr class=\"sum\"><th colspan=\"%1\">%2</th><td class=\"num\">%3</td></tr>\n")
+            content += QStringLiteral(
+                "<tr class=\"sum\"><th colspan=\"%1\">%2</th><td class=\"num\">%3</td></tr>\n")
                            .arg(owedColumns().size() - 1)
                            .arg(escaped(sum.label), MoneyText::figures(sum.cents));
         }
@@ -208,7 +214,8 @@ QByteArray charges(const ResidentAccount::Charges& p)
         if (c.charge.price)
             detail << QStringLiteral("单价 %1").arg(c.charge.price->text());
         if (!detail.isEmpty())
-            content += QStringLiteral("<p class=\"detail\">%1</p>\n").arg(escaped(detail.join(QStringLiteral(","))));
+            content += QStringLiteral("<p class=\"detail\">%1</p>\n")
+                           .arg(escaped(detail.join(QStringLiteral(","))));
         if (c.due() > 0) {
             content += c.owed() > 0
                 ? QStringLiteral("<p class=\"detail owing\">未缴 %1</p>\n").arg(yuan(c.owed()))
@@ -229,13 +236,15 @@ QByteArray payments(const ResidentAccount::PaymentList& p)
     else
         content += QStringLiteral("<ul class=\"items\">\n");
     for (const Payments::Receipt& r : p.receipts) {
-        content += QStringLiteral("<li class=\"payment%1\">\n<p class=\"line\"><span>收据号 %2</span>"
-                                  "<span class=\"num\">%3</span></p>\n")
-                       .arg(r.voided ? QStringLiteral(" voided") : QString(), escaped(r.number), yuan(r.amount));
+        content
+            += QStringLiteral("<li class=\"payment%1\">\n<p class=\"line\"><span>收据号 %2</span>"
+                              "<span class=\"num\">%3</span></p>\n")
+                   .arg(r.voided ? QStringLiteral(" voided") : QString(), escaped(r.number), yuan(r.amount));
         content += QStringLiteral("<p class=\"detail\">%1 %2%3</p>\n")
                        .arg(escaped(PrintedDate::day(r.paidOn)), escaped(r.method),
                            r.voided ? QStringLiteral(" <strong>已作废</strong>") : QString());
-        content += QStringLiteral("<p class=\"detail\"><a href=\"receipts/%1.pdf\">电子回单(PDF)</a></p>\n</li>\n")
+        content += QStringLiteral(
+            "<p class=\"detail\"><a href=\"receipts/%1.pdf\">电子回单(PDF)</a></p>\n</li>\n")
                        .arg(escaped(r.number));
     }
     if (!p.receipts.isEmpty())
@@ -246,7 +255,8 @@ QByteArray payments(const ResidentAccount::PaymentList& p)
 QByteArray message(const QString& title, const QString& text)
 {
     return page(title, nullptr, nullptr, Tab::None,
-        QStringLiteral("<p class=\"message\">%1</p>\n<p><a href=\"./\">返回首页</a></p>\n").arg(escaped(text)));
+        QStringLiteral("<p class=\"message\">%1</p>\n<p><a href=\"./\">返回首页</a></p>\n")
+            .arg(escaped(text)));
 }
 
 QByteArray styleSheet()
@@ -261,7 +271,8 @@ QByteArray styleSheet()
         ".estate{margin:0;font-weight:bold;color:#2d6a4f}\n"
         ".who{margin:.2rem 0 0;font-size:1.05rem}\n"
         "nav{display:flex;flex-wrap:wrap;gap:.4rem;margin-top:.6rem;align-items:center}\n"
-        "nav a,nav button{display:inline-block;padding:.45rem .7rem;border:1px solid #2d6a4f;border-radius:.4rem;"
+        "nav a,nav button{display:inline-block;padding:.45rem .7rem;border:1px solid "
+        "#2d6a4f;border-radius:.4rem;"
         "color:#2d6a4f;background:#fff;text-decoration:none;font:inherit}\n"
         "nav a[aria-current=page]{background:#2d6a4f;color:#fff}\n"
         "nav form{margin:0 0 0 auto}\n"

@@ -55,7 +55,8 @@ Read read(const QStringList& args)
                 return fail(QStringLiteral("--listen 后面缺少 地址:端口,例如 127.0.0.1:8080"));
             const QString value = args[++i];
             if (!readListen(value, &r.options))
-                return fail(QStringLiteral("--listen 的“%1”不是 地址:端口(例如 127.0.0.1:8080 或 [::1]:8080)").arg(value));
+                return fail(QStringLiteral("--listen 的“%1”不是 地址:端口(例如 127.0.0.1:8080 或 [::1]:8080)")
+                                .arg(value));
             listenGiven = true;
         } else if (arg == QLatin1String("--server")) {
             if (!r.options.database.isEmpty())
@@ -83,8 +84,9 @@ Read read(const QStringList& args)
     if (r.options.database.isEmpty())
         return fail(QStringLiteral("缺少数据库:文件或 --server 连接串"));
     if (!r.options.behindTls && !WebService::isLoopback(r.options.host)) {
-        return fail(QStringLiteral("没有 --behind-tls 时只在本机地址(127.0.0.1、::1)上提供服务:查询码和会话不能以明文在网络上传输,"
-                                   "请放在提供 HTTPS 的反向代理之后并加上 --behind-tls"));
+        return fail(QStringLiteral(
+            "没有 --behind-tls 时只在本机地址(127.0.0.1、::1)上提供服务:查询码和会话不能以明文在网络上传输,"
+            "请放在提供 HTTPS 的反向代理之后并加上 --behind-tls"));
     }
     return r;
 }

@@ -219,9 +219,11 @@ void WebService::Impl::answer(httplib::Response& res, const std::function<void()
         work();
     } catch (const DbError& e) {
         // For whoever looks after the service: the journal gets the engine's words.
-        std::fprintf(stderr, "estate-office-web: %s\n", qUtf8Printable(e.userMessage() + QLatin1Char(' ') + e.engineText()));
+        std::fprintf(stderr, "estate-office-web: %s\n",
+            qUtf8Printable(e.userMessage() + QLatin1Char(' ') + e.engineText()));
         html(res, 503,
-            ResidentHtml::message(QStringLiteral("暂时无法查询"), QStringLiteral("暂时无法查询,请稍后再试。")));
+            ResidentHtml::message(
+                QStringLiteral("暂时无法查询"), QStringLiteral("暂时无法查询,请稍后再试。")));
     }
 }
 
@@ -271,8 +273,9 @@ void WebService::Impl::signIn(const httplib::Request& req, httplib::Response& re
     const qint64 blocked = guard.blockedUntil(roomKey, address, now());
     if (blocked > 0) {
         const qint64 seconds = (blocked - now() + 999) / 1000;
-        form.message = seconds < 60 ? QStringLiteral("尝试次数过多,请 %1 秒后再试。").arg(seconds)
-                                    : QStringLiteral("尝试次数过多,请 %1 分钟后再试。").arg((seconds + 59) / 60);
+        form.message = seconds < 60
+            ? QStringLiteral("尝试次数过多,请 %1 秒后再试。").arg(seconds)
+            : QStringLiteral("尝试次数过多,请 %1 分钟后再试。").arg((seconds + 59) / 60);
         html(res, 429, ResidentHtml::signIn(form));
         return;
     }
@@ -288,8 +291,8 @@ void WebService::Impl::signIn(const httplib::Request& req, httplib::Response& re
     }
     guard.succeeded(roomKey);
     const QByteArray t = sessions.open(*member, now());
-    std::string cookie = std::string(kCookie) + '=' + t.toStdString() + "; Path=/; HttpOnly; SameSite=Strict; Max-Age="
-        + std::to_string(sessions.longestMs() / 1000);
+    std::string cookie = std::string(kCookie) + '=' + t.toStdString()
+        + "; Path=/; HttpOnly; SameSite=Strict; Max-Age=" + std::to_string(sessions.longestMs() / 1000);
     if (options.behindTls)
         cookie += "; Secure";
     res.set_header("Set-Cookie", cookie);
@@ -317,7 +320,8 @@ void WebService::Impl::routes()
         const QByteArray t = token(req);
         if (!t.isEmpty())
             sessions.close(t);
-        res.set_header("Set-Cookie", std::string(kCookie) + "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0");
+        res.set_header(
+            "Set-Cookie", std::string(kCookie) + "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0");
         redirect(req, res, QStringLiteral("login"));
     });
     const auto page = [this](auto make) {
@@ -338,8 +342,10 @@ void WebService::Impl::routes()
     server.Get("/charges", page([this](qint64 member) {
         // The months shown end with today's.
         const QDate day = today();
-        return read(QStringLiteral("charges %1 %2").arg(member).arg(day.toJulianDay()),
-            [&](clsCurrentDb& db) { return ResidentHtml::charges(ResidentAccount::charges(db, member, day)); });
+        return read(
+            QStringLiteral("charges %1 %2").arg(member).arg(day.toJulianDay()), [&](clsCurrentDb& db) {
+                return ResidentHtml::charges(ResidentAccount::charges(db, member, day));
+            });
     }));
     server.Get("/payments", page([this](qint64 member) {
         return read(QStringLiteral("payments %1").arg(member),
@@ -356,18 +362,21 @@ void WebService::Impl::routes()
             // Painted on the reader's thread, right after the receipt is read: a thread keeps its
             // own caches of the Chinese font, which the few readers fill once and keep, where the
             // web server's many threads would each load the font anew.
-            const QByteArray pdf = read(QStringLiteral("receipt %1 %2").arg(*member).arg(number), [&](clsCurrentDb& db) {
-                QByteArray painted;
-                if (const std::optional<ResidentAccount::OwnReceipt> r = ResidentAccount::receipt(db, *member, number)) {
-                    QBuffer buffer(&painted);
-                    buffer.open(QIODevice::WriteOnly);
-                    PageOutput::writePdf(ReceiptDocument::electronic(r->receipt, r->estate), buffer);
-                }
-                return painted;
-            });
+            const QByteArray pdf
+                = read(QStringLiteral("receipt %1 %2").arg(*member).arg(number), [&](clsCurrentDb& db) {
+                      QByteArray painted;
+                      if (const std::optional<ResidentAccount::OwnReceipt> r
+                          = ResidentAccount::receipt(db, *member, number)) {
+                          QBuffer buffer(&painted);
+                          buffer.open(QIODevice::WriteOnly);
+                          PageOutput::writePdf(ReceiptDocument::electronic(r->receipt, r->estate), buffer);
+                      }
+                      return painted;
+                  });
             if (pdf.isEmpty()) {
                 // Another household's receipt is answered as one that does not exist.
-                html(res, 404, ResidentHtml::message(QStringLiteral("找不到页面"), QStringLiteral("找不到这个页面。")));
+                html(res, 404,
+                    ResidentHtml::message(QStringLiteral("找不到页面"), QStringLiteral("找不到这个页面。")));
                 return;
             }
             res.set_content(pdf.constData(), size_t(pdf.size()), "application/pdf");
@@ -385,12 +394,14 @@ void WebService::Impl::routes()
             return;
         const bool missing = res.status == 404;
         html(res, res.status,
-            missing ? ResidentHtml::message(QStringLiteral("找不到页面"), QStringLiteral("找不到这个页面。"))
-                    : ResidentHtml::message(QStringLiteral("无法处理"), QStringLiteral("无法处理这个请求。")));
+            missing
+                ? ResidentHtml::message(QStringLiteral("找不到页面"), QStringLiteral("找不到这个页面。"))
+                : ResidentHtml::message(QStringLiteral("无法处理"), QStringLiteral("无法处理这个请求。")));
     });
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         html(res, 500,
-            ResidentHtml::message(QStringLiteral("暂时无法查询"), QStringLiteral("暂时无法查询,请稍后再试。")));
+            ResidentHtml::message(
+                QStringLiteral("暂时无法查询"), QStringLiteral("暂时无法查询,请稍后再试。")));
     });
 }
 

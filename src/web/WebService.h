@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SignInGuard.h"
 #include "Sessions.h"
+#include "SignInGuard.h"
 
 #include <QDateTime>
 #include <QString>

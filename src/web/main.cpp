@@ -31,7 +31,8 @@ void line(FILE* to, const QString& text)
 int main(int argc, char** argv)
 {
     // SIGTERM (systemd stopping the service) and SIGINT end the service in order: taken by a thread
-    // of their own (every thread started from here on leaves them to it), never in the middle of another thread's work.
+    // of their own (every thread started from here on leaves them to it), never in the middle of another
+    // thread's work.
     sigset_t stopping;
     sigemptyset(&stopping);
     sigaddset(&stopping, SIGTERM);
@@ -94,7 +95,10 @@ int main(int argc, char** argv)
         }
     }
     if (!service.bind()) {
-        line(stderr, QStringLiteral("错误: 无法在 %1:%2 上提供服务(端口已被占用,或不是本机的地址)").arg(o.host).arg(o.port));
+        line(stderr,
+            QStringLiteral("错误: 无法在 %1:%2 上提供服务(端口已被占用,或不是本机的地址)")
+                .arg(o.host)
+                .arg(o.port));
         return 1;
     }
     std::thread stopper([&service, stopping] {
@@ -102,7 +106,10 @@ int main(int argc, char** argv)
         sigwait(&stopping, &signal);
         service.stop();
     });
-    line(stdout, QStringLiteral("住户查询服务已启动: http://%1:%2/").arg(o.host.contains(QLatin1Char(':')) ? QLatin1Char('[') + o.host + QLatin1Char(']') : o.host).arg(service.port()));
+    line(stdout,
+        QStringLiteral("住户查询服务已启动: http://%1:%2/")
+            .arg(o.host.contains(QLatin1Char(':')) ? QLatin1Char('[') + o.host + QLatin1Char(']') : o.host)
+            .arg(service.port()));
     service.serve();
     // Stopped by a signal: the stopper has done its work. Stopped otherwise (the socket failed):
     // the stopper still waits, and is sent what it waits for.

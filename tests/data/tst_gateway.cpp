@@ -673,11 +673,13 @@ private slots:
         QVERIFY2(db.State() == int(clsCurrentDb::adStateOpen), qPrintable(db.openError()));
         QCOMPARE(file.exec(QStringLiteral("PRAGMA user_version")).toInt(), Schema::kVersion);
         QCOMPARE(file.count(QStringLiteral("tblAccessCode")), 0);
-        db.ExeSql(QStringLiteral("INSERT INTO tblAccessCode (MemberID, CodeHash, RenewedAt, RenewedBy) VALUES (1, "
-                                 "'x', '2026-05-20 10:00:00', 'admin')"));
+        db.ExeSql(
+            QStringLiteral("INSERT INTO tblAccessCode (MemberID, CodeHash, RenewedAt, RenewedBy) VALUES (1, "
+                           "'x', '2026-05-20 10:00:00', 'admin')"));
         QVERIFY_THROWS_EXCEPTION(DbError,
-            db.ExeSql(QStringLiteral("INSERT INTO tblAccessCode (MemberID, CodeHash, RenewedAt) VALUES (1, 'y', "
-                                     "'2026-05-20 10:00:00')")));
+            db.ExeSql(
+                QStringLiteral("INSERT INTO tblAccessCode (MemberID, CodeHash, RenewedAt) VALUES (1, 'y', "
+                               "'2026-05-20 10:00:00')")));
         std::atomic<int> read {0};
         std::vector<std::thread> readers;
         for (int i = 0; i < 2; ++i) {
@@ -689,7 +691,8 @@ private slots:
         for (std::thread& t : readers)
             t.join();
         QCOMPARE(read.load(), 2);
-        QCOMPARE(db.firstValue(QStringLiteral("SELECT RenewedBy FROM tblAccessCode")).toString(), QStringLiteral("admin"));
+        QCOMPARE(db.firstValue(QStringLiteral("SELECT RenewedBy FROM tblAccessCode")).toString(),
+            QStringLiteral("admin"));
         clsCurrentDb::releaseShared();
     }
 

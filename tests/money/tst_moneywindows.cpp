@@ -1,6 +1,7 @@
 #include "PdfReading.h"
 #include "SmallEstate.h"
 
+#include <AccessCode.h>
 #include <FakeSeams.h>
 #include <FileBytes.h>
 #include <LoginState.h>
@@ -17,7 +18,6 @@
 #include <clsCurrentDb.h>
 #include <frmArrears.h>
 #include <frmBills.h>
-#include <AccessCode.h>
 #include <frmCollection.h>
 #include <frmPayment.h>
 #include <mdiFrm.h>
@@ -693,8 +693,10 @@ private slots:
     {
         QFETCH(int, level);
         QFETCH(bool, ticked);
-        m_db->exec(QStringLiteral("INSERT INTO tblSetting (Name, Value) VALUES ('住户查询网址', 'https://wuye.example.cn/')"));
-        m_db->exec(QStringLiteral("INSERT INTO tblSetting (Name, Value) VALUES ('联系电话', '0571-88886666')"));
+        m_db->exec(QStringLiteral(
+            "INSERT INTO tblSetting (Name, Value) VALUES ('住户查询网址', 'https://wuye.example.cn/')"));
+        m_db->exec(
+            QStringLiteral("INSERT INTO tblSetting (Name, Value) VALUES ('联系电话', '0571-88886666')"));
         clsCurrentDb& db = clsCurrentDb::shared();
         const QString before = AccessCode::renew(db, 1, QStringLiteral("admin"), m_fakes.clock->when);
         login(level);
@@ -709,26 +711,29 @@ private slots:
         }
         click(form->previewButton());
         QCOMPARE(messages(),
-            ticked ? QStringList {QStringLiteral("将为这次打印的 2 户住户生成新的住户查询码,原来的查询码随即失效。确定吗?")}
+            ticked ? QStringList {QStringLiteral(
+                "将为这次打印的 2 户住户生成新的住户查询码,原来的查询码随即失效。确定吗?")}
                    : QStringList());
         const QString pdf = m_printer->shown.value(0);
         QCOMPARE(PdfReading::pages(pdf), 2);
         for (int page = 1; page <= 2; ++page) {
             const QString text = PdfReading::text(pdf, page).simplified().remove(QLatin1Char(' '));
-            const QRegularExpressionMatch code
-                = QRegularExpression(QStringLiteral("住户查询码:([%1]{4}-[%1]{4}-[%1]{4})").arg(AccessCode::alphabet()))
-                      .match(text);
+            const QRegularExpressionMatch code = QRegularExpression(
+                QStringLiteral("住户查询码:([%1]{4}-[%1]{4}-[%1]{4})").arg(AccessCode::alphabet()))
+                                                     .match(text);
             QCOMPARE(code.hasMatch(), ticked);
             QCOMPARE(text.contains(QStringLiteral("领取住户查询码")), !ticked);
             QVERIFY2(text.contains(QStringLiteral("https://wuye.example.cn/")), qPrintable(text));
             if (ticked) {
                 const QString room = page == 1 ? QStringLiteral("101") : QStringLiteral("102");
-                QCOMPARE(AccessCode::match(AccessCode::holders(db, QStringLiteral("1号楼"), room), code.captured(1)),
+                QCOMPARE(AccessCode::match(
+                             AccessCode::holders(db, QStringLiteral("1号楼"), room), code.captured(1)),
                     std::optional<qint64>(page));
             }
         }
-        QCOMPARE(AccessCode::match(AccessCode::holders(db, QStringLiteral("1号楼"), QStringLiteral("101")), before)
-                     .has_value(),
+        QCOMPARE(
+            AccessCode::match(AccessCode::holders(db, QStringLiteral("1号楼"), QStringLiteral("101")), before)
+                .has_value(),
             !ticked);
         QCOMPARE(m_db->count(QStringLiteral("tblAccessCode")), ticked ? 2 : 1);
     }
@@ -762,15 +767,19 @@ private slots:
                 code = box.defaultAnswer;
             }
         }
-        QCOMPARE(messages(), QStringList({QStringLiteral("为 0002 李四 (1号楼 102) 生成住户查询码吗?"),
-                                 QStringLiteral("打印这张住户查询码通知吗?")}));
+        QCOMPARE(messages(),
+            QStringList({QStringLiteral("为 0002 李四 (1号楼 102) 生成住户查询码吗?"),
+                QStringLiteral("打印这张住户查询码通知吗?")}));
         clsCurrentDb& db = clsCurrentDb::shared();
-        QCOMPARE(AccessCode::match(AccessCode::holders(db, QStringLiteral("1号楼"), QStringLiteral("102")), code),
+        QCOMPARE(
+            AccessCode::match(AccessCode::holders(db, QStringLiteral("1号楼"), QStringLiteral("102")), code),
             std::optional<qint64>(2));
-        QCOMPARE(m_db->exec(QStringLiteral("SELECT RenewedBy FROM tblAccessCode WHERE MemberID = 2")).toString(),
+        QCOMPARE(
+            m_db->exec(QStringLiteral("SELECT RenewedBy FROM tblAccessCode WHERE MemberID = 2")).toString(),
             QStringLiteral("admin"));
         QCOMPARE(m_printer->titles, QStringList {QStringLiteral("住户查询码_1号楼_102")});
-        const QString slip = PdfReading::text(m_printer->shown.value(0), 1).simplified().remove(QLatin1Char(' '));
+        const QString slip
+            = PdfReading::text(m_printer->shown.value(0), 1).simplified().remove(QLatin1Char(' '));
         QVERIFY2(slip.contains(QStringLiteral("住户查询码:") + code), qPrintable(slip));
 
         // Asked again, it names the code it replaces, and the one shown before stops working.
@@ -778,9 +787,11 @@ private slots:
         m_fakes.dialogs->answerInput(QString());
         m_fakes.dialogs->answerMessage(7);
         click(form->accessCodeButton());
-        QVERIFY2(messages().value(0).startsWith(QStringLiteral("0002 李四 (1号楼 102) 已有住户查询码(2026-05-20 10:00 由 admin 生成)")),
+        QVERIFY2(messages().value(0).startsWith(
+                     QStringLiteral("0002 李四 (1号楼 102) 已有住户查询码(2026-05-20 10:00 由 admin 生成)")),
             "the question names the code before");
-        QVERIFY(!AccessCode::match(AccessCode::holders(db, QStringLiteral("1号楼"), QStringLiteral("102")), code));
+        QVERIFY(!AccessCode::match(
+            AccessCode::holders(db, QStringLiteral("1号楼"), QStringLiteral("102")), code));
         QCOMPARE(m_printer->shown.size(), 1);
     }
 

@@ -120,7 +120,8 @@ private slots:
     void installHoldsTheProgramsMenuEntryIconsAndDocuments()
     {
         QStringList expected {QStringLiteral("bin/estate-office"), QStringLiteral("bin/estate-office-db"),
-            QStringLiteral("bin/estate-office-web"), QStringLiteral("lib/systemd/system/estate-office-web.service"),
+            QStringLiteral("bin/estate-office-web"),
+            QStringLiteral("lib/systemd/system/estate-office-web.service"),
             QStringLiteral("share/applications/estate-office.desktop"),
             QStringLiteral("share/doc/estate-office/changelog.gz"),
             QStringLiteral("share/doc/estate-office/copyright"),
@@ -134,8 +135,8 @@ private slots:
         installed.removeAll(QStringLiteral("bin/settings_probe")); // copied in by the tests below
         QCOMPARE(installed, expected);
 
-        for (const QString& program : {QStringLiteral("bin/estate-office"), QStringLiteral("bin/estate-office-db"),
-                 QStringLiteral("bin/estate-office-web")})
+        for (const QString& program : {QStringLiteral("bin/estate-office"),
+                 QStringLiteral("bin/estate-office-db"), QStringLiteral("bin/estate-office-web")})
             QVERIFY2(QFileInfo(prefixed(program)).isExecutable(), qPrintable(program));
         for (const QString& size : kIconSizes) {
             const QImage icon(
@@ -193,13 +194,15 @@ private slots:
         const auto exec = std::find_if(lines.cbegin(), lines.cend(),
             [](const QString& l) { return l.startsWith(QLatin1String("ExecStart=")); });
         QVERIFY(exec != lines.cend());
-        QVERIFY2(exec->startsWith(QStringLiteral("ExecStart=/usr/bin/estate-office-web ")), qPrintable(*exec));
+        QVERIFY2(
+            exec->startsWith(QStringLiteral("ExecStart=/usr/bin/estate-office-web ")), qPrintable(*exec));
         // Not enabled: no link into any target's wants, nothing run at installation.
         QVERIFY(filesUnder(m_prefix).filter(QStringLiteral(".wants/")).isEmpty());
         // The installed web service says how it is used.
         const Run help = run(prefixed(QStringLiteral("bin/estate-office-web")), {QStringLiteral("--help")});
         QCOMPARE(help.exitCode, 0);
-        QVERIFY2(help.out.contains(QStringLiteral("用法: estate-office-web")), qPrintable(help.out + help.err));
+        QVERIFY2(
+            help.out.contains(QStringLiteral("用法: estate-office-web")), qPrintable(help.out + help.err));
     }
 
     void databaseToolExplainsItself_data()
@@ -236,10 +239,10 @@ private slots:
         QCOMPARE((exitCode == 0 ? r.err : r.out), QString());
         if (exitCode != 0)
             QVERIFY2(usage.startsWith(QStringLiteral("错误: ")), qPrintable(usage));
-        for (const QString& command : {QStringLiteral("create"), QStringLiteral("import"),
-                 QStringLiteral("statements"), QStringLiteral("arrears"), QStringLiteral("receipts"),
-                 QStringLiteral("readings"), QStringLiteral("passwd"), QStringLiteral("access-code"),
-                 QStringLiteral("--help")}) {
+        for (const QString& command :
+            {QStringLiteral("create"), QStringLiteral("import"), QStringLiteral("statements"),
+                QStringLiteral("arrears"), QStringLiteral("receipts"), QStringLiteral("readings"),
+                QStringLiteral("passwd"), QStringLiteral("access-code"), QStringLiteral("--help")}) {
             QVERIFY2(usage.contains(QStringLiteral("用法: estate-office-db ") + command)
                     == usages.contains(command),
                 qPrintable(command + QLatin1Char('\n') + usage));

@@ -136,13 +136,14 @@ private slots:
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<qint64>("member"); // whose code it is; 0: none is made
-        QTest::newRow("a household") << QStringList {"--building", "1号楼", "--room", "101"} << 0 << qint64(1);
+        QTest::newRow("a household") << QStringList {"--building", "1号楼", "--room", "101"} << 0
+                                     << qint64(1);
         QTest::newRow("its owner number given")
             << QStringList {"--building", "2号楼", "--room", "101", "--owner", "0003"} << 0 << qint64(3);
         QTest::newRow("another owner number")
             << QStringList {"--building", "2号楼", "--room", "101", "--owner", "0001"} << 1 << qint64(0);
-        QTest::newRow("a room nobody lives in") << QStringList {"--building", "1号楼", "--room", "999"} << 1
-                                                << qint64(0);
+        QTest::newRow("a room nobody lives in")
+            << QStringList {"--building", "1号楼", "--room", "999"} << 1 << qint64(0);
         QTest::newRow("without the room") << QStringList {"--building", "1号楼"} << 2 << qint64(0);
     }
     void accessCode()

@@ -51,17 +51,20 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("names"); // what the line names
-        QTest::newRow("another machine's address without TLS")
-            << QStringList {QStringLiteral("Data.mdb"), QStringLiteral("--listen"), QStringLiteral("0.0.0.0:8080")}
-            << "--behind-tls";
-        QTest::newRow("a public address without TLS")
-            << QStringList {QStringLiteral("Data.mdb"), QStringLiteral("--listen"), QStringLiteral("192.0.2.7:80")}
-            << "--behind-tls";
-        QTest::newRow("no database") << QStringList {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:8080")}
+        QTest::newRow("another machine's address without TLS") << QStringList {QStringLiteral("Data.mdb"),
+            QStringLiteral("--listen"), QStringLiteral("0.0.0.0:8080")}
+                                                               << "--behind-tls";
+        QTest::newRow("a public address without TLS") << QStringList {QStringLiteral("Data.mdb"),
+            QStringLiteral("--listen"), QStringLiteral("192.0.2.7:80")}
+                                                      << "--behind-tls";
+        QTest::newRow("no database") << QStringList {QStringLiteral("--listen"),
+            QStringLiteral("127.0.0.1:8080")}
                                      << "数据库";
-        QTest::newRow("no port") << QStringList {QStringLiteral("Data.mdb"), QStringLiteral("--listen"), QStringLiteral("localhost")}
+        QTest::newRow("no port") << QStringList {QStringLiteral("Data.mdb"), QStringLiteral("--listen"),
+            QStringLiteral("localhost")}
                                  << "--listen";
-        QTest::newRow("an unknown option") << QStringList {QStringLiteral("Data.mdb"), QStringLiteral("--port")} << "--port";
+        QTest::newRow("an unknown option")
+            << QStringList {QStringLiteral("Data.mdb"), QStringLiteral("--port")} << "--port";
         QTest::newRow("not a connection string")
             << QStringList {QStringLiteral("--server"), QStringLiteral("db.office")} << "连接串";
     }
@@ -88,24 +91,28 @@ private slots:
         TestDatabase db;
         db.useAsShared();
         seedSmallEstate(db);
-        const QString code = AccessCode::renew(clsCurrentDb::shared(), 1, QStringLiteral("admin"), QDateTime::currentDateTime());
+        const QString code = AccessCode::renew(
+            clsCurrentDb::shared(), 1, QStringLiteral("admin"), QDateTime::currentDateTime());
         clsCurrentDb::releaseShared();
         const QByteArray before = fingerprint(db.filePath());
 
         QProcess web;
-        web.start(QStringLiteral(WEB_PROGRAM), {db.filePath(), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+        web.start(QStringLiteral(WEB_PROGRAM),
+            {db.filePath(), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
         QVERIFY(web.waitForReadyRead(60000));
         const QString started = QString::fromUtf8(web.readLine());
         const QRegularExpressionMatch port = QRegularExpression(QStringLiteral(":(\\d+)/")).match(started);
         QVERIFY2(port.hasMatch(), qPrintable(started));
         httplib::Client client("127.0.0.1", port.captured(1).toInt());
         client.set_read_timeout(60, 0);
-        const auto refused = client.Post("/login", httplib::Params {{"building", "1号楼"}, {"room", "101"}, {"code", "x"}});
+        const auto refused
+            = client.Post("/login", httplib::Params {{"building", "1号楼"}, {"room", "101"}, {"code", "x"}});
         QVERIFY(refused && refused->status == 200);
-        const auto admitted
-            = client.Post("/login", httplib::Params {{"building", "1号楼"}, {"room", "101"}, {"code", code.toStdString()}});
+        const auto admitted = client.Post(
+            "/login", httplib::Params {{"building", "1号楼"}, {"room", "101"}, {"code", code.toStdString()}});
         QVERIFY(admitted && admitted->status == 303);
-        const std::string cookie = admitted->get_header_value("Set-Cookie").substr(0, admitted->get_header_value("Set-Cookie").find(';'));
+        const std::string cookie = admitted->get_header_value("Set-Cookie")
+                                       .substr(0, admitted->get_header_value("Set-Cookie").find(';'));
         const auto page = client.Get("/", httplib::Headers {{"Cookie", cookie}});
         QVERIFY(page && page->status == 200);
         QVERIFY(QString::fromStdString(page->body).contains(QStringLiteral("445.10")));

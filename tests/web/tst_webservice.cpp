@@ -127,8 +127,8 @@ class tst_WebService : public QObject
     }
     Answer signIn(const QString& building, const QString& room, const QString& code) const
     {
-        httplib::Params form {{"building", building.toStdString()}, {"room", room.toStdString()},
-            {"code", code.toStdString()}};
+        httplib::Params form {
+            {"building", building.toStdString()}, {"room", room.toStdString()}, {"code", code.toStdString()}};
         return answerOf(client().Post("/login", form));
     }
     Answer get(const std::string& path, const std::string& cookie = {}) const
@@ -172,15 +172,33 @@ private slots:
         QTest::addColumn<QString>("room");
         QTest::addColumn<QString>("code"); // "zhang" and "li" stand for those households' codes
         QTest::addColumn<bool>("admitted");
-        QTest::newRow("the household's code") << "1号楼" << "101" << "zhang" << true;
-        QTest::newRow("typed small, without dashes, with blanks") << " 1号楼 " << "101 " << "zhang-typed" << true;
-        QTest::newRow("another household's code") << "1号楼" << "101" << "li" << false;
-        QTest::newRow("a wrong code") << "1号楼" << "101" << "ACDE-FHJK-MNPR" << false;
-        QTest::newRow("a code too short") << "1号楼" << "101" << "ACD" << false;
-        QTest::newRow("no code") << "1号楼" << "101" << "" << false;
-        QTest::newRow("a room nobody lives in") << "1号楼" << "999" << "zhang" << false;
-        QTest::newRow("a building that is not there") << "9号楼" << "101" << "zhang" << false;
-        QTest::newRow("a household without a code") << "2号楼" << "101" << "zhang" << false;
+        QTest::newRow("the household's code") << "1号楼"
+                                              << "101"
+                                              << "zhang" << true;
+        QTest::newRow("typed small, without dashes, with blanks") << " 1号楼 "
+                                                                  << "101 "
+                                                                  << "zhang-typed" << true;
+        QTest::newRow("another household's code") << "1号楼"
+                                                  << "101"
+                                                  << "li" << false;
+        QTest::newRow("a wrong code") << "1号楼"
+                                      << "101"
+                                      << "ACDE-FHJK-MNPR" << false;
+        QTest::newRow("a code too short") << "1号楼"
+                                          << "101"
+                                          << "ACD" << false;
+        QTest::newRow("no code") << "1号楼"
+                                 << "101"
+                                 << "" << false;
+        QTest::newRow("a room nobody lives in") << "1号楼"
+                                                << "999"
+                                                << "zhang" << false;
+        QTest::newRow("a building that is not there") << "9号楼"
+                                                      << "101"
+                                                      << "zhang" << false;
+        QTest::newRow("a household without a code") << "2号楼"
+                                                    << "101"
+                                                    << "zhang" << false;
     }
     void signInRightAndWrong()
     {
@@ -208,7 +226,8 @@ private slots:
         }
         QCOMPARE(a.status, 303);
         QCOMPARE(a.location, QStringLiteral("./"));
-        for (const QString& part : {QStringLiteral("HttpOnly"), QStringLiteral("SameSite=Strict"), QStringLiteral("Path=/")})
+        for (const QString& part :
+            {QStringLiteral("HttpOnly"), QStringLiteral("SameSite=Strict"), QStringLiteral("Path=/")})
             QVERIFY2(a.cookie.contains(part), qPrintable(a.cookie));
         QVERIFY(!a.cookie.contains(QLatin1String("Secure")));
         const Answer owed = get("/", cookieFrom(a.cookie));
@@ -222,11 +241,13 @@ private slots:
         QTest::addColumn<QString>("cookie");
         QTest::addColumn<QString>("location");
         for (const QString& cookie : {QString(), QStringLiteral("estate_session=made-up")}) {
-            const QString how = cookie.isEmpty() ? QStringLiteral("no session") : QStringLiteral("made-up session");
+            const QString how
+                = cookie.isEmpty() ? QStringLiteral("no session") : QStringLiteral("made-up session");
             QTest::addRow("owed, %s", qPrintable(how)) << "/" << cookie << "login";
             QTest::addRow("charges, %s", qPrintable(how)) << "/charges" << cookie << "login";
             QTest::addRow("payments, %s", qPrintable(how)) << "/payments" << cookie << "login";
-            QTest::addRow("receipt, %s", qPrintable(how)) << "/receipts/2026-000001.pdf" << cookie << "../login";
+            QTest::addRow("receipt, %s", qPrintable(how))
+                << "/receipts/2026-000001.pdf" << cookie << "../login";
         }
     }
     void pagesNeedASession()
@@ -234,7 +255,8 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, cookie);
         QFETCH(QString, location);
-        QCOMPARE(Payments::record(clsCurrentDb::shared(), payment(1, 1000)).receiptNo, QStringLiteral("2026-000001"));
+        QCOMPARE(Payments::record(clsCurrentDb::shared(), payment(1, 1000)).receiptNo,
+            QStringLiteral("2026-000001"));
         const Answer a = get(path.toStdString(), cookie.toStdString());
         QCOMPARE(a.status, 303);
         QCOMPARE(a.location, location);
@@ -261,7 +283,8 @@ private slots:
         file.write(mine.bytes);
         file.close();
         const QString text = PdfReading::text(pdf, 1);
-        for (const QString& expected : {QStringLiteral("电子回单"), own, QStringLiteral("张三"), QStringLiteral("300.00")})
+        for (const QString& expected :
+            {QStringLiteral("电子回单"), own, QStringLiteral("张三"), QStringLiteral("300.00")})
             QVERIFY2(text.contains(expected), qPrintable(expected + QLatin1Char('\n') + text));
 
         const Answer theirs = get("/receipts/" + others.toStdString() + ".pdf", session);
@@ -279,9 +302,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("rooms"); // where each failed attempt went, from this one address
         QTest::newRow("one room") << QStringList(5, QStringLiteral("101"));
-        QTest::newRow("rooms one after another")
-            << QStringList {QStringLiteral("102"), QStringLiteral("103"), QStringLiteral("104"), QStringLiteral("105"),
-                   QStringLiteral("106")};
+        QTest::newRow("rooms one after another") << QStringList {QStringLiteral("102"), QStringLiteral("103"),
+            QStringLiteral("104"), QStringLiteral("105"), QStringLiteral("106")};
     }
     void lockAfterFailures()
     {
@@ -299,7 +321,8 @@ private slots:
             if (i + 1 >= rules.freeFailures && i + 1 < rules.lockAfter) {
                 // A growing wait: tried again at once, refused without a check of the code.
                 const int checks = PasswordHash::verificationCount();
-                const Answer early = signIn(QStringLiteral("1号楼"), rooms[i], QStringLiteral("ACDE-FHJK-MNPR"));
+                const Answer early
+                    = signIn(QStringLiteral("1号楼"), rooms[i], QStringLiteral("ACDE-FHJK-MNPR"));
                 QCOMPARE(early.status, 429);
                 QVERIFY(refusal(early.body).startsWith(QStringLiteral("尝试次数过多")));
                 QCOMPARE(PasswordHash::verificationCount(), checks);
@@ -336,8 +359,8 @@ private slots:
         QCOMPARE(page.status, 200);
 
         QStringList shown;
-        const QRegularExpression line(
-            QStringLiteral("<tr class=\"line\"><td>([^<]*)</td><td>([^<]*)</td><td class=\"num\">([^<]*)</td></tr>"));
+        const QRegularExpression line(QStringLiteral(
+            "<tr class=\"line\"><td>([^<]*)</td><td>([^<]*)</td><td class=\"num\">([^<]*)</td></tr>"));
         for (auto it = line.globalMatch(page.body); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
             shown << m.captured(1) + QLatin1Char('|') + m.captured(2) + QLatin1Char('|') + m.captured(3);
@@ -355,7 +378,8 @@ private slots:
                 continue;
             owed = h.owed;
             for (const Arrears::Owed& o : h.charges)
-                listed << o.item + QLatin1Char('|') + PrintedDate::month(o.day) + QLatin1Char('|') + MoneyText::figures(o.cents);
+                listed << o.item + QLatin1Char('|') + PrintedDate::month(o.day) + QLatin1Char('|')
+                        + MoneyText::figures(o.cents);
         }
         QCOMPARE(shown, listed);
         if (owed == 0) {
@@ -403,7 +427,8 @@ private slots:
                  QStringLiteral("2026年1月 物业费"), QStringLiteral("面积 85.5")})
             QVERIFY2(page.body.contains(expected), qPrintable(expected));
         // The newest first.
-        QVERIFY(page.body.indexOf(QStringLiteral("2026年3月")) < page.body.indexOf(QStringLiteral("2026年1月")));
+        QVERIFY(
+            page.body.indexOf(QStringLiteral("2026年3月")) < page.body.indexOf(QStringLiteral("2026年1月")));
     }
 
     void everyAnswerIsGuarded_data()
@@ -421,8 +446,10 @@ private slots:
     {
         QFETCH(QString, what);
         Payments::record(clsCurrentDb::shared(), payment(1, 1000));
-        const bool session = what == QLatin1String("GET /") || what.startsWith(QLatin1String("GET /receipts"));
-        const std::string cookie = session ? signedIn(QStringLiteral("1号楼"), QStringLiteral("101"), m_zhang) : std::string();
+        const bool session
+            = what == QLatin1String("GET /") || what.startsWith(QLatin1String("GET /receipts"));
+        const std::string cookie
+            = session ? signedIn(QStringLiteral("1号楼"), QStringLiteral("101"), m_zhang) : std::string();
         const Answer a = what == QLatin1String("POST /login")
             ? signIn(QStringLiteral("1号楼"), QStringLiteral("101"), QStringLiteral("x"))
             : get(what.mid(4).toStdString(), cookie);
@@ -449,8 +476,9 @@ private slots:
             const Answer a = get(path, session);
             QCOMPARE(a.status, 503);
             QVERIFY(a.body.contains(QStringLiteral("暂时无法查询,请稍后再试。")));
-            for (const QString& inner : {QStringLiteral("viewqry"), QStringLiteral("SELECT"), QStringLiteral("Data.mdb"),
-                     m_db->folder(), QStringLiteral("sqlite"), QStringLiteral("postgres")})
+            for (const QString& inner :
+                {QStringLiteral("viewqry"), QStringLiteral("SELECT"), QStringLiteral("Data.mdb"),
+                    m_db->folder(), QStringLiteral("sqlite"), QStringLiteral("postgres")})
                 QVERIFY2(!a.body.contains(inner, Qt::CaseInsensitive), qPrintable(inner));
         }
     }
@@ -470,7 +498,8 @@ private slots:
         const Sessions::Rules rules;
         if (how == QLatin1String("logout")) {
             httplib::Headers headers {{"Cookie", session}};
-            const Answer out = answerOf(client().Post("/logout", headers, std::string(), "application/x-www-form-urlencoded"));
+            const Answer out = answerOf(
+                client().Post("/logout", headers, std::string(), "application/x-www-form-urlencoded"));
             QCOMPARE(out.status, 303);
             QVERIFY(out.cookie.contains(QLatin1String("Max-Age=0")));
         } else if (how == QLatin1String("idle")) {
