@@ -150,9 +150,8 @@ QByteArray signIn(const SignInForm& form)
         "<p class=\"hint\">查询码印在缴费通知单上。没有或遗失查询码,请到物业管理处领取;领取新的查询码后,"
         "原来的查询码随即失效。</p>\n")
                    .arg(escaped(form.building), escaped(form.room));
-    const AccessCode::Office office {form.estate, {}, {}};
-    return page(
-        QStringLiteral("住户登录"), form.estate.isEmpty() ? nullptr : &office, nullptr, Tab::None, content);
+    return page(QStringLiteral("住户登录"), form.office.estate.isEmpty() ? nullptr : &form.office, nullptr,
+        Tab::None, content);
 }
 
 QByteArray owed(const ResidentAccount::Owed& p)

@@ -13,7 +13,7 @@ namespace ResidentHtml {
 
 struct SignInForm
 {
-    QString estate;
+    AccessCode::Office office; // the estate's name and the office's telephone
     QString building; // as typed, or as the QR code of a bill fills it in
     QString room;
     QString message; // why the last attempt was refused; empty at first

@@ -268,7 +268,7 @@ void WebService::Impl::signIn(const httplib::Request& req, httplib::Response& re
     const QString code = text(req.get_param_value("code"));
     const QString roomKey = SignInGuard::roomKey(building, room);
     const QString address = clientAddress(req);
-    ResidentHtml::SignInForm form {office().estate, building, room, {}};
+    ResidentHtml::SignInForm form {office(), building, room, {}};
 
     const qint64 blocked = guard.blockedUntil(roomKey, address, now());
     if (blocked > 0) {
@@ -309,7 +309,7 @@ void WebService::Impl::routes()
         answer(res, [&] {
             // A bill's QR code fills in the household's building and room.
             html(res, 200,
-                ResidentHtml::signIn({office().estate, text(req.get_param_value("building")),
+                ResidentHtml::signIn({office(), text(req.get_param_value("building")),
                     text(req.get_param_value("room")), {}}));
         });
     });
