@@ -7,7 +7,10 @@
 #include "PasswordReset.h"
 #include "ServerDatabase.h"
 
+#include <AccessCode.h>
+#include <DbError.h>
 #include <DbFile.h>
+#include <HouseholdSearch.h>
 #include <clsCurrentDb.h>
 
 #include <QFileInfo>
@@ -15,6 +18,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <iostream>
 #include <string>
@@ -220,6 +224,59 @@ int passwd(const Tool::Given& given)
     return Tool::Done;
 }
 
+int accessCode(const Tool::Given& given)
+{
+    const QString path = given.argument(0);
+    if (!isOurDatabase(path))
+        return Tool::Failed;
+    const QString building = given.text(QStringLiteral("--building")).trimmed();
+    const QString room = given.text(QStringLiteral("--room")).trimmed();
+    const QString owner = given.text(QStringLiteral("--owner")).trimmed();
+    clsCurrentDb::setLocator([path] { return path; });
+    struct Release
+    {
+        ~Release() { clsCurrentDb::releaseShared(); }
+    } release;
+    try {
+        clsCurrentDb& db = clsCurrentDb::shared();
+        QList<HouseholdSearch::Found> found = HouseholdSearch::inRoom(db, building, room);
+        if (!owner.isEmpty()) {
+            QList<HouseholdSearch::Found> chosen;
+            for (const HouseholdSearch::Found& f : found) {
+                if (f.names.number.compare(owner, Qt::CaseInsensitive) == 0)
+                    chosen << f;
+            }
+            found = chosen;
+        }
+        if (found.isEmpty()) {
+            return ToolOutput::error(owner.isEmpty()
+                    ? QStringLiteral("%1 %2 没有住户").arg(building, room)
+                    : QStringLiteral("%1 %2 没有业主编号为“%3”的住户").arg(building, room, owner));
+        }
+        if (found.size() > 1) {
+            QStringList labels;
+            for (const HouseholdSearch::Found& f : found)
+                labels << f.label();
+            return ToolOutput::error(QStringLiteral("%1 %2 有 %3 户住户(%4),请用 --owner 编号 指明是哪一户")
+                                         .arg(building, room)
+                                         .arg(found.size())
+                                         .arg(labels.join(QStringLiteral("、"))));
+        }
+        const char* user = std::getenv("USER");
+        const QString by = QStringLiteral("estate-office-db")
+            + (user && *user ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(user)) : QString());
+        const QString code = AccessCode::renew(db, found.first().member, by, QDateTime::currentDateTime());
+        // The code goes out this once, on a line of its own, for whoever hands it over.
+        ToolOutput::line(
+            QStringLiteral("%1 的新住户查询码(只显示这一次,原来的查询码已失效):").arg(found.first().label()));
+        ToolOutput::line(code);
+        std::fflush(stdout);
+    } catch (const DbError& e) {
+        return ToolOutput::error(e.userMessage(QStringLiteral("生成住户查询码")));
+    }
+    return Tool::Done;
+}
+
 } // namespace
 
 Tool::Command createCommand()
@@ -285,6 +342,22 @@ Tool::Command passwdCommand()
                             "  新密码在终端输入两次(不显示),或从标准输入读取两行;只以散列形式保存。\n");
     c.arguments = {{QStringLiteral("文件"), true}, {QStringLiteral("用户名"), false}};
     c.run = passwd;
+    return c;
+}
+
+Tool::Command accessCodeCommand()
+{
+    Tool::Command c;
+    c.name = QStringLiteral("access-code");
+    c.help = QStringLiteral(
+        "  为这个楼号、房间号的住户生成新的住户查询码(住户在手机上查看本户账单用),原来的查询码随即失效;\n"
+        "  新查询码只在这里显示一次,数据库中只保存它的散列。\n"
+        "  房间里登记了不止一户住户时,用 --owner 指明业主编号。\n");
+    c.arguments = {{QStringLiteral("文件"), true}};
+    c.options = {{QStringLiteral("--building"), Option::Kind::Text, QStringLiteral("楼号"), true},
+        {QStringLiteral("--room"), Option::Kind::Text, QStringLiteral("房间号"), true},
+        {QStringLiteral("--owner"), Option::Kind::Text, QStringLiteral("业主编号"), false}};
+    c.run = accessCode;
     return c;
 }
 

@@ -8,8 +8,12 @@
 #include <QSqlDatabase>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace {
+
+// Gateways of their own may open and close on several threads at once.
+std::mutex g_currentLock;
 
 std::map<QString, std::weak_ptr<Connection>>& currentConnections()
 {
@@ -21,6 +25,7 @@ std::map<QString, std::weak_ptr<Connection>>& currentConnections()
 
 std::shared_ptr<Connection> Connection::current(const QString& connectionName)
 {
+    const std::lock_guard<std::mutex> lock(g_currentLock);
     const auto it = currentConnections().find(connectionName);
     if (it == currentConnections().end())
         return {};
@@ -30,6 +35,7 @@ std::shared_ptr<Connection> Connection::current(const QString& connectionName)
 
 void Connection::makeCurrent(const std::shared_ptr<Connection>& connection)
 {
+    const std::lock_guard<std::mutex> lock(g_currentLock);
     currentConnections()[connection->name()] = connection;
 }
 

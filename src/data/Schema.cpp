@@ -238,12 +238,21 @@ const Table kTables[] = {
     ReceiptNo TEXT COLLATE NOCASE,
     OldValues TEXT,
     NewValues TEXT))"},
+
+    // Each household's code for reading its own bills on the residents' web page: only its hash is
+    // kept, as with passwords, so a code is shown once when it is made and never again. A new code
+    // replaces the one before; who made it and when stay with it, and the trail keeps each renewal.
+    {"tblAccessCode", R"((
+    MemberID INTEGER PRIMARY KEY )" INTEGER_CHECK("MemberID") R"(,
+    CodeHash TEXT NOT NULL,
+    RenewedAt DATETIME NOT NULL )" DATE_CHECK("RenewedAt") R"(,
+    RenewedBy TEXT COLLATE NOCASE))"},
 };
 
 // The tables that came with payments and receipts; their indexes and first rows.
 const char* const kMoneyTables[] = {"tblPayment", "tblPaymentLine", "tblReceiptCounter", "tblPayMethod",
     "tblSetting", "tblBalanceMove", "tblDeposit", "tblVoucherCounter", "tblReceiptPrint", "tblMonthClose",
-    "tblDayClose", "tblTrail"};
+    "tblDayClose", "tblTrail", "tblAccessCode"};
 const char* const kMoneyIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idxPaymentMember ON tblPayment (MemberID)",
     "CREATE INDEX IF NOT EXISTS idxPaymentPaidOn ON tblPayment (PaidOn)",
@@ -396,6 +405,7 @@ const Trailed kTrailed[] = {
     {"tblSubject", "ID", "NULL", "NULL", "", "\"单价\""},
     {"tblMember", "ID", "ROW.ID", "NULL", "", "SubCategoryID \"入住日期\" \"迁出日期\""},
     {"tblUser", "UserKey", "NULL", "NULL", "PassWord", "UserName UserID UserLevel PassWord"},
+    {"tblAccessCode", "MemberID", "ROW.MemberID", "NULL", "CodeHash", ""},
 };
 
 enum class Engine { File, Server };
@@ -817,19 +827,14 @@ bool upgradeTo5(QSqlDatabase& db, QString* error)
 }
 
 // Version 6: an item's charges are found by month, for the check that a change to charges leaves
-// the amounts of paid ones alone; the database refuses to move the receipt counter back.
+// the amounts of paid ones alone.
 bool upgradeTo6(QSqlDatabase& db, QString* error)
 {
-    if (!run(db, QStringLiteral("DROP VIEW IF EXISTS qry"), error)
-        || !run(db, QStringLiteral("DROP VIEW IF EXISTS viewqry"), error)
-        || !run(db, QStringLiteral("DROP INDEX IF EXISTS idxAccountSubject"), error)
-        || !run(db, QString::fromUtf8(kIndexes[4]), error))
-        return false;
-    for (const QString& sql : fileGuardStatements()) {
-        if (!run(db, sql, error))
-            return false;
-    }
-    return true;
+    // The rules themselves come with the last step, which makes them all in the current layout.
+    return run(db, QStringLiteral("DROP VIEW IF EXISTS qry"), error)
+        && run(db, QStringLiteral("DROP VIEW IF EXISTS viewqry"), error)
+        && run(db, QStringLiteral("DROP INDEX IF EXISTS idxAccountSubject"), error)
+        && run(db, QString::fromUtf8(kIndexes[4]), error);
 }
 
 // Who works through a file's connection: the one row a program's connection writes at the start of
@@ -839,7 +844,8 @@ const char* const kSessionTable = "CREATE TABLE IF NOT EXISTS tblSession (ID INT
                                   "UserName TEXT COLLATE NOCASE, Workstation TEXT COLLATE NOCASE)";
 
 // Version 7: household balances and deposits, the other voucher series, the prints of receipts,
-// closed days and months, and the trail of every change, with the rules the database keeps.
+// closed days and months, the households' codes for the residents' web page and the trail of every
+// change, with the rules the database keeps (the receipt counter that never goes back among them).
 bool upgradeTo7(QSqlDatabase& db, QString* error)
 {
     if (!run(db, QStringLiteral("DROP VIEW IF EXISTS qry"), error)
@@ -1023,6 +1029,11 @@ const char* const kServerTables[] = {
     ReceiptNo citext,
     OldValues text,
     NewValues text))",
+    R"(CREATE TABLE tblAccessCode (
+    MemberID bigint PRIMARY KEY,
+    CodeHash text NOT NULL,
+    RenewedAt datetime NOT NULL,
+    RenewedBy citext))",
 };
 
 // The same steps for a database on a server, from version 5 on (the first layout made there);
@@ -1038,7 +1049,7 @@ QStringList serverUpgrade(int version)
         for (const char* sql : kServerTables) {
             const QString table = QString::fromUtf8(sql);
             for (const char* name : {"tblBalanceMove", "tblDeposit", "tblVoucherCounter", "tblReceiptPrint",
-                     "tblMonthClose", "tblDayClose", "tblTrail"}) {
+                     "tblMonthClose", "tblDayClose", "tblTrail", "tblAccessCode"}) {
                 if (table.startsWith(QStringLiteral("CREATE TABLE %1 (").arg(QLatin1String(name))))
                     statements << table;
             }

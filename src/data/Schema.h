@@ -58,8 +58,8 @@ bool fillAddedColumns(QSqlDatabase& db, QString* error);
 // the order they are created.
 QStringList tableNames();
 QStringList viewNames();
-// The tables the program added for payments and receipts: an import starts them empty, with their
-// first rows (the ways to pay, the estate's name).
+// The tables the program added for payments and receipts and the residents' access codes: an
+// import starts them empty, with their first rows (the ways to pay, the estate's name).
 QStringList addedTableNames();
 
 // The same tables, indexes and views on a PostgreSQL server, in the order they are made: ASCII

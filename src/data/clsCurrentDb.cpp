@@ -129,12 +129,19 @@ bool clsCurrentDb::readOnly()
 }
 
 clsCurrentDb::clsCurrentDb()
+    : clsCurrentDb(kConnection)
+{
+}
+
+clsCurrentDb::clsCurrentDb(const QString& connectionName)
+    : m_name(connectionName)
 {
     Class_Initialize();
 }
 
 clsCurrentDb::clsCurrentDb(ConnectionPtr connection)
-    : m_open(true)
+    : m_name(connection->name())
+    , m_open(true)
     , m_connection(std::move(connection))
     , m_path(m_connection->location())
     , m_onServer(true)
@@ -165,7 +172,7 @@ std::unique_ptr<clsCurrentDb> clsCurrentDb::openAsRole(const QString& role, cons
 
 QString clsCurrentDb::connectionName() const
 {
-    return m_connection ? m_connection->name() : kConnection;
+    return m_connection ? m_connection->name() : m_name;
 }
 
 bool clsCurrentDb::mayWrite(const QString& table)
@@ -226,7 +233,7 @@ void clsCurrentDb::open(bool waitForLocks)
     }
 
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(m_path);
         if (g_readOnly)
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
@@ -235,7 +242,7 @@ void clsCurrentDb::open(bool waitForLocks)
         } else {
             m_open = true;
             sqlite3* sqlite = SqliteConnection::handleOf(db);
-            m_connection = std::make_shared<SqliteConnection>(kConnection, m_path, sqlite);
+            m_connection = std::make_shared<SqliteConnection>(m_name, m_path, sqlite);
             m_connection->setWorker(g_worker, g_workstation);
             Connection::makeCurrent(m_connection);
             if (sqlite) {
@@ -289,7 +296,7 @@ void clsCurrentDb::open(bool waitForLocks)
         if (m_connection)
             m_connection->markClosed();
         m_connection.reset();
-        QSqlDatabase::removeDatabase(kConnection);
+        QSqlDatabase::removeDatabase(m_name);
     }
 }
 
@@ -299,7 +306,7 @@ void clsCurrentDb::openServer(QString conninfo)
     m_conninfo = conninfo;
     for (;;) {
         try {
-            auto connection = std::make_shared<PgConnection>(kConnection, conninfo, g_password);
+            auto connection = std::make_shared<PgConnection>(m_name, conninfo, g_password);
             m_path = connection->location();
             connection->setLockTimeout(g_busyTimeout);
             Schema::Problem problem;
@@ -346,14 +353,14 @@ void clsCurrentDb::Class_Terminate()
         m_connection->markClosed();
         m_connection.reset();
     }
-    if (m_given || !QSqlDatabase::contains(kConnection))
+    if (m_given || !QSqlDatabase::contains(m_name))
         return;
     {
-        QSqlDatabase db = QSqlDatabase::database(kConnection, false);
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen())
             db.close();
     }
-    QSqlDatabase::removeDatabase(kConnection);
+    QSqlDatabase::removeDatabase(m_name);
 }
 
 void clsCurrentDb::requireOpen(const QString& statement)

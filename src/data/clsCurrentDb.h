@@ -55,6 +55,9 @@ public:
     static bool readOnly();
 
     clsCurrentDb();
+    // A gateway of its own beside the shared one, under a connection name of its own, for a
+    // program that reads from several threads at once: each thread opens one and uses only it.
+    explicit clsCurrentDb(const QString& connectionName);
     ~clsCurrentDb();
     // A gateway of its own to the same server database as another of the server's roles, for the
     // one piece of work the role this gateway connected as may not do: statements, record sets and
@@ -110,6 +113,7 @@ private:
     // Opens the file; a silent opening does not wait for another workstation's lock.
     void open(bool waitForLocks);
     void openServer(QString conninfo);
+    QString m_name;
     bool m_open = false;
     ConnectionPtr m_connection;
 

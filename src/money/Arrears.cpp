@@ -34,6 +34,43 @@ QStringList Household::months() const
     return out;
 }
 
+namespace {
+
+// The charge owed, added to its household: the same for the estate's list and for one household,
+// so that the two can never disagree. Item names are shared among the charges that owe them
+// instead of kept once per charge.
+void gather(std::map<qint64, Household>& owing, QHash<QString, QString>& names, const QString& item,
+    const ChargeDue& c)
+{
+    const qint64 cents = c.owed();
+    if (cents == 0 || (!item.isEmpty() && c.item.compare(item, Qt::CaseInsensitive) != 0))
+        return;
+    auto shared = names.constFind(c.item);
+    if (shared == names.cend())
+        shared = names.insert(c.item, c.item);
+    Household& h = owing[c.memberId];
+    h.member = c.memberId;
+    h.owed += cents;
+    h.charges << Owed {c.chargeId, *shared, c.day, cents};
+}
+
+void oldestFirst(Household& h)
+{
+    std::stable_sort(h.charges.begin(), h.charges.end(), [](const Owed& a, const Owed& b) {
+        return a.day != b.day ? a.day < b.day : a.chargeId < b.chargeId;
+    });
+}
+
+void name(Household& h, const HouseholdNames::Names& n)
+{
+    h.building = n.building;
+    h.room = n.room;
+    h.number = n.number;
+    h.name = n.name;
+}
+
+} // namespace
+
 std::optional<List> compute(
     clsCurrentDb& db, const Filter& filter, const QDate& today, const ChargeLedger::Progress& progress)
 {
@@ -42,44 +79,37 @@ std::optional<List> compute(
         ? ChargeLedger::Scope::all()
         : ChargeLedger::Scope::ofBuilding(filter.building.trimmed());
     std::map<qint64, Household> owing;
-    // Item names are shared among the charges that owe them instead of kept once per charge.
     QHash<QString, QString> names;
     const bool finished = ChargeLedger::walk(
-        db, scope,
-        [&](const ChargeDue& c) {
-            const qint64 cents = c.owed();
-            if (cents == 0 || (!item.isEmpty() && c.item.compare(item, Qt::CaseInsensitive) != 0))
-                return;
-            auto shared = names.constFind(c.item);
-            if (shared == names.cend())
-                shared = names.insert(c.item, c.item);
-            Household& h = owing[c.memberId];
-            h.member = c.memberId;
-            h.owed += cents;
-            h.charges << Owed {c.chargeId, *shared, c.day, cents};
-        },
-        progress);
+        db, scope, [&](const ChargeDue& c) { gather(owing, names, item, c); }, progress);
     if (!finished)
         return std::nullopt;
 
     const QHash<qint64, HouseholdNames::Names> known = HouseholdNames::read(db);
     List list;
     for (auto& [member, h] : owing) {
-        std::stable_sort(h.charges.begin(), h.charges.end(), [](const Owed& a, const Owed& b) {
-            return a.day != b.day ? a.day < b.day : a.chargeId < b.chargeId;
-        });
+        oldestFirst(h);
         if (filter.olderThanMonths >= 0 && h.monthsOwed() <= filter.olderThanMonths)
             continue;
-        const HouseholdNames::Names n = known.value(member);
-        h.building = n.building;
-        h.room = n.room;
-        h.number = n.number;
-        h.name = n.name;
+        name(h, known.value(member));
         list.total += h.owed;
         list.households << std::move(h);
     }
     HouseholdNames::sort(list.households);
     return list;
+}
+
+Household ofHousehold(clsCurrentDb& db, qint64 member, const QDate& today)
+{
+    std::map<qint64, Household> owing;
+    QHash<QString, QString> names;
+    ChargeLedger::walk(db, ChargeLedger::Scope::ofMember(member),
+        [&](const ChargeDue& c) { gather(owing, names, QString(), c); });
+    Household h = owing.count(member) ? std::move(owing[member]) : Household {};
+    h.member = member;
+    oldestFirst(h);
+    name(h, HouseholdNames::of(db, member));
+    return h;
 }
 
 } // namespace Arrears

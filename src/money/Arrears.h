@@ -62,4 +62,9 @@ struct List
 std::optional<List> compute(
     clsCurrentDb& db, const Filter& filter, const QDate& today, const ChargeLedger::Progress& progress = {});
 
+// What one household owes as of today, as compute() lists it for that household: the same charges,
+// the same sums, read from its own charges alone. A household that owes nothing comes back with
+// nothing owed and no charges.
+Household ofHousehold(clsCurrentDb& db, qint64 member, const QDate& today);
+
 } // namespace Arrears

@@ -21,6 +21,8 @@ struct Names
 
 // Every resident's names, by the resident's record.
 QHash<qint64, Names> read(clsCurrentDb& db);
+// One resident's names; empty names for a record that is not there.
+Names of(clsCurrentDb& db, qint64 member);
 
 // Orders households as the office walks the estate: by building, room and owner number, numbers
 // within them by their value ("2号楼" before "10号楼").

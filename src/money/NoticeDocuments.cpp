@@ -4,6 +4,8 @@
 #include "ReceiptDocument.h"
 
 #include <QPainter>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
@@ -38,12 +40,57 @@ void signature(Sheet& s, double y, const QString& estate, const QDate& day)
     s.text(0, y + 7, s.width(), 7, PrintedDate::day(day), Qt::AlignRight | Qt::AlignVCenter, normal);
 }
 
+// The part of a page about the residents' web page, `height` millimetres from `y` down.
+void webAccessBlock(
+    Sheet& s, double y, const WebAccess& access, qint64 member, const QString& building, const QString& room)
+{
+    const AccessCode::Office& office = access.office;
+    if (office.address.isEmpty())
+        return;
+    const QFont normal = Sheet::font(10);
+    const double w = s.width();
+    const QString phone
+        = office.telephone.isEmpty() ? QString() : QStringLiteral("(电话 %1)").arg(office.telephone);
+    const QString code = access.codes.value(member);
+    s.line(0, y, w, y, 0.2, Qt::DashLine);
+    if (code.isEmpty()) {
+        s.text(0, y + 2, w, 12,
+            QStringLiteral("在手机上查看账单和缴费记录:请到物业管理处%1领取住户查询码,然后打开 %2")
+                .arg(phone, office.address),
+            Qt::AlignLeft | Qt::TextWordWrap, normal);
+        return;
+    }
+    const double qr = 30;
+    s.qr(w - qr, y + 2, qr, WebAccess::signInAddress(office.address, building, room));
+    s.text(0, y + 3, w - qr - 4, 7, QStringLiteral("住户查询码:") + code, Qt::AlignLeft | Qt::AlignVCenter,
+        Sheet::font(13, true));
+    s.text(0, y + 11, w - qr - 4, 20,
+        QStringLiteral("用手机扫描右边的二维码,或在浏览器中打开 %1,输入楼号、房间号和上面的查询码,"
+                       "即可查看本户的应缴费用、收费明细和缴费记录。查询码只打印这一次,请妥善保管;"
+                       "如有遗失,请到物业管理处%2重新领取,原来的查询码随即失效。")
+            .arg(office.address, phone),
+        Qt::AlignLeft | Qt::TextWordWrap, normal);
+}
+
 } // namespace
 
-BillDocument::BillDocument(QVector<BillNotices::Notice> notices, QString estate, QDate printedOn)
+QString WebAccess::signInAddress(const QString& address, const QString& building, const QString& room)
+{
+    QUrl url(address.endsWith(QLatin1Char('/')) ? address + QStringLiteral("login")
+                                                : address + QStringLiteral("/login"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("building"), building);
+    query.addQueryItem(QStringLiteral("room"), room);
+    url.setQuery(query);
+    return QString::fromUtf8(url.toEncoded());
+}
+
+BillDocument::BillDocument(
+    QVector<BillNotices::Notice> notices, QString estate, QDate printedOn, WebAccess access)
     : m_notices(std::move(notices))
     , m_estate(std::move(estate))
     , m_printedOn(printedOn)
+    , m_access(std::move(access))
 {
 }
 
@@ -120,6 +167,48 @@ void BillDocument::paintPage(QPainter& painter, int page) const
             : QStringLiteral("请于收到本通知后及时到物业管理处缴纳上述费用。如有疑问,请与物业管理处联系。"),
         Qt::AlignLeft | Qt::TextWordWrap, normal);
     signature(s, y + 16, m_estate, m_printedOn);
+    webAccessBlock(s, qMax(y + 34, s.height() - 36), m_access, n.member, n.building, n.room);
+}
+
+AccessSlipDocument::AccessSlipDocument(
+    HouseholdNames::Names household, qint64 member, QString code, AccessCode::Office office, QDate printedOn)
+    : m_household(std::move(household))
+    , m_member(member)
+    , m_code(std::move(code))
+    , m_office(std::move(office))
+    , m_printedOn(printedOn)
+{
+}
+
+QString AccessSlipDocument::title() const
+{
+    return QStringLiteral("住户查询码_%1_%2").arg(m_household.building, m_household.room);
+}
+
+QPageLayout AccessSlipDocument::layout() const
+{
+    return QPageLayout(
+        QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF(12, 10, 12, 10), QPageLayout::Millimeter);
+}
+
+void AccessSlipDocument::paintPage(QPainter& painter, int) const
+{
+    Sheet s(painter);
+    const double w = s.width();
+    s.text(
+        0, 0, w, 12, m_office.estate + QStringLiteral(" 住户查询码"), Qt::AlignCenter, Sheet::font(16, true));
+    s.text(0, 16, w, 7,
+        householdLine(m_household.building, m_household.room, m_household.number, m_household.name),
+        Qt::AlignLeft | Qt::AlignVCenter, Sheet::font(10.5));
+    WebAccess access {m_office, {{m_member, m_code}}};
+    if (access.office.address.isEmpty()) {
+        // No address set yet: the code alone, to be used once the office opens the page.
+        s.text(0, 30, w, 8, QStringLiteral("住户查询码:") + m_code, Qt::AlignLeft | Qt::AlignVCenter,
+            Sheet::font(13, true));
+    } else {
+        webAccessBlock(s, 28, access, m_member, m_household.building, m_household.room);
+    }
+    signature(s, s.height() - 16, m_office.estate, m_printedOn);
 }
 
 ReminderDocument::ReminderDocument(QVector<Arrears::Household> households, QString estate, QDate today)

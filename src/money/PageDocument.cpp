@@ -1,5 +1,7 @@
 #include "PageDocument.h"
 
+#include "QrCode.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +32,24 @@ bool render(QPagedPaintDevice& device, const PageDocument& document, const Progr
     return true;
 }
 
+namespace {
+
+void describe(QPdfWriter& writer, const PageDocument& document)
+{
+    writer.setTitle(document.title());
+    writer.setCreator(QStringLiteral("翠湖苑小区物业管理系统"));
+    writer.setResolution(600);
+}
+
+} // namespace
+
+bool writePdf(const PageDocument& document, QIODevice& device)
+{
+    QPdfWriter writer(&device);
+    describe(writer, document);
+    return render(writer, document);
+}
+
 bool writePdf(const PageDocument& document, const QString& path, QString* error, const Progress& progress)
 {
     // Written under a name of its own first, so that a failure never leaves half a file where a
@@ -46,9 +66,7 @@ bool writePdf(const PageDocument& document, const QString& path, QString* error,
     bool finished = false;
     {
         QPdfWriter writer(partial);
-        writer.setTitle(document.title());
-        writer.setCreator(QStringLiteral("翠湖苑小区物业管理系统"));
-        writer.setResolution(600);
+        describe(writer, document);
         finished = render(writer, document, progress);
     }
     if (!finished) {
@@ -158,4 +176,9 @@ void Sheet::stamp(const QString& text)
     m_painter.drawRect(box);
     m_painter.drawText(box, Qt::AlignCenter, text);
     m_painter.restore();
+}
+
+bool Sheet::qr(double x, double y, double size, const QString& text)
+{
+    return QrCode::paint(m_painter, area(x, y, size, size), text);
 }

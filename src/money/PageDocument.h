@@ -8,6 +8,7 @@
 #include <QVector>
 #include <functional>
 
+class QIODevice;
 class QPagedPaintDevice;
 class QPainter;
 
@@ -39,6 +40,9 @@ bool render(QPagedPaintDevice& device, const PageDocument& document, const Progr
 // program's language, in *error.
 bool writePdf(
     const PageDocument& document, const QString& path, QString* error, const Progress& progress = {});
+// Writes the document as a PDF, fonts embedded, to a device open for writing (a buffer); false when
+// the pages could not be painted.
+bool writePdf(const PageDocument& document, QIODevice& device);
 
 } // namespace PageOutput
 
@@ -72,6 +76,9 @@ public:
     void mark(double x, double y, double w, double h, const QString& text, double points);
     // A large red word across the page, for a voided receipt.
     void stamp(const QString& text);
+    // A QR code of the text in a square of `size` millimetres; false when the text is too long for
+    // one.
+    bool qr(double x, double y, double size, const QString& text);
 
 private:
     QPainter& m_painter;

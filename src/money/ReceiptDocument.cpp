@@ -22,9 +22,16 @@ QString month(const QDate& date)
 ReceiptDocument::ReceiptDocument(Payments::Receipt receipt, QString estate, bool reprint, int parts)
     : m_receipt(std::move(receipt))
     , m_estate(std::move(estate))
-    , m_reprint(reprint)
+    , m_mark(reprint ? QStringLiteral("补打") : QString())
     , m_parts(parts == 3 ? 3 : 1)
 {
+}
+
+ReceiptDocument ReceiptDocument::electronic(Payments::Receipt receipt, QString estate)
+{
+    ReceiptDocument document(std::move(receipt), std::move(estate), false, 1);
+    document.m_mark = QStringLiteral("电子回单");
+    return document;
 }
 
 QStringList ReceiptDocument::partNames()
@@ -79,8 +86,10 @@ void ReceiptDocument::paintPart(Sheet& s, int page, const QString& part, double 
         0, 0, w, 10 * k, m_estate + QStringLiteral(" 收款收据"), Qt::AlignCenter, Sheet::font(16 * k, true));
     if (!part.isEmpty())
         s.text(0, 0, w * 0.3, 9 * k, part, Qt::AlignLeft | Qt::AlignVCenter, Sheet::font(11 * k, true));
-    if (m_reprint)
-        s.mark(w - 22 * k, 0, 22 * k, 9 * k, QStringLiteral("补打"), 12 * k);
+    if (!m_mark.isEmpty()) {
+        const double markWidth = (8 + 6.5 * m_mark.size()) * k;
+        s.mark(w - markWidth, 0, markWidth, 9 * k, m_mark, 12 * k);
+    }
     const QFont normal = Sheet::font(10 * k);
     s.text(0, 13 * k, w / 2, 6 * k, QStringLiteral("收据号:") + r.number, Qt::AlignLeft | Qt::AlignVCenter,
         normal);

@@ -13,6 +13,9 @@ class ReceiptDocument : public PageDocument
 {
 public:
     ReceiptDocument(Payments::Receipt receipt, QString estate, bool reprint, int parts = 1);
+    // The receipt as a resident fetches it from the residents' web page: the page the office
+    // prints, in one part, marked 电子回单 where a copy is marked 补打.
+    static ReceiptDocument electronic(Payments::Receipt receipt, QString estate);
 
     QString title() const override;
     QPageLayout layout() const override;
@@ -30,7 +33,7 @@ private:
 
     Payments::Receipt m_receipt;
     QString m_estate;
-    bool m_reprint;
+    QString m_mark; // 补打, 电子回单, or none
     int m_parts;
 };
 

@@ -9,6 +9,7 @@
 
 #include <ErrorReport.h>
 #include <LayoutRules.h>
+#include <LoginState.h>
 #include <RecordsetModel.h>
 #include <Seams.h>
 #include <clsCurrentDb.h>
@@ -55,6 +56,11 @@ void frmBills::buildControls()
     m_skipNothingDue->setToolTip(
         QStringLiteral("选中:全楼打印时略过本月无应缴费用的住户;不选:这些住户的通知单写明“本月无应缴费用”"));
     m_skipNothingDue->setChecked(true);
+    m_printCodes = new QCheckBox(QStringLiteral("打印查询码"), this);
+    m_printCodes->setObjectName(QStringLiteral("chkPrintCodes"));
+    m_printCodes->setToolTip(QStringLiteral(
+        "选中:为打印的每户住户生成新的住户查询码,连同网址的二维码印在通知单上(原来的查询码随即失效);"
+        "不选:通知单只写明到物业管理处领取查询码"));
     m_build = new QPushButton(QStringLiteral("生成通知单"), this);
     m_build->setObjectName(QStringLiteral("IsBBuild"));
     m_preview = new QPushButton(QStringLiteral("打印预览"), this);
@@ -72,6 +78,7 @@ void frmBills::buildControls()
     row->addWidget(LayoutRules::caption(this, QStringLiteral("住户"), "lblMember", m_member));
     row->addWidget(m_member, 2);
     row->addWidget(m_skipNothingDue);
+    row->addWidget(m_printCodes);
     row->addWidget(m_build);
     row->addStretch(1);
     row->addWidget(m_preview);
@@ -84,6 +91,9 @@ void frmBills::buildControls()
 bool frmBills::Form_Load()
 {
     return ErrorReport::guard(this, QStringLiteral("打开缴费通知单"), [this] {
+        // Only a super administrator hands out codes; the others never see the choice.
+        m_printCodes->setVisible(LoginState::currentLevel() == 1);
+        m_printCodes->setChecked(false);
         modFunction::FillCategoryCombo(m_building);
         m_building->setEditable(false);
         m_building->setCurrentIndex(m_building->count() > 0 ? 0 : -1);
@@ -145,14 +155,51 @@ bool frmBills::buildNotices()
     return true;
 }
 
+std::unique_ptr<BillDocument> frmBills::document()
+{
+    clsCurrentDb& db = modFunction::Db();
+    const QDate today = Seams::clock().now().date();
+    WebAccess access;
+    access.office = AccessCode::office(db);
+    const bool codes = m_printCodes->isVisible() && m_printCodes->isChecked();
+    if (codes && LoginState::currentLevel() != 1)
+        return nullptr;
+    if (codes) {
+        if (access.office.address.isEmpty()) {
+            modFunction::ShowMessage(
+                QStringLiteral("还没有设置住户查询网址,无法打印查询码。请先设置住户查询网址(见使用说明)。"),
+                64, this);
+            return nullptr;
+        }
+        if (modFunction::ShowMessage(
+                QStringLiteral("将为这次打印的 %1 户住户生成新的住户查询码,原来的查询码随即失效。确定吗?")
+                    .arg(m_notices.size()),
+                36, this)
+            != 6)
+            return nullptr;
+        QList<qint64> members;
+        for (const BillNotices::Notice& n : m_notices)
+            members << n.member;
+        std::optional<QHash<qint64, QString>> made;
+        if (!MoneyWork::run(this, QStringLiteral("生成住户查询码"), QStringLiteral("正在生成住户查询码..."),
+                [&](const MoneyWork::Progress& progress) {
+                    made = AccessCode::renewAll(db, members, LoginState::CurrentUserName,
+                        Seams::clock().now(), [&](qint64 done) { return progress(done, members.size()); });
+                    return made.has_value();
+                }))
+            return nullptr;
+        access.codes = *made;
+    }
+    return std::make_unique<BillDocument>(m_notices, access.office.estate, today, access);
+}
+
 void frmBills::preview()
 {
     if (!buildNotices())
         return;
     ErrorReport::guard(this, QStringLiteral("打印缴费通知单"), [this] {
-        const BillDocument document(
-            m_notices, Payments::estateName(modFunction::Db()), Seams::clock().now().date());
-        Printing::output().preview(this, document);
+        if (const std::unique_ptr<BillDocument> pages = document())
+            Printing::output().preview(this, *pages);
     });
 }
 
@@ -161,9 +208,8 @@ void frmBills::savePdf()
     if (!buildNotices())
         return;
     ErrorReport::guard(this, QStringLiteral("保存缴费通知单"), [this] {
-        const BillDocument document(
-            m_notices, Payments::estateName(modFunction::Db()), Seams::clock().now().date());
-        Printing::savePdf(this, document);
+        if (const std::unique_ptr<BillDocument> pages = document())
+            Printing::savePdf(this, *pages);
     });
 }
 

@@ -5,6 +5,9 @@
 #include <ChildForm.h>
 #include <Recordset.h>
 
+#include <memory>
+
+class BillDocument;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -31,6 +34,9 @@ public:
     // Whether a building's run leaves out the households that owe nothing; otherwise their notice
     // says 本月无应缴费用.
     QCheckBox* chkSkipNothingDue() const { return m_skipNothingDue; }
+    // 打印查询码: each household printed gets a new code for the residents' web page, printed on
+    // its page with a QR code of the page's address. A super administrator's choice only.
+    QCheckBox* chkPrintCodes() const { return m_printCodes; }
     QPushButton* previewButton() const { return m_preview; }
     QPushButton* pdfButton() const { return m_pdf; }
     QTableView* dg() const { return m_grid; }
@@ -42,11 +48,15 @@ private:
     bool buildNotices();
     void preview();
     void savePdf();
+    // The pages as printed now: with new codes when 打印查询码 is ticked (asked first). Nothing when
+    // the clerk drew back or the codes could not be made.
+    std::unique_ptr<BillDocument> document();
 
     QDateEdit* m_month;
     QComboBox* m_building;
     QComboBox* m_member;
     QCheckBox* m_skipNothingDue;
+    QCheckBox* m_printCodes;
     QPushButton* m_build;
     QPushButton* m_preview;
     QPushButton* m_pdf;

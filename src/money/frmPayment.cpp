@@ -1,12 +1,15 @@
 #include "frmPayment.h"
 
+#include "AccessCode.h"
 #include "ChargeLedger.h"
 #include "HouseholdSearch.h"
 #include "MoneyGrid.h"
-#include <Numbers.h>
+#include "NoticeDocuments.h"
 #include "OpenChargesModel.h"
 #include "Printing.h"
 #include "ReceiptDocument.h"
+
+#include <Numbers.h>
 
 #include <ErrorReport.h>
 #include <LayoutRules.h>
@@ -115,6 +118,7 @@ frmPayment::frmPayment(QWidget* parent)
     connect(m_pay, &QPushButton::clicked, this, &frmPayment::takePayment);
     connect(m_reprint, &QPushButton::clicked, this, &frmPayment::reprintReceipt);
     connect(m_void, &QPushButton::clicked, this, &frmPayment::voidReceipt);
+    connect(m_accessCode, &QPushButton::clicked, this, &frmPayment::renewAccessCode);
     connect(m_amount, &QLineEdit::textEdited, this, [this] { m_amountTyped = true; });
     connect(m_receiptParts, &QComboBox::activated, this, &frmPayment::receiptPartsChosen);
 }
@@ -198,6 +202,10 @@ void frmPayment::buildControls()
     m_reprint->setObjectName(QStringLiteral("IsBReprint"));
     m_void = new QPushButton(QStringLiteral("作废"), this);
     m_void->setObjectName(QStringLiteral("IsBVoid"));
+    m_accessCode = new QPushButton(QStringLiteral("重置查询码"), this);
+    m_accessCode->setObjectName(QStringLiteral("IsBAccessCode"));
+    m_accessCode->setToolTip(QStringLiteral(
+        "为这户住户生成新的住户查询码(在手机上查看账单用),原来的查询码随即失效;只有超级管理员可以操作"));
     m_receiptParts = new QComboBox(this);
     m_receiptParts->setObjectName(QStringLiteral("comReceiptParts"));
     m_receiptParts->addItem(QStringLiteral("一联"), 1);
@@ -213,6 +221,7 @@ void frmPayment::buildControls()
     chargesLayout->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
     top->addWidget(m_household, 1);
+    top->addWidget(m_accessCode);
     top->addWidget(m_owedOnly);
     chargesLayout->addLayout(top);
     chargesLayout->addWidget(m_chargeGrid, 1);
@@ -267,6 +276,7 @@ bool frmPayment::Form_Load()
         w->setEnabled(records);
     m_readOnly->setVisible(!records);
     m_void->setEnabled(LoginState::currentLevel() == 1);
+    m_accessCode->setVisible(LoginState::currentLevel() == 1);
     m_receiptParts->setEnabled(LoginState::currentLevel() == 1);
     showHousehold();
     return loaded;
@@ -578,6 +588,49 @@ void frmPayment::voidReceipt()
                 ? QStringLiteral("收据 %1 已作废。").arg(receipt.number)
                 : QStringLiteral("收据 %1 已经被其他工作站作废。").arg(receipt.number),
             64, this);
+    });
+}
+
+void frmPayment::renewAccessCode()
+{
+    if (LoginState::currentLevel() != 1) {
+        modFunction::ShowMessage(MenuCommands::refusal(), 64, this);
+        return;
+    }
+    if (m_memberId == 0) {
+        modFunction::ShowMessage(QStringLiteral("请先选择住户!"), 64, this);
+        m_category->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const qint64 member = m_memberId;
+    const QString household = m_member->currentText();
+    std::optional<AccessCode::Renewal> before;
+    if (!ErrorReport::guard(this, QStringLiteral("读取住户查询码"),
+            [&] { before = AccessCode::lastRenewal(modFunction::Db(), member); }))
+        return;
+    const QString question = before
+        ? QStringLiteral("%1 已有住户查询码(%2 由 %3 生成)。生成新的查询码后,原来的查询码随即失效。确定吗?")
+              .arg(household, before->at.toString(QStringLiteral("yyyy-MM-dd HH:mm")), before->by)
+        : QStringLiteral("为 %1 生成住户查询码吗?").arg(household);
+    if (modFunction::ShowMessage(question, 36, this) != 6)
+        return;
+    QString code;
+    if (!ErrorReport::guard(this, QStringLiteral("生成住户查询码"), [&] {
+            code = AccessCode::renew(
+                modFunction::Db(), member, LoginState::CurrentUserName, Seams::clock().now());
+        }))
+        return;
+    // Kept nowhere but in its hash: shown this once, to copy, and printed on request.
+    Seams::dialogs().input(this,
+        QStringLiteral("%1 的新住户查询码如下。它只显示这一次,请复制或打印后交给住户:").arg(household),
+        QStringLiteral("住户查询码"), code);
+    if (modFunction::ShowMessage(QStringLiteral("打印这张住户查询码通知吗?"), 36, this) != 6)
+        return;
+    ErrorReport::guard(this, QStringLiteral("打印住户查询码"), [&] {
+        clsCurrentDb& db = modFunction::Db();
+        const AccessSlipDocument slip(HouseholdNames::of(db, member), member, code, AccessCode::office(db),
+            Seams::clock().now().date());
+        Printing::output().preview(this, slip);
     });
 }
 

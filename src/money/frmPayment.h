@@ -53,6 +53,9 @@ public:
     QTableView* dgReceipts() const { return m_receiptGrid; }
     QPushButton* reprintButton() const { return m_reprint; }
     QPushButton* voidButton() const { return m_void; }
+    // 重置查询码: a new code for the household's residents' web page, shown once; a super
+    // administrator's only.
+    QPushButton* accessCodeButton() const { return m_accessCode; }
     // 收据联数: one part or three on a sheet; a super administrator's choice.
     QComboBox* comReceiptParts() const { return m_receiptParts; }
     // Why the fields are greyed for a user who only looks; hidden for the others.
@@ -79,6 +82,7 @@ private:
     void printReceipt(qint64 payment, bool reprint);
     void reprintReceipt();
     void voidReceipt();
+    void renewAccessCode();
     const Payments::Receipt* chosenReceipt() const;
 
     QComboBox* m_category;
@@ -101,6 +105,7 @@ private:
     RecordsetModel* m_receiptModel;
     QPushButton* m_reprint;
     QPushButton* m_void;
+    QPushButton* m_accessCode;
     QComboBox* m_receiptParts;
     QLabel* m_readOnly;
 

@@ -659,6 +659,44 @@ private slots:
             QCOMPARE(file.exec(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 
+    // A file of the fifth layout gets the table of the households' codes for the residents' web
+    // page, empty, and keeps everything else; gateways of their own, each under its own name, read
+    // the same file beside the shared one.
+    void accessCodesComeWithTheSeventhLayout()
+    {
+        SKIP_ON_SERVER("old file layouts; a server database is made in the current one");
+        TestDatabase file(QStringLiteral("estate.db"));
+        file.exec(QStringLiteral("DROP TABLE tblAccessCode"));
+        file.exec(QStringLiteral("INSERT INTO tblMember (名字) VALUES ('住户甲')"));
+        file.exec(QStringLiteral("PRAGMA user_version = 5"));
+        clsCurrentDb::setLocator([&] { return file.path(); });
+        clsCurrentDb& db = clsCurrentDb::shared();
+        QVERIFY2(db.State() == int(clsCurrentDb::adStateOpen), qPrintable(db.openError()));
+        QCOMPARE(file.exec(QStringLiteral("PRAGMA user_version")).toInt(), Schema::kVersion);
+        QCOMPARE(file.count(QStringLiteral("tblAccessCode")), 0);
+        db.ExeSql(
+            QStringLiteral("INSERT INTO tblAccessCode (MemberID, CodeHash, RenewedAt, RenewedBy) VALUES (1, "
+                           "'x', '2026-05-20 10:00:00', 'admin')"));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+            db.ExeSql(
+                QStringLiteral("INSERT INTO tblAccessCode (MemberID, CodeHash, RenewedAt) VALUES (1, 'y', "
+                               "'2026-05-20 10:00:00')")));
+        std::atomic<int> read {0};
+        std::vector<std::thread> readers;
+        for (int i = 0; i < 2; ++i) {
+            readers.emplace_back([&read, i] {
+                clsCurrentDb own(QStringLiteral("own-reader-%1").arg(i));
+                read += own.firstValue(QStringLiteral("SELECT count(*) FROM tblAccessCode")).toInt();
+            });
+        }
+        for (std::thread& t : readers)
+            t.join();
+        QCOMPARE(read.load(), 2);
+        QCOMPARE(db.firstValue(QStringLiteral("SELECT RenewedBy FROM tblAccessCode")).toString(),
+            QStringLiteral("admin"));
+        clsCurrentDb::releaseShared();
+    }
+
     // A file of the third layout gets the tables of payments and receipts, with the ways to pay and
     // the estate's name, and its charges keep every row; the bill query names each charge for the
     // payments, a column no record set shows.

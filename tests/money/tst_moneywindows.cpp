@@ -1,6 +1,7 @@
 #include "PdfReading.h"
 #include "SmallEstate.h"
 
+#include <AccessCode.h>
 #include <FakeSeams.h>
 #include <FileBytes.h>
 #include <LoginState.h>
@@ -672,6 +673,123 @@ private slots:
         QCOMPARE(column(form->dg(), QStringLiteral("名字")), QStringList {QStringLiteral("李四")});
         QVERIFY(PdfReading::text(m_printer->shown.value(1), 1).contains(QStringLiteral("本月无应缴费用")));
         QVERIFY(messages().isEmpty());
+    }
+
+    // 打印查询码: a super administrator's run of bills gives each household printed a new code for
+    // the residents' web page, printed on its page; the codes before stop working. Unticked, or for
+    // another user, a bill only says where to ask for a code.
+    void billsWithCodes_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("super administrator, ticked") << 1 << true;
+        QTest::newRow("super administrator, not ticked") << 1 << false;
+        QTest::newRow("administrator") << 2 << false;
+    }
+    void billsWithCodes()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, ticked);
+        m_db->exec(QStringLiteral(
+            "INSERT INTO tblSetting (Name, Value) VALUES ('住户查询网址', 'https://wuye.example.cn/')"));
+        m_db->exec(
+            QStringLiteral("INSERT INTO tblSetting (Name, Value) VALUES ('联系电话', '0571-88886666')"));
+        clsCurrentDb& db = clsCurrentDb::shared();
+        const QString before = AccessCode::renew(db, 1, QStringLiteral("admin"), m_fakes.clock->when);
+        login(level);
+        auto* form = open<frmBills>("mnuBills");
+        QCOMPARE(form->chkPrintCodes()->isVisible(), level == 1);
+        QVERIFY(!form->chkPrintCodes()->isChecked());
+        form->DTPicker1()->setDate(QDate(2026, 3, 1));
+        QVERIFY(pick(form->comCategory(), QStringLiteral("1号楼")));
+        if (ticked) {
+            form->chkPrintCodes()->setChecked(true);
+            m_fakes.dialogs->answerMessage(6);
+        }
+        click(form->previewButton());
+        QCOMPARE(messages(),
+            ticked ? QStringList {QStringLiteral(
+                "将为这次打印的 2 户住户生成新的住户查询码,原来的查询码随即失效。确定吗?")}
+                   : QStringList());
+        const QString pdf = m_printer->shown.value(0);
+        QCOMPARE(PdfReading::pages(pdf), 2);
+        for (int page = 1; page <= 2; ++page) {
+            const QString text = PdfReading::text(pdf, page).simplified().remove(QLatin1Char(' '));
+            const QRegularExpressionMatch code = QRegularExpression(
+                QStringLiteral("住户查询码:([%1]{4}-[%1]{4}-[%1]{4})").arg(AccessCode::alphabet()))
+                                                     .match(text);
+            QCOMPARE(code.hasMatch(), ticked);
+            QCOMPARE(text.contains(QStringLiteral("领取住户查询码")), !ticked);
+            QVERIFY2(text.contains(QStringLiteral("https://wuye.example.cn/")), qPrintable(text));
+            if (ticked) {
+                const QString room = page == 1 ? QStringLiteral("101") : QStringLiteral("102");
+                QCOMPARE(AccessCode::match(
+                             AccessCode::holders(db, QStringLiteral("1号楼"), room), code.captured(1)),
+                    std::optional<qint64>(page));
+            }
+        }
+        QCOMPARE(
+            AccessCode::match(AccessCode::holders(db, QStringLiteral("1号楼"), QStringLiteral("101")), before)
+                .has_value(),
+            !ticked);
+        QCOMPARE(m_db->count(QStringLiteral("tblAccessCode")), ticked ? 2 : 1);
+    }
+
+    // 重置查询码 in 收费登记: a super administrator's only; the new code is shown once, to copy, and
+    // printed on a slip of its own when asked.
+    void accessCodeRenewedInPaymentEntry_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::newRow("super administrator") << 1;
+        QTest::newRow("administrator") << 2;
+        QTest::newRow("ordinary user") << 3;
+    }
+    void accessCodeRenewedInPaymentEntry()
+    {
+        QFETCH(int, level);
+        login(level);
+        frmPayment* form = openHousehold(QStringLiteral("1号楼"), QStringLiteral("102"));
+        QCOMPARE(form->accessCodeButton()->isVisible(), level == 1);
+        if (level != 1)
+            return;
+        m_fakes.dialogs->answerMessage(6);
+        m_fakes.dialogs->answerInput(QString());
+        m_fakes.dialogs->answerMessage(6);
+        click(form->accessCodeButton());
+        QString code;
+        for (const FakeDialogs::Shown& box : m_fakes.dialogs->shown) {
+            if (box.kind == FakeDialogs::Shown::Input) {
+                QCOMPARE(box.title, QStringLiteral("住户查询码"));
+                QVERIFY2(box.prompt.contains(QStringLiteral("只显示这一次")), qPrintable(box.prompt));
+                code = box.defaultAnswer;
+            }
+        }
+        QCOMPARE(messages(),
+            QStringList({QStringLiteral("为 0002 李四 (1号楼 102) 生成住户查询码吗?"),
+                QStringLiteral("打印这张住户查询码通知吗?")}));
+        clsCurrentDb& db = clsCurrentDb::shared();
+        QCOMPARE(
+            AccessCode::match(AccessCode::holders(db, QStringLiteral("1号楼"), QStringLiteral("102")), code),
+            std::optional<qint64>(2));
+        QCOMPARE(
+            m_db->exec(QStringLiteral("SELECT RenewedBy FROM tblAccessCode WHERE MemberID = 2")).toString(),
+            QStringLiteral("admin"));
+        QCOMPARE(m_printer->titles, QStringList {QStringLiteral("住户查询码_1号楼_102")});
+        const QString slip
+            = PdfReading::text(m_printer->shown.value(0), 1).simplified().remove(QLatin1Char(' '));
+        QVERIFY2(slip.contains(QStringLiteral("住户查询码:") + code), qPrintable(slip));
+
+        // Asked again, it names the code it replaces, and the one shown before stops working.
+        m_fakes.dialogs->answerMessage(6);
+        m_fakes.dialogs->answerInput(QString());
+        m_fakes.dialogs->answerMessage(7);
+        click(form->accessCodeButton());
+        QVERIFY2(messages().value(0).startsWith(
+                     QStringLiteral("0002 李四 (1号楼 102) 已有住户查询码(2026-05-20 10:00 由 admin 生成)")),
+            "the question names the code before");
+        QVERIFY(!AccessCode::match(
+            AccessCode::holders(db, QStringLiteral("1号楼"), QStringLiteral("102")), code));
+        QCOMPARE(m_printer->shown.size(), 1);
     }
 
     // Cash taken by the day it was paid, per way of paying, beside what was collected of each

@@ -120,11 +120,14 @@ private slots:
     void installHoldsTheProgramsMenuEntryIconsAndDocuments()
     {
         QStringList expected {QStringLiteral("bin/estate-office"), QStringLiteral("bin/estate-office-db"),
+            QStringLiteral("bin/estate-office-web"),
+            QStringLiteral("lib/systemd/system/estate-office-web.service"),
             QStringLiteral("share/applications/estate-office.desktop"),
             QStringLiteral("share/doc/estate-office/changelog.gz"),
             QStringLiteral("share/doc/estate-office/copyright"),
             QStringLiteral("share/man/man1/estate-office.1.gz"),
-            QStringLiteral("share/man/man1/estate-office-db.1.gz")};
+            QStringLiteral("share/man/man1/estate-office-db.1.gz"),
+            QStringLiteral("share/man/man1/estate-office-web.1.gz")};
         for (const QString& size : kIconSizes)
             expected << QStringLiteral("share/icons/hicolor/%1x%1/apps/estate-office.png").arg(size);
         expected.sort();
@@ -132,8 +135,8 @@ private slots:
         installed.removeAll(QStringLiteral("bin/settings_probe")); // copied in by the tests below
         QCOMPARE(installed, expected);
 
-        for (const QString& program :
-            {QStringLiteral("bin/estate-office"), QStringLiteral("bin/estate-office-db")})
+        for (const QString& program : {QStringLiteral("bin/estate-office"),
+                 QStringLiteral("bin/estate-office-db"), QStringLiteral("bin/estate-office-web")})
             QVERIFY2(QFileInfo(prefixed(program)).isExecutable(), qPrintable(program));
         for (const QString& size : kIconSizes) {
             const QImage icon(
@@ -178,6 +181,30 @@ private slots:
         QVERIFY(english && chinese);
     }
 
+    // The residents' web service comes as a systemd unit that nothing enables: it starts the
+    // installed program read-only, behind the proxy, as a user of its own that may write nowhere.
+    void webServiceUnitIsInstalledNotEnabled()
+    {
+        const QString unit = prefixed(QStringLiteral("lib/systemd/system/estate-office-web.service"));
+        const QStringList lines = QString::fromUtf8(readFile(unit)).split(QLatin1Char('\n'));
+        for (const QString& line : {QStringLiteral("[Service]"), QStringLiteral("DynamicUser=yes"),
+                 QStringLiteral("ProtectSystem=strict"), QStringLiteral("NoNewPrivileges=yes"),
+                 QStringLiteral("WantedBy=multi-user.target")})
+            QVERIFY2(lines.contains(line), qPrintable(line));
+        const auto exec = std::find_if(lines.cbegin(), lines.cend(),
+            [](const QString& l) { return l.startsWith(QLatin1String("ExecStart=")); });
+        QVERIFY(exec != lines.cend());
+        QVERIFY2(
+            exec->startsWith(QStringLiteral("ExecStart=/usr/bin/estate-office-web ")), qPrintable(*exec));
+        // Not enabled: no link into any target's wants, nothing run at installation.
+        QVERIFY(filesUnder(m_prefix).filter(QStringLiteral(".wants/")).isEmpty());
+        // The installed web service says how it is used.
+        const Run help = run(prefixed(QStringLiteral("bin/estate-office-web")), {QStringLiteral("--help")});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY2(
+            help.out.contains(QStringLiteral("用法: estate-office-web")), qPrintable(help.out + help.err));
+    }
+
     void databaseToolExplainsItself_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -185,7 +212,8 @@ private slots:
         QTest::addColumn<QStringList>("usages"); // the commands whose usage is shown, "--help" too
         const QStringList every {QStringLiteral("create"), QStringLiteral("import"),
             QStringLiteral("statements"), QStringLiteral("arrears"), QStringLiteral("receipts"),
-            QStringLiteral("readings"), QStringLiteral("passwd"), QStringLiteral("--help")};
+            QStringLiteral("readings"), QStringLiteral("passwd"), QStringLiteral("access-code"),
+            QStringLiteral("--help")};
         QTest::newRow("--help") << QStringList {QStringLiteral("--help")} << 0 << every;
         QTest::newRow("-h") << QStringList {QStringLiteral("-h")} << 0 << every;
         QTest::newRow("help of a command") << QStringList {QStringLiteral("create"), QStringLiteral("--help")}
@@ -211,9 +239,10 @@ private slots:
         QCOMPARE((exitCode == 0 ? r.err : r.out), QString());
         if (exitCode != 0)
             QVERIFY2(usage.startsWith(QStringLiteral("错误: ")), qPrintable(usage));
-        for (const QString& command : {QStringLiteral("create"), QStringLiteral("import"),
-                 QStringLiteral("statements"), QStringLiteral("arrears"), QStringLiteral("receipts"),
-                 QStringLiteral("readings"), QStringLiteral("passwd"), QStringLiteral("--help")}) {
+        for (const QString& command :
+            {QStringLiteral("create"), QStringLiteral("import"), QStringLiteral("statements"),
+                QStringLiteral("arrears"), QStringLiteral("receipts"), QStringLiteral("readings"),
+                QStringLiteral("passwd"), QStringLiteral("access-code"), QStringLiteral("--help")}) {
             QVERIFY2(usage.contains(QStringLiteral("用法: estate-office-db ") + command)
                     == usages.contains(command),
                 qPrintable(command + QLatin1Char('\n') + usage));

@@ -1,5 +1,6 @@
 #include "SmallEstate.h"
 
+#include <AccessCode.h>
 #include <Allocation.h>
 #include <ChargeLedger.h>
 #include <FakeSeams.h>
@@ -126,6 +127,62 @@ private slots:
             QStringLiteral("--to"), to});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QCOMPARE(run.outBytes, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    }
+
+    // A household's new code for the residents' web page, printed once: it is the one that signs in
+    // from now on, kept only as its hash, with who made it.
+    void accessCode_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<qint64>("member"); // whose code it is; 0: none is made
+        QTest::newRow("a household") << QStringList {"--building", "1号楼", "--room", "101"} << 0
+                                     << qint64(1);
+        QTest::newRow("its owner number given")
+            << QStringList {"--building", "2号楼", "--room", "101", "--owner", "0003"} << 0 << qint64(3);
+        QTest::newRow("another owner number")
+            << QStringList {"--building", "2号楼", "--room", "101", "--owner", "0001"} << 1 << qint64(0);
+        QTest::newRow("a room nobody lives in")
+            << QStringList {"--building", "1号楼", "--room", "999"} << 1 << qint64(0);
+        QTest::newRow("without the room") << QStringList {"--building", "1号楼"} << 2 << qint64(0);
+    }
+    void accessCode()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, exitCode);
+        QFETCH(qint64, member);
+        const int before = m_db->count(QStringLiteral("tblAccessCode"));
+        const ToolRun run = runTool(QStringList {QStringLiteral("access-code"), m_db->path()} + options);
+        QCOMPARE(run.exitCode, exitCode);
+        if (member == 0) {
+            QCOMPARE(run.outBytes, QByteArray());
+            QCOMPARE(m_db->count(QStringLiteral("tblAccessCode")), before);
+            return;
+        }
+        const QStringList lines = run.out.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].contains(QStringLiteral("只显示这一次")), qPrintable(lines[0]));
+        const QString code = lines[1];
+        QVERIFY2(QRegularExpression(QStringLiteral("^[%1]{4}-[%1]{4}-[%1]{4}$").arg(AccessCode::alphabet()))
+                     .match(code)
+                     .hasMatch(),
+            qPrintable(code));
+        QVERIFY(!m_db->exec(QStringLiteral("SELECT CodeHash FROM tblAccessCode WHERE MemberID = ?"), {member})
+                     .toString()
+                     .contains(code));
+        QVERIFY(m_db->exec(QStringLiteral("SELECT RenewedBy FROM tblAccessCode WHERE MemberID = ?"), {member})
+                    .toString()
+                    .startsWith(QStringLiteral("estate-office-db")));
+        clsCurrentDb& db = clsCurrentDb::shared();
+        const QVector<AccessCode::Holder> holders
+            = AccessCode::holders(db, options.value(1), options.value(3));
+        QCOMPARE(AccessCode::match(holders, code), std::optional<qint64>(member));
+        // The code before is worth nothing now.
+        const ToolRun again = runTool(QStringList {QStringLiteral("access-code"), m_db->path()} + options);
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(AccessCode::match(AccessCode::holders(db, options.value(1), options.value(3)), code),
+            std::optional<qint64>());
+        clsCurrentDb::releaseShared();
     }
 
     void wrongUse_data()
