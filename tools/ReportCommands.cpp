@@ -114,7 +114,7 @@ int arrears(const Tool::Given& given)
         const std::optional<Arrears::List> list
             = Arrears::compute(clsCurrentDb::shared(), filter, QDate::currentDate());
         for (const Arrears::Household& h : list->households) {
-            lines << QStringList {h.building, h.room, h.number, h.name, Numbers::money(h.owed),
+            lines << QStringList {h.building, h.room, h.number, h.name, Numbers::money(h.due()),
                 ChargeLedger::monthKey(h.oldest())}
                          .join(QLatin1Char('\t'));
         }

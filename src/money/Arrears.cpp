@@ -1,5 +1,6 @@
 #include "Arrears.h"
 
+#include "Balances.h"
 #include "HouseholdNames.h"
 
 #include <QHash>
@@ -86,13 +87,17 @@ std::optional<List> compute(
         return std::nullopt;
 
     const QHash<qint64, HouseholdNames::Names> known = HouseholdNames::read(db);
+    const QHash<qint64, qint64> balances = item.isEmpty() ? Balances::all(db.connection()) : QHash<qint64, qint64>();
     List list;
     for (auto& [member, h] : owing) {
         oldestFirst(h);
+        h.balance = qMax<qint64>(0, balances.value(member));
+        if (h.due() == 0)
+            continue;
         if (filter.olderThanMonths >= 0 && h.monthsOwed() <= filter.olderThanMonths)
             continue;
         name(h, known.value(member));
-        list.total += h.owed;
+        list.total += h.due();
         list.households << std::move(h);
     }
     HouseholdNames::sort(list.households);
@@ -107,6 +112,7 @@ Household ofHousehold(clsCurrentDb& db, qint64 member, const QDate& today)
         [&](const ChargeDue& c) { gather(owing, names, QString(), c); });
     Household h = owing.count(member) ? std::move(owing[member]) : Household {};
     h.member = member;
+    h.balance = qMax<qint64>(0, Balances::of(db.connection(), member));
     oldestFirst(h);
     name(h, HouseholdNames::of(db, member));
     return h;

@@ -39,8 +39,12 @@ struct Household
     QString room;
     QString number; // 编号
     QString name;
-    qint64 owed = 0;
+    qint64 owed = 0; // what the charges still owe
+    qint64 balance = 0; // the household's balance (预存款), which settles them when charges are next recorded
     QVector<Owed> charges; // oldest first
+
+    // What the household owes once its balance is counted: the arrears.
+    qint64 due() const { return owed > balance ? owed - balance : 0; }
 
     QDate oldest() const { return charges.isEmpty() ? QDate() : charges.first().day; }
     // The number of months with something owed: one charge owed this month is 1, charges of seven
@@ -54,10 +58,11 @@ struct Household
 struct List
 {
     QVector<Household> households; // by building, room and owner number
-    qint64 total = 0;
+    qint64 total = 0; // of what they owe once their balances are counted
 };
 
-// The households that owe, under the filter, as of today. Nothing when the progress callback
+// The households that owe, under the filter, as of today, once their balances are counted (a
+// filter by item counts what the item owes alone, without the balance). Nothing when the progress callback
 // stopped the work. Database failures are thrown as DbError.
 std::optional<List> compute(
     clsCurrentDb& db, const Filter& filter, const QDate& today, const ChargeLedger::Progress& progress = {});

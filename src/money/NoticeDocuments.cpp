@@ -291,8 +291,19 @@ void ReminderDocument::paintPage(QPainter& painter, int page) const
     }
     s.row(0, y, 7, widths, {QStringLiteral("欠费合计"), QString(), Numbers::money(h.owed)}, aligns,
         Sheet::font(11, true));
+    if (h.balance > 0) {
+        // The balance settles what is owed when charges are next recorded; the household pays the rest.
+        y += 7;
+        s.row(0, y, 7, widths, {QStringLiteral("预存余额"), QString(), QStringLiteral("-") + Numbers::money(h.balance)},
+            aligns, normal);
+        y += 7;
+        s.row(0, y, 7, widths, {QStringLiteral("应缴合计"), QString(), Numbers::money(h.due())}, aligns,
+            Sheet::font(11, true));
+    }
     y += 10;
-    s.text(0, y, w, 7, QStringLiteral("欠费合计(大写):人民币 ") + Numbers::capital(h.owed),
+    s.text(0, y, w, 7,
+        (h.balance > 0 ? QStringLiteral("应缴合计(大写):人民币 ") : QStringLiteral("欠费合计(大写):人民币 "))
+            + Numbers::capital(h.due()),
         Qt::AlignLeft | Qt::AlignVCenter, normal);
     y += 12;
     s.text(0, y, w, 16,

@@ -123,16 +123,16 @@ void frmArrears::query()
     QVector<QVariantList> rows;
     for (const Arrears::Household& h : m_list.households) {
         rows << QVariantList {h.building, h.room, h.number, h.name, h.items().join(QStringLiteral("、")),
-            h.months().join(QStringLiteral("、")), MoneyGrid::money(h.owed),
-            ChargeLedger::monthKey(h.oldest()), h.monthsOwed()};
+            h.months().join(QStringLiteral("、")), MoneyGrid::money(h.owed), MoneyGrid::money(h.balance),
+            MoneyGrid::money(h.due()), ChargeLedger::monthKey(h.oldest()), h.monthsOwed()};
     }
     m_rs = Recordset::fromRows(
         {QStringLiteral("楼号"), QStringLiteral("房间号"), QStringLiteral("编号"), QStringLiteral("名字"),
-            QStringLiteral("欠费项目"), QStringLiteral("欠费月份"), QStringLiteral("欠费金额"),
-            QStringLiteral("最早欠费月份"), QStringLiteral("欠费月数")},
+            QStringLiteral("欠费项目"), QStringLiteral("欠费月份"), QStringLiteral("欠费金额"), QStringLiteral("预存余额"),
+            QStringLiteral("应缴金额"), QStringLiteral("最早欠费月份"), QStringLiteral("欠费月数")},
         rows);
     MoneyGrid::show(m_grid, m_model, m_rs);
-    m_total->setText(QStringLiteral("共 %1 户欠费,欠费合计 ¥%2")
+    m_total->setText(QStringLiteral("共 %1 户欠费,扣除预存余额后应缴合计 ¥%2")
                          .arg(m_list.households.size())
                          .arg(Numbers::money(m_list.total)));
 }

@@ -15,8 +15,12 @@ Owed owed(clsCurrentDb& db, qint64 member, const QDate& today)
     page.office = AccessCode::office(db);
     for (const Arrears::Owed& o : h.charges)
         page.lines << OwedLine {o.item, o.day, o.cents};
-    page.total = h.owed;
-    page.sums << Sum {QStringLiteral("应缴合计"), h.owed};
+    page.total = h.due();
+    if (h.balance > 0) {
+        page.sums << Sum {QStringLiteral("欠费合计"), h.owed};
+        page.sums << Sum {QStringLiteral("预存余额"), h.balance};
+    }
+    page.sums << Sum {QStringLiteral("应缴合计"), h.due()};
     return page;
 }
 

@@ -593,7 +593,7 @@ private slots:
         QCOMPARE(column(form->dg(), QStringLiteral("欠费月数")), QStringList({"1", "3", "2", "1"}));
         QCOMPARE(column(form->dg(), QStringLiteral("最早欠费月份")),
             QStringList({"2026-01", "2026-01", "2026-02", "2026-03"}));
-        QCOMPARE(form->lblTotal()->text(), QStringLiteral("共 4 户欠费,欠费合计 ¥485.10"));
+        QCOMPARE(form->lblTotal()->text(), QStringLiteral("共 4 户欠费,扣除预存余额后应缴合计 ¥485.10"));
 
         QVERIFY(pick(form->comCategory(), QStringLiteral("1号楼")));
         form->spnMonths()->setValue(2);
@@ -603,7 +603,7 @@ private slots:
             QStringList {QStringLiteral("水费、卫生费、物业费")});
         form->spnMonths()->setValue(-1);
         click(form->queryButton());
-        QCOMPARE(form->lblTotal()->text(), QStringLiteral("共 2 户欠费,欠费合计 ¥465.10"));
+        QCOMPARE(form->lblTotal()->text(), QStringLiteral("共 2 户欠费,扣除预存余额后应缴合计 ¥465.10"));
 
         click(form->printButton());
         QCOMPARE(m_fakes.desktop->opened.size(), 1);
