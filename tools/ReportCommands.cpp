@@ -3,15 +3,21 @@
 #include "ToolOutput.h"
 
 #include <Arrears.h>
+#include <Balances.h>
 #include <BillStatements.h>
 #include <DbError.h>
 #include <DbFile.h>
+#include <Deposits.h>
 #include <FeeEntry.h>
 #include <FeeFilter.h>
+#include <HouseholdNames.h>
+#include <MoneyCheck.h>
 #include <Numbers.h>
 #include <Payments.h>
+#include <Trail.h>
 #include <clsCurrentDb.h>
 
+#include <QSet>
 #include <cstdio>
 
 namespace ReportCommands {
@@ -160,6 +166,111 @@ int receipts(const Tool::Given& given)
     return ToolOutput::lines(lines) ? Tool::Done : Tool::Failed;
 }
 
+int balances(const Tool::Given& given)
+{
+    if (!openForReport(given.argument(0)))
+        return Tool::Failed;
+    const Release release;
+    QStringList lines;
+    try {
+        clsCurrentDb& db = clsCurrentDb::shared();
+        const QHash<qint64, qint64> balance = Balances::all(db.connection());
+        QHash<qint64, qint64> deposits;
+        for (const Deposits::Deposit& d : Deposits::held(db))
+            deposits[d.member] += d.amount;
+        QSet<qint64> members;
+        for (auto it = balance.cbegin(); it != balance.cend(); ++it)
+            members.insert(it.key());
+        for (auto it = deposits.cbegin(); it != deposits.cend(); ++it)
+            members.insert(it.key());
+        const QHash<qint64, HouseholdNames::Names> names = HouseholdNames::read(db);
+        QVector<Arrears::Household> listed;
+        for (qint64 m : members) {
+            Arrears::Household h;
+            h.member = m;
+            const HouseholdNames::Names n = names.value(m);
+            h.building = n.building;
+            h.room = n.room;
+            h.number = n.number;
+            h.name = n.name;
+            listed << h;
+        }
+        HouseholdNames::sort(listed);
+        qint64 totalBalance = 0;
+        qint64 totalDeposits = 0;
+        for (const Arrears::Household& h : listed) {
+            lines << QStringList {h.building, h.room, h.number, h.name, Numbers::money(balance.value(h.member)),
+                Numbers::money(deposits.value(h.member))}
+                         .join(QLatin1Char('\t'));
+            totalBalance += balance.value(h.member);
+            totalDeposits += deposits.value(h.member);
+        }
+        lines << QStringLiteral("合计\t%1\t%2").arg(Numbers::money(totalBalance), Numbers::money(totalDeposits));
+        if (listed.isEmpty())
+            ToolOutput::note(QStringLiteral("没有住户有预存款或押金。"));
+    } catch (const DbError& e) {
+        return ToolOutput::error(e.userMessage(QStringLiteral("预存款查询")));
+    }
+    return ToolOutput::lines(lines) ? Tool::Done : Tool::Failed;
+}
+
+int history(const Tool::Given& given)
+{
+    Trail::Filter filter;
+    filter.receipt = given.text(QStringLiteral("--receipt"));
+    filter.ownerNumber = given.text(QStringLiteral("--household"));
+    filter.from = given.date(QStringLiteral("--from"));
+    filter.to = given.date(QStringLiteral("--to"));
+    if (!openForReport(given.argument(0)))
+        return Tool::Failed;
+    const Release release;
+    QStringList lines;
+    try {
+        clsCurrentDb& db = clsCurrentDb::shared();
+        if (!filter.ownerNumber.isEmpty()
+            && !db.firstValue(QStringLiteral("SELECT 1 FROM tblMember WHERE 编号 = ?"), {filter.ownerNumber}).isValid()) {
+            ToolOutput::error(QStringLiteral("没有业主编号为“%1”的住户").arg(filter.ownerNumber));
+            return Tool::WrongUse;
+        }
+        const QVector<Trail::Entry> entries = Trail::find(db, filter);
+        for (const Trail::Entry& e : entries) {
+            lines << QStringList {e.at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                e.outside ? QStringLiteral("程序外 ") + e.user : e.user, e.workstation, e.tableText(), e.actionText(),
+                QString::number(e.row), e.receipt, e.changes()}
+                         .join(QLatin1Char('\t'));
+        }
+        if (entries.isEmpty())
+            ToolOutput::note(QStringLiteral("没有符合条件的操作记录。"));
+    } catch (const DbError& e) {
+        return ToolOutput::error(e.userMessage(QStringLiteral("操作记录查询")));
+    }
+    return ToolOutput::lines(lines) ? Tool::Done : Tool::Failed;
+}
+
+int check(const Tool::Given& given)
+{
+    if (!openForReport(given.argument(0)))
+        return Tool::Failed;
+    const Release release;
+    QStringList lines;
+    bool passed = false;
+    try {
+        const MoneyCheck::Report report = MoneyCheck::run(clsCurrentDb::shared());
+        passed = report.passed();
+        for (const QString& f : report.failures)
+            lines << QStringLiteral("不符: ") + f;
+        for (const QString& n : report.notes)
+            lines << QStringLiteral("备注: ") + n;
+        lines << (passed ? QStringLiteral("账目核对无误。")
+                         : QStringLiteral("账目核对发现 %1 处不符。").arg(report.failures.size()));
+    } catch (const DbError& e) {
+        return ToolOutput::error(e.userMessage(QStringLiteral("账目核对")));
+    }
+    if (!ToolOutput::lines(lines))
+        return Tool::Failed;
+    return passed ? Tool::Done : Tool::Failed;
+}
+
 } // namespace
 
 Tool::Command statementsCommand()
@@ -203,6 +314,54 @@ Tool::Command receiptsCommand()
     c.options = {{QStringLiteral("--from"), Option::Kind::Date, QStringLiteral("开始日期"), true},
         {QStringLiteral("--to"), Option::Kind::Date, QStringLiteral("结束日期"), true}};
     c.run = receipts;
+    return c;
+}
+
+Tool::Command balancesCommand()
+{
+    Tool::Command c;
+    c.name = QStringLiteral("balances");
+    c.help = QStringLiteral(
+        "  列出有预存款或押金的住户,每户一行:楼号、房间号、编号、名字、预存余额、未退押金,\n"
+        "  以制表符分隔,最后一行为合计。数据库文件只读打开,输出为 UTF-8 文本,行尾为 CR LF。\n");
+    c.arguments = {{QStringLiteral("文件"), true}};
+    c.run = balances;
+    return c;
+}
+
+Tool::Command historyCommand()
+{
+    Tool::Command c;
+    c.name = QStringLiteral("history");
+    c.help = QStringLiteral(
+        "  列出操作记录,每条一行:时间、用户(程序外的语句标为\"程序外\"和数据库用户)、工作站、\n"
+        "  记录类别、操作、记录号、收据号、改动的内容,以制表符分隔;--receipt 只列该收据(或退款、押金)\n"
+        "  号的记录,--household 只列该业主编号住户的记录,--from/--to 只列这段日期(含)的记录。\n");
+    c.arguments = {{QStringLiteral("文件"), true}};
+    c.options = {{QStringLiteral("--receipt"), Option::Kind::Text, QStringLiteral("收据号"), false},
+        {QStringLiteral("--household"), Option::Kind::Text, QStringLiteral("业主编号"), false},
+        {QStringLiteral("--from"), Option::Kind::Date, QStringLiteral("开始日期"), false},
+        {QStringLiteral("--to"), Option::Kind::Date, QStringLiteral("结束日期"), false}};
+    c.check = [](const Tool::Given& given) {
+        if (given.has(QStringLiteral("--from")) && given.has(QStringLiteral("--to"))
+            && given.date(QStringLiteral("--from")) > given.date(QStringLiteral("--to")))
+            return QStringLiteral("--from 的日期在 --to 的日期之后");
+        return QString();
+    };
+    c.run = history;
+    return c;
+}
+
+Tool::Command checkCommand()
+{
+    Tool::Command c;
+    c.name = QStringLiteral("check");
+    c.help = QStringLiteral(
+        "  核对账目:每户的收费、实收、欠费与预存余额相符,收据号每年连续(列出作废的收据),每张收据的\n"
+        "  明细与金额相符,没有超过应收的收款,已月结的月份没有改动;另列出低于上次的读数供核对。\n"
+        "  有不符时退出状态为 1,并逐条说明。数据库文件只读打开。\n");
+    c.arguments = {{QStringLiteral("文件"), true}};
+    c.run = check;
     return c;
 }
 

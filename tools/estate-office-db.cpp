@@ -45,6 +45,9 @@ int main(int argc, char** argv)
         DatabaseCommands::accessCodeCommand(),
         ReportCommands::arrearsCommand(),
         ReportCommands::receiptsCommand(),
+        ReportCommands::balancesCommand(),
+        ReportCommands::historyCommand(),
+        ReportCommands::checkCommand(),
         ReadingsCommand::command(),
     };
     return CommandLine::run(commands, app.arguments().mid(1));
