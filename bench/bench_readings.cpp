@@ -1,6 +1,8 @@
 // How long a building of 2,000 rooms takes to save in one go through the readings' save (fee
 // entry's checks for every room and its write of every charge in one transaction), beside the
-// same 2,000 charges inserted by the sqlite3 shell in one transaction.
+// same 2,000 charges inserted by the sqlite3 shell in one transaction; and what the trail of
+// changes adds to that save and to taking payments, each measured on the same database with the
+// trail's triggers and without them.
 //
 //   bench_readings [ROOMS] [ROUNDS]
 //
@@ -9,7 +11,10 @@
 // it; the best round of ROUNDS (default 5) counts. The shell's script is the very rows the save
 // wrote, read back from the database after the first round, so both write the same charges.
 #include <DateText.h>
+#include <Allocation.h>
+#include <ChargeLedger.h>
 #include <DbError.h>
+#include <Payments.h>
 #include <ReadingSheet.h>
 #include <Schema.h>
 #include <clsCurrentDb.h>
@@ -25,11 +30,21 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 
 namespace {
 
 const QDate kMonth(2026, 12, 15);
+
+// Milliseconds of processor time of this thread: the machine is shared, and the database file's
+// check runs beside the work on a thread of its own.
+qint64 threadMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 bool makeEstate(const QString& path, int rooms, QString* error)
 {
@@ -99,13 +114,63 @@ qint64 saveBuilding(const QString& path, int* recorded, qint64* loadMs)
         ReadingSheet::SaveOptions options;
         options.collector = QStringLiteral("李强");
         options.question = [](int) { return FeeEntry::Answer::Replace; };
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 started = threadMs();
         const ReadingSheet::Saved saved = sheet->save(options);
-        const qint64 ms = timer.elapsed();
+        const qint64 ms = threadMs() - started;
         *recorded = saved.recorded;
         clsCurrentDb::releaseShared();
         return saved.written() ? ms : -1;
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.details()));
+        clsCurrentDb::releaseShared();
+        return -1;
+    }
+}
+
+// The same database without the trail: its triggers dropped, and no worker named, so that no
+// transaction says who works either.
+void dropTrail(const QString& path)
+{
+    const QString name = QStringLiteral("drop-trail");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        QStringList triggers;
+        q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'trl%'"));
+        while (q.next())
+            triggers << q.value(0).toString();
+        for (const QString& t : triggers)
+            q.exec(QStringLiteral("DROP TRIGGER ") + t);
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// Takes a payment of one cent from each of the first `count` households, each in its own
+// transaction as the payment window takes them; the milliseconds, -1 on failure.
+qint64 takePayments(const QString& path, int count)
+{
+    clsCurrentDb::releaseShared();
+    clsCurrentDb::setLocator([path] { return path; });
+    try {
+        clsCurrentDb& db = clsCurrentDb::shared();
+        db.firstValue(QStringLiteral("SELECT 1"));
+        const qint64 started = threadMs();
+        for (int m = 1; m <= count; ++m) {
+            Payments::Request r;
+            r.member = m;
+            r.amount = 1;
+            r.owedSeen = Allocation::owed(ChargeLedger::openOf(db, m));
+            r.paidOn = QDate(2026, 12, 15);
+            r.method = QStringLiteral("现金");
+            r.now = QDateTime(r.paidOn, QTime(10, 0));
+            if (Payments::record(db, r).outcome != Payments::Outcome::Recorded)
+                return -1;
+        }
+        const qint64 ms = threadMs() - started;
+        clsCurrentDb::releaseShared();
+        return ms;
     } catch (const DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.details()));
         clsCurrentDb::releaseShared();
@@ -175,33 +240,59 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    qint64 bestSave = std::numeric_limits<qint64>::max();
-    qint64 bestLoad = std::numeric_limits<qint64>::max();
-    qint64 bestShell = std::numeric_limits<qint64>::max();
+    const QString plainEstate = dir.filePath(QStringLiteral("plain.db"));
+    QFile::copy(estate, plainEstate);
+    dropTrail(plainEstate);
+    const int payments = std::min(rooms, 300);
+
+    const qint64 never = std::numeric_limits<qint64>::max();
+    qint64 bestSave = never;
+    qint64 bestPlainSave = never;
+    qint64 bestLoad = never;
+    qint64 bestShell = never;
+    qint64 bestPay = never;
+    qint64 bestPlainPay = never;
     QByteArray script;
     int recorded = 0;
     for (int round = 0; round < rounds; ++round) {
         const QString saved = dir.filePath(QStringLiteral("save%1.db").arg(round));
+        const QString plain = dir.filePath(QStringLiteral("plain%1.db").arg(round));
         const QString shell = dir.filePath(QStringLiteral("shell%1.db").arg(round));
         QFile::copy(estate, saved);
+        QFile::copy(plainEstate, plain);
         QFile::copy(estate, shell);
         qint64 loadMs = 0;
+        clsCurrentDb::setWorker(QStringLiteral("李强"), QStringLiteral("抄表机"));
         const qint64 ms = saveBuilding(saved, &recorded, &loadMs);
         if (ms < 0 || recorded != rooms) {
             std::fprintf(stderr, "the save failed (%d of %d recorded)\n", recorded, rooms);
             return 1;
         }
+        const qint64 payMs = takePayments(saved, payments);
+        clsCurrentDb::setWorker({}, {});
+        qint64 plainLoad = 0;
+        const qint64 plainMs = saveBuilding(plain, &recorded, &plainLoad);
+        const qint64 plainPayMs = takePayments(plain, payments);
+        if (plainMs < 0 || payMs < 0 || plainPayMs < 0)
+            return 1;
         if (script.isEmpty())
             script = shellScript(saved);
         const qint64 shellMs = shellInsert(shell, script);
         if (shellMs < 0)
             return 1;
         bestSave = std::min(bestSave, ms);
+        bestPlainSave = std::min(bestPlainSave, plainMs);
         bestLoad = std::min(bestLoad, loadMs);
         bestShell = std::min(bestShell, shellMs);
-        std::printf("round %d: rows read %lld ms, save %lld ms, sqlite3 shell %lld ms\n", round + 1,
-            static_cast<long long>(loadMs), static_cast<long long>(ms), static_cast<long long>(shellMs));
+        bestPay = std::min(bestPay, payMs);
+        bestPlainPay = std::min(bestPlainPay, plainPayMs);
+        std::printf("round %d: rows read %lld ms, save %lld ms (without the trail %lld ms), sqlite3 shell %lld ms, "
+                    "%d payments %lld ms (without the trail %lld ms)\n",
+            round + 1, static_cast<long long>(loadMs), static_cast<long long>(ms), static_cast<long long>(plainMs),
+            static_cast<long long>(shellMs), payments, static_cast<long long>(payMs),
+            static_cast<long long>(plainPayMs));
         QFile::remove(saved);
+        QFile::remove(plain);
         QFile::remove(shell);
     }
     std::printf(
@@ -209,6 +300,13 @@ int main(int argc, char** argv)
         "rows: best %lld ms; ratio %.2f\n",
         rooms, static_cast<long long>(bestSave), static_cast<long long>(bestShell),
         bestShell > 0 ? double(bestSave) / double(bestShell) : 0.0);
+    std::printf("the trail adds to the save: best %lld ms against %lld ms without it, %+.1f%% (goal: at most +10%%)\n",
+        static_cast<long long>(bestSave), static_cast<long long>(bestPlainSave),
+        100.0 * (double(bestSave) / double(bestPlainSave) - 1.0));
+    std::printf("the trail adds to taking %d payments: best %lld ms against %lld ms without it, %+.1f%% (goal: at "
+                "most +10%%)\n",
+        payments, static_cast<long long>(bestPay), static_cast<long long>(bestPlainPay),
+        100.0 * (double(bestPay) / double(bestPlainPay) - 1.0));
     std::printf("reading the building's rows with six months of readings each: best %lld ms\n",
         static_cast<long long>(bestLoad));
     return 0;

@@ -11,6 +11,8 @@ class QSqlQuery;
 namespace Bind {
 
 void values(QSqlQuery& query, const QVariantList& params, const QString& statement);
+// The same by position, for a statement prepared once and run again with other values.
+void valuesAt(QSqlQuery& query, const QVariantList& params, const QString& statement);
 
 // Whether the value is a whole number of one of Qt's integer types.
 bool isInteger(const QVariant& v);

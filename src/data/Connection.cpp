@@ -97,6 +97,7 @@ QSqlDatabase Connection::database() const
 
 void Connection::markClosed()
 {
+    closing();
     m_open = false;
     m_levels.clear();
 }

@@ -114,6 +114,8 @@ protected:
     // commits: who is working, for the trail.
     virtual void startWork() { }
     virtual void endWork() { }
+    // The connection is closed: whatever it holds of the engine's goes now.
+    virtual void closing() { }
     // The worker changed.
     virtual void workerChanged() { }
 

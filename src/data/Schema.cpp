@@ -263,9 +263,9 @@ const char* const kMoneyIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idxDepositMember ON tblDeposit (MemberID)",
     "CREATE INDEX IF NOT EXISTS idxReceiptPrintPayment ON tblReceiptPrint (PaymentID)",
     "CREATE INDEX IF NOT EXISTS idxMonthClose ON tblMonthClose (Month, ID)",
-    "CREATE INDEX IF NOT EXISTS idxTrailDoneAt ON tblTrail (DoneAt)",
+    // The trail is read by household and by receipt; by time it is read in the order it was written.
     "CREATE INDEX IF NOT EXISTS idxTrailMember ON tblTrail (MemberID)",
-    "CREATE INDEX IF NOT EXISTS idxTrailReceipt ON tblTrail (ReceiptNo)",
+    "CREATE INDEX IF NOT EXISTS idxTrailReceipt ON tblTrail (ReceiptNo) WHERE ReceiptNo IS NOT NULL",
 };
 const char* const kMoneySeeds[] = {
     "INSERT INTO tblPayMethod (Name) SELECT '现金' WHERE NOT EXISTS (SELECT 1 FROM tblPayMethod WHERE Name = "
@@ -515,20 +515,25 @@ struct TrailTrigger
 
 QList<TrailTrigger> trailTriggers(Engine engine)
 {
-    const QString now = engine == Engine::File ? QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')")
-                                               : QStringLiteral("to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS')");
-    // Who: the program's user the connection says it works for, or the database's own user for a
-    // statement sent from outside the program (on a file, which has no users of its own, "程序外").
+    // When, who and where: on a file, from the row the program's connection wrote at the start of
+    // its transaction (one moment for the whole transaction), read once per change; a statement
+    // from outside the program finds none and is recorded as such ("程序外"), at its own time. On
+    // a server, from the session's settings, or the database's own user.
+    const QString now = engine == Engine::File
+        ? QStringLiteral("coalesce(s.StartedAt, strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'))")
+        : QStringLiteral("to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS')");
     const QString who = engine == Engine::File
-        ? QStringLiteral("coalesce((SELECT UserName FROM tblSession WHERE ID = 1), '程序外')")
+        ? QStringLiteral("coalesce(s.UserName, '程序外')")
         : QStringLiteral("coalesce(nullif(current_setting('estate.user', true), ''), session_user)");
     const QString where = engine == Engine::File
-        ? QStringLiteral("(SELECT Workstation FROM tblSession WHERE ID = 1)")
+        ? QStringLiteral("s.Workstation")
         : QStringLiteral("coalesce(nullif(current_setting('estate.workstation', true), ''), "
                          "host(inet_client_addr()))");
     const QString outside = engine == Engine::File
-        ? QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM tblSession WHERE ID = 1) THEN 0 ELSE 1 END")
+        ? QStringLiteral("CASE WHEN s.ID IS NULL THEN 1 ELSE 0 END")
         : QStringLiteral("CASE WHEN coalesce(current_setting('estate.user', true), '') = '' THEN 1 ELSE 0 END");
+    const QString from = engine == Engine::File ? QStringLiteral(" FROM (SELECT 1) AS one LEFT JOIN tblSession s ON s.ID = 1")
+                                                : QString();
     QList<TrailTrigger> triggers;
     for (const Trailed& t : kTrailed) {
         const QString table = QString::fromLatin1(t.table);
@@ -551,9 +556,9 @@ QList<TrailTrigger> trailTriggers(Engine engine)
             }
             trigger.insert = QStringLiteral(
                 "INSERT INTO tblTrail (DoneAt, UserName, Workstation, Outside, TableName, RowKey, Action, MemberID, "
-                "ReceiptNo, OldValues, NewValues) VALUES (%1, %2, %3, %4, '%5', %6.%7, '%8', %9, %10, %11, %12)")
+                "ReceiptNo, OldValues, NewValues) SELECT %1, %2, %3, %4, '%5', %6.%7, '%8', %9, %10, %11, %12%13")
                                  .arg(now, who, where, outside, table, row, QString::fromLatin1(t.key), action,
-                                     member, receipt, oldValues, newValues);
+                                     member, receipt, oldValues, newValues, from);
             triggers << trigger;
         }
     }
@@ -841,7 +846,7 @@ bool upgradeTo6(QSqlDatabase& db, QString* error)
 // each writing transaction and removes before it commits, so that the trail knows the program's
 // user; a statement from outside the program finds no row.
 const char* const kSessionTable = "CREATE TABLE IF NOT EXISTS tblSession (ID INTEGER PRIMARY KEY CHECK (ID = 1), "
-                                  "UserName TEXT COLLATE NOCASE, Workstation TEXT COLLATE NOCASE)";
+                                  "UserName TEXT COLLATE NOCASE, Workstation TEXT COLLATE NOCASE, StartedAt DATETIME)";
 
 // Version 7: household balances and deposits, the other voucher series, the prints of receipts,
 // closed days and months, the households' codes for the residents' web page and the trail of every

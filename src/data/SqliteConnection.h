@@ -2,7 +2,12 @@
 
 #include "Connection.h"
 
+#include <QHash>
+#include <QSqlQuery>
+#include <memory>
+
 struct sqlite3;
+struct sqlite3_stmt;
 
 // A connection to a database file through SQLite: the rows are read with the engine's own calls
 // on the connection Qt's driver opened, so that they share its transaction and its locks.
@@ -22,7 +27,14 @@ public:
 protected:
     void startWork() override;
     void endWork() override;
+    void closing() override;
 
 private:
     sqlite3* m_handle;
+    // The statements run, prepared once: preparing a write compiles the database's rules and the
+    // trail for the table, which would otherwise cost more than the write for a batch of rows.
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
+    // The same for the statements read through cursors: those not in use, reset, by their text.
+    QHash<QString, sqlite3_stmt*> m_idle;
+    bool m_closed = false;
 };

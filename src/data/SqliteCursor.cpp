@@ -19,6 +19,46 @@ SqliteCursor::SqliteCursor(sqlite3* db, const QString& statement, const QVariant
     if (prepared != SQLITE_OK)
         fail(prepared);
     m_columns = sqlite3_column_count(m_stmt);
+    bind(params);
+}
+
+SqliteCursor::SqliteCursor(sqlite3* db, sqlite3_stmt* prepared, const QString& statement, const QVariantList& params,
+    const QString& location, std::function<void()> done, std::function<void(sqlite3_stmt*)> giveBack)
+    : m_db(db)
+    , m_stmt(prepared)
+    , m_statement(statement)
+    , m_location(location)
+    , m_done(std::move(done))
+    , m_giveBack(std::move(giveBack))
+{
+    if (!m_stmt) {
+        const QByteArray sql = statement.toUtf8();
+        const int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+            m_giveBack = {};
+            fail(rc);
+        }
+    }
+    m_columns = sqlite3_column_count(m_stmt);
+    try {
+        bind(params);
+    } catch (...) {
+        // A statement that cannot take its values goes back unused, reset.
+        if (m_giveBack)
+            m_giveBack(m_stmt);
+        else
+            sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw;
+    }
+}
+
+void SqliteCursor::bind(const QVariantList& params)
+{
+    const QString& statement = m_statement;
+    const QString& location = m_location;
     for (int i = 0; i < params.size(); ++i) {
         const QVariant p = DateText::toStored(params[i]);
         int rc = SQLITE_OK;
@@ -48,8 +88,12 @@ SqliteCursor::SqliteCursor(sqlite3* db, const QString& statement, const QVariant
 
 SqliteCursor::~SqliteCursor()
 {
-    // Finalising lets go of the read lock: other workstations are not kept waiting.
-    sqlite3_finalize(m_stmt);
+    // Finalising, or resetting a statement kept for use again, lets go of the read lock: other
+    // workstations are not kept waiting.
+    if (m_stmt && m_giveBack)
+        m_giveBack(m_stmt);
+    else
+        sqlite3_finalize(m_stmt);
     if (m_done)
         m_done();
 }

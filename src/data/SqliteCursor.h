@@ -17,6 +17,10 @@ public:
     // 1 and 0); a DbError when the engine refuses it. `done` runs when the cursor goes.
     SqliteCursor(sqlite3* db, const QString& statement, const QVariantList& params, const QString& location,
         std::function<void()> done = {});
+    // The same over a statement prepared before and lent for this use (none: prepared here); when
+    // the cursor goes, `giveBack` takes the statement back instead of it being finalised.
+    SqliteCursor(sqlite3* db, sqlite3_stmt* prepared, const QString& statement, const QVariantList& params,
+        const QString& location, std::function<void()> done, std::function<void(sqlite3_stmt*)> giveBack);
     ~SqliteCursor() override;
     SqliteCursor(const SqliteCursor&) = delete;
     SqliteCursor& operator=(const SqliteCursor&) = delete;
@@ -31,6 +35,7 @@ public:
     QByteArrayView bytes(int column) const override;
 
 private:
+    void bind(const QVariantList& params);
     [[noreturn]] void fail(int code) const;
 
     sqlite3* m_db;
@@ -38,6 +43,7 @@ private:
     QString m_statement;
     QString m_location;
     std::function<void()> m_done;
+    std::function<void(sqlite3_stmt*)> m_giveBack;
     int m_columns = 0;
     bool m_finished = false;
 };
