@@ -1,5 +1,6 @@
 // The estate office program: starts at the login window; the main window follows a login.
 #include <AppIcon.h>
+#include <Balances.h>
 #include <ChineseTexts.h>
 #include <DatabaseCreator.h>
 #include <EnterPressesButtons.h>
@@ -77,6 +78,9 @@ int main(int argc, char** argv)
     modFunction::InstallDatabaseLocator();
     // At the first start the database prompt can make a new database, as the database tool does.
     modFunction::InstallDatabaseMaker(&DatabaseCreator::createEmpty);
+    // Credits of charges below nothing that an older version or an old installation left
+    // uncredited go to the households' balances, once, after the first login.
+    modFunction::InstallAfterLogin([](clsCurrentDb& db) { Balances::takeCreditsOnce(db, QDate::currentDate()); });
 
     frmLogin login(programWindows());
     login.Form_Load();

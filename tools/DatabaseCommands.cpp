@@ -8,6 +8,7 @@
 #include "ServerDatabase.h"
 
 #include <AccessCode.h>
+#include <Balances.h>
 #include <DbError.h>
 #include <DbFile.h>
 #include <HouseholdSearch.h>
@@ -198,10 +199,24 @@ int importOld(const Tool::Given& given)
         if (!ServerDatabase::copyFromFile(options.newPath, server, &error))
             return ToolOutput::error(error);
     }
+    // Readings below the one before in the old records credit their households' balances, so that
+    // what each owes once its balance is counted is what its statements bill.
+    int credited = 0;
+    try {
+        const QString location = toServer ? server : options.newPath;
+        clsCurrentDb::setLocator([location] { return location; });
+        credited = Balances::takeCreditsOnce(clsCurrentDb::shared(), QDate::currentDate());
+        clsCurrentDb::releaseShared();
+    } catch (const DbError& e) {
+        clsCurrentDb::releaseShared();
+        return ToolOutput::error(e.userMessage(QStringLiteral("计入冲抵")));
+    }
     const QString done
         = (toServer ? QStringLiteral("已把 %1 导入到服务器上的数据库\n").arg(options.oldPath)
                     : QStringLiteral("已把 %1 导入到新数据库 %2\n").arg(options.oldPath, options.newPath))
-        + result.report.text() + QLatin1Char('\n');
+        + result.report.text() + QLatin1Char('\n')
+        + (credited > 0 ? QStringLiteral("读数低于上次的收费转入预存款: %1 户(用 check 命令列出,核对是否换表)\n").arg(credited)
+                        : QString());
     std::fputs(done.toUtf8().constData(), stdout);
     return Tool::Done;
 }

@@ -218,6 +218,27 @@ void InstallDatabaseMaker(DatabaseMaker maker)
     databaseMaker() = std::move(maker);
 }
 
+namespace {
+
+AfterLogin& afterLogin()
+{
+    static AfterLogin step;
+    return step;
+}
+
+} // namespace
+
+void InstallAfterLogin(AfterLogin step)
+{
+    afterLogin() = std::move(step);
+}
+
+void RunAfterLogin()
+{
+    if (afterLogin())
+        afterLogin()(clsCurrentDb::shared());
+}
+
 clsCurrentDb& Db()
 {
     return clsCurrentDb::shared();

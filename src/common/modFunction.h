@@ -41,6 +41,11 @@ using DatabaseMaker = std::function<bool(
 // With a maker installed, the database prompt offers to make a new database where the answer
 // names a file that does not exist in a folder the user can write to. Called once at start-up.
 void InstallDatabaseMaker(DatabaseMaker maker);
+// What the program does with the database once a user has logged in, before the main window shows
+// (records kept up to date that an older version left behind).
+using AfterLogin = std::function<void(clsCurrentDb&)>;
+void InstallAfterLogin(AfterLogin step);
+void RunAfterLogin();
 // The shared gateway, created and opened on first use.
 clsCurrentDb& Db();
 

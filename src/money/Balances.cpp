@@ -256,6 +256,28 @@ void afterCharges(clsCurrentDb& db, const QList<Written>& written, const QDate& 
         reconcile(db, m, on, true);
 }
 
+int takeCreditsOnce(clsCurrentDb& db, const QDate& on)
+{
+    const QString marker = QStringLiteral("预存冲抵已核对");
+    if (db.firstValue(QStringLiteral("SELECT 1 FROM tblSetting WHERE Name = ?"), {marker}).isValid())
+        return 0;
+    clsCurrentDb::Transaction transaction(db);
+    QSet<qint64> members;
+    ChargeLedger::walk(db, ChargeLedger::Scope::all(), [&members](const ChargeDue& d) {
+        if (d.credited != d.credit())
+            members.insert(d.memberId);
+    });
+    QList<qint64> ordered(members.cbegin(), members.cend());
+    std::sort(ordered.begin(), ordered.end());
+    for (qint64 m : ordered)
+        reconcile(db, m, on, false);
+    db.ExeSql(QStringLiteral("INSERT INTO tblSetting (Name, Value) SELECT ?, '1' WHERE NOT EXISTS (SELECT 1 FROM "
+                             "tblSetting WHERE Name = ?)"),
+        {marker, marker});
+    transaction.commit();
+    return int(ordered.size());
+}
+
 Refunded refund(clsCurrentDb& db, qint64 member, qint64 amount, const QString& method, const QString& reason,
     const QDate& on, const QDateTime& now)
 {

@@ -64,6 +64,12 @@ struct Written
 };
 void afterCharges(clsCurrentDb& db, const QList<Written>& written, const QDate& on);
 
+// Records the credits of charges below nothing that came from elsewhere (an old installation's
+// records, a database of an older version) and were never credited, once per database: each such
+// household is reconciled without settling, so that its balance holds them and what it owes once
+// the balance is counted equals what its statements bill. The number of households reconciled.
+int takeCreditsOnce(clsCurrentDb& db, const QDate& on);
+
 enum class Refund { Done, NotPositive, MoreThanBalance, NoReason };
 struct Refunded
 {

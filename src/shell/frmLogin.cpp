@@ -195,6 +195,7 @@ void frmLogin::closeEvent(QCloseEvent* event)
     if (LoginState::LoginSucceeded && !m_mainWindowShown) {
         m_mainWindowShown = true;
         modIni::WriteIniValue(QStringLiteral("UserName"), m_user->text());
+        ErrorReport::guard(this, QStringLiteral("整理账目"), [] { modFunction::RunAfterLogin(); });
         auto* main = new mdiFrm(m_windows);
         main->setAttribute(Qt::WA_DeleteOnClose);
         // Without a window manager to maximise it, the window still fills the screen.

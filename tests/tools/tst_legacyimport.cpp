@@ -1,10 +1,14 @@
+#include <Arrears.h>
+#include <Balances.h>
 #include <BillStatements.h>
+#include <ChargeLedger.h>
 #include <FeeFilter.h>
 #include <FileBytes.h>
 #include <LegacyImport.h>
 #include <LegacyTable.h>
 #include <LegacyValue.h>
 #include <LoginCheck.h>
+#include <MoneyCheck.h>
 #include <PasswordHash.h>
 #include <SqlConnection.h>
 #include <TestPrograms.h>
@@ -44,6 +48,14 @@ public:
             } else if (v.typeId() == QMetaType::QString) {
                 j.kind = JetValue::Text;
                 j.text = v.toString();
+            } else if (v.typeId() == QMetaType::Double) {
+                j.kind = JetValue::Double;
+                j.number = v.toDouble();
+            } else if (v.typeId() == QMetaType::QDateTime) {
+                // The old engine's date: days since 30 December 1899, the time of day as the fraction.
+                const QDateTime t = v.toDateTime();
+                j.kind = JetValue::DateTime;
+                j.number = double(QDate(1899, 12, 30).daysTo(t.date())) + t.time().msecsSinceStartOfDay() / 86400000.0;
             }
             row->append(j);
         }
@@ -504,6 +516,58 @@ private slots:
         QCOMPARE(result.report.duplicateOwners, QStringList {"0001(2 位住户)"});
         QVERIFY(result.report.text().contains(QStringLiteral("同一栋楼里重复的房间号(抄表和收费时无法确定是哪一间,"
                                                              "请在房屋信息中改名):\n  1号楼 101(2 间)")));
+    }
+
+    // An office whose old records hold a water reading that falls (a meter changed, never marked):
+    // once imported and its credits taken, what each household owes after its balance is what its
+    // statements bill, charge by charge in whole fen, and the money record checks out.
+    void oldOfficeAgreesWithItsStatements()
+    {
+        QTemporaryDir dir;
+        LegacyImport::Options options;
+        options.oldPath = QStringLiteral("Data.mdb");
+        options.newPath = dir.filePath(QStringLiteral("new.mdb"));
+        const QVariant none;
+        LegacyImport::Tables tables = tablesWith({{1, "0001", "张三", none, none, none, none, none, none, none, 1},
+            {2, "0002", "李四", none, none, none, none, none, none, none, 2}});
+        tables[QStringLiteral("tblCategory")] = std::make_unique<MemoryTable>(
+            QStringList {"ID", "CategoryName", "DyNum", "Mj", "Note"}, QList<QVariantList> {{1, "1号楼", none, none, none}});
+        tables[QStringLiteral("tblSubCategory")]
+            = std::make_unique<MemoryTable>(QStringList {"ID", "CategoryID", "SubCategoryName", "pp", "BuyDay", "Note"},
+                QList<QVariantList> {{1, 1, "101", none, none, none}, {2, 1, "102", none, none, none}});
+        tables[QStringLiteral("tblClass")] = std::make_unique<MemoryTable>(
+            QStringList {"ID", "Name"}, QList<QVariantList> {{1, "按读数"}, {2, "固定收费"}});
+        tables[QStringLiteral("tblSubject")] = std::make_unique<MemoryTable>(QStringList {"ID", "科目", "单价", "ClassID"},
+            QList<QVariantList> {{1, "水费", 2.5, 1}, {2, "卫生费", 10, 2}});
+        const auto day = [](int month) { return QDateTime(QDate(2006, month, 5), QTime(9, 0)); };
+        tables[QStringLiteral("tblAccount")]
+            = std::make_unique<MemoryTable>(QStringList {"ID", "MemberID", "SubjectID", "isCount", "isDate", "收款人"},
+                QList<QVariantList> {{1, 1, 1, 700.0, day(1), "李强"}, {2, 1, 1, 714.5, day(2), "李强"},
+                    {3, 1, 1, 6.5, day(3), "李强"}, {4, 1, 1, 20.0, day(4), "李强"}, {5, 1, 2, -1.0, day(4), "李强"},
+                    {6, 2, 1, 40.0, day(1), "李强"}, {7, 2, 1, 55.0, day(2), "李强"}});
+        const LegacyImport::Result result = LegacyImport::runFromTables(options, std::move(tables));
+        QVERIFY2(result.outcome == LegacyImport::Outcome::Imported, qPrintable(result.error));
+
+        clsCurrentDb::setLocator([&] { return options.newPath; });
+        clsCurrentDb& db = clsCurrentDb::shared();
+        QCOMPARE(Balances::takeCreditsOnce(db, QDate(2026, 12, 1)), 1);
+        QCOMPARE(Balances::takeCreditsOnce(db, QDate(2026, 12, 1)), 0);
+        // 张三: 1750.00 + 36.25 − 1770.00 + 33.75 + 10.00 = 60.00; 李四: 100.00 + 37.50 = 137.50.
+        QHash<qint64, qint64> billed;
+        ChargeLedger::walk(db, ChargeLedger::Scope::all(),
+            [&billed](const ChargeDue& c) { billed[c.memberId] += c.amount.value_or(0); });
+        QCOMPARE(billed.value(1), qint64(6000));
+        QCOMPARE(billed.value(2), qint64(13750));
+        const std::optional<Arrears::List> arrears = Arrears::compute(db, {}, QDate(2026, 12, 1));
+        QCOMPARE(arrears->households.size(), 2);
+        for (const Arrears::Household& h : arrears->households)
+            QCOMPARE(h.due(), billed.value(h.member));
+        QCOMPARE(arrears->total, qint64(6000 + 13750));
+        const MoneyCheck::Report check = MoneyCheck::run(db);
+        QVERIFY2(check.passed(), qPrintable(check.failures.join(u'\n')));
+        QVERIFY(check.notes.join(u'\n').contains(QStringLiteral("读数 6.5 低于上次 714.5(冲抵 1770.00 元)")));
+        clsCurrentDb::releaseShared();
+        clsCurrentDb::setLocator({});
     }
 
     void missingTableOrColumn()
