@@ -176,17 +176,17 @@ RecordsetPtr depositsTable(const QVector<Deposits::Deposit>& deposits)
         rows);
 }
 
-bool refund(QWidget* parent, qint64 member, const QString& household)
+void refund(QWidget* parent, qint64 member, const QString& household, const Written& written)
 {
     if (refused(parent, LoginState::currentLevel() == 1))
-        return false;
+        return;
     qint64 balance = 0;
     if (!ErrorReport::guard(parent, QStringLiteral("读取预存余额"),
             [&] { balance = Balances::of(modFunction::Db().connection(), member); }))
-        return false;
+        return;
     if (balance <= 0) {
         modFunction::ShowMessage(QStringLiteral("%1 没有预存余额,无需退款。").arg(household), 64, parent);
-        return false;
+        return;
     }
     const QStringList ways = methods(parent);
     Forms::Form form;
@@ -203,7 +203,7 @@ bool refund(QWidget* parent, qint64 member, const QString& household)
     Balances::Refunded done;
     while (true) {
         if (!Forms::asker().ask(parent, form))
-            return false;
+            return;
         const std::optional<qint64> amount
             = typedMoney(parent, form.value(kRefundAmount), QStringLiteral("退款金额"));
         if (!amount)
@@ -224,26 +224,26 @@ bool refund(QWidget* parent, qint64 member, const QString& household)
         if (modFunction::ShowMessage(
                 QStringLiteral("确定给 %1 退预存款 %2 吗?").arg(household, yuan(*amount)), 36, parent)
             != 6)
-            return false;
+            return;
         const QDateTime now = Seams::clock().now();
         if (!ErrorReport::guard(parent, QStringLiteral("退预存款"), [&] {
                 done = Balances::refund(modFunction::Db(), member, *amount, form.value(kRefundMethod),
                     form.value(kRefundReason), now.date(), now);
             }))
-            return false;
+            return;
         if (done.outcome == Balances::Refund::Done)
             break;
         modFunction::ShowMessage(Balances::message(done.outcome), 64, parent);
     }
+    written();
     modFunction::ShowMessage(QStringLiteral("退款成功,退款凭证号:%1").arg(done.voucher), 64, parent);
     printRefund(parent, member, done.voucher);
-    return true;
 }
 
-bool receiveDeposit(QWidget* parent, qint64 member, const QString& household)
+void receiveDeposit(QWidget* parent, qint64 member, const QString& household, const Written& written)
 {
     if (refused(parent, LoginState::currentLevel() == 1 || LoginState::currentLevel() == 2))
-        return false;
+        return;
     const QStringList ways = methods(parent);
     Forms::Form form;
     form.name = QStringLiteral("frmDeposit");
@@ -261,7 +261,7 @@ bool receiveDeposit(QWidget* parent, qint64 member, const QString& household)
     Deposits::Received done;
     while (true) {
         if (!Forms::asker().ask(parent, form))
-            return false;
+            return;
         const std::optional<qint64> amount
             = typedMoney(parent, form.value(kDepositAmount), QStringLiteral("押金金额"));
         if (!amount)
@@ -276,20 +276,20 @@ bool receiveDeposit(QWidget* parent, qint64 member, const QString& household)
                     form.value(kDepositMethod), LoginState::CurrentUserName, form.value(kDepositNote),
                     now.date(), now);
             }))
-            return false;
+            return;
         if (done.outcome == Deposits::Outcome::Done)
             break;
         modFunction::ShowMessage(Deposits::message(done.outcome), 64, parent);
     }
+    written();
     modFunction::ShowMessage(QStringLiteral("押金已收取,押金收据号:%1").arg(done.number), 64, parent);
     printDeposit(parent, member, done.id, false);
-    return true;
 }
 
-bool closeDeposit(QWidget* parent, qint64 member, const QString& household)
+void closeDeposit(QWidget* parent, qint64 member, const QString& household, const Written& written)
 {
     if (refused(parent, LoginState::currentLevel() == 1))
-        return false;
+        return;
     QVector<Deposits::Deposit> heldNow;
     if (!ErrorReport::guard(parent, QStringLiteral("读取押金"), [&] {
             for (const Deposits::Deposit& d : Deposits::ofMember(modFunction::Db(), member)) {
@@ -297,10 +297,10 @@ bool closeDeposit(QWidget* parent, qint64 member, const QString& household)
                     heldNow << d;
             }
         }))
-        return false;
+        return;
     if (heldNow.isEmpty()) {
         modFunction::ShowMessage(QStringLiteral("%1 没有未退的押金。").arg(household), 64, parent);
-        return false;
+        return;
     }
     QStringList labels;
     for (const Deposits::Deposit& d : heldNow)
@@ -321,7 +321,7 @@ bool closeDeposit(QWidget* parent, qint64 member, const QString& household)
     qint64 refunded = 0;
     while (true) {
         if (!Forms::asker().ask(parent, form))
-            return false;
+            return;
         const int index = int(labels.indexOf(form.value(kHeldDeposit)));
         if (index < 0) {
             modFunction::ShowMessage(QStringLiteral("请选择要退还的押金!"), 64, parent);
@@ -353,24 +353,28 @@ bool closeDeposit(QWidget* parent, qint64 member, const QString& household)
                           : QStringLiteral("%1:退还 %2 元,其余 %3 元转为预存款。确定吗?")
                                 .arg(what, Numbers::money(refund), Numbers::money(convert));
         if (modFunction::ShowMessage(question, 36, parent) != 6)
-            return false;
+            return;
         refunded = refund;
         const QDateTime now = Seams::clock().now();
         if (!ErrorReport::guard(parent, QStringLiteral("退押金"), [&] {
                 done = Deposits::close(modFunction::Db(), chosen.id, refund, convert,
                     form.value(kDepositReason), now.date(), now);
             }))
-            return false;
+            return;
         if (done.outcome == Deposits::Outcome::Done)
             break;
-        modFunction::ShowMessage(Deposits::message(done.outcome), 64, parent);
         // Closed or gone meanwhile on another workstation: nothing to ask again.
-        if (done.outcome == Deposits::Outcome::NotFound || done.outcome == Deposits::Outcome::AlreadyClosed)
-            return true;
+        if (done.outcome == Deposits::Outcome::NotFound || done.outcome == Deposits::Outcome::AlreadyClosed) {
+            written();
+            modFunction::ShowMessage(Deposits::message(done.outcome), 64, parent);
+            return;
+        }
+        modFunction::ShowMessage(Deposits::message(done.outcome), 64, parent);
     }
+    written();
     if (done.refundNo.isEmpty()) {
         modFunction::ShowMessage(QStringLiteral("押金 %1 已全部转为预存款。").arg(chosen.number), 64, parent);
-        return true;
+        return;
     }
     QString told
         = QStringLiteral("押金已退还 %1 元,退款凭证号:%2").arg(Numbers::money(refunded), done.refundNo);
@@ -378,7 +382,6 @@ bool closeDeposit(QWidget* parent, qint64 member, const QString& household)
         told += QStringLiteral(";其余 %1 元已转为预存款").arg(Numbers::money(chosen.amount - refunded));
     modFunction::ShowMessage(told + QStringLiteral("。"), 64, parent);
     printDeposit(parent, member, chosen.id, true);
-    return true;
 }
 
 } // namespace BalanceDesk

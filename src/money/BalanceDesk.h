@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QVector>
+#include <functional>
 
 class QWidget;
 
@@ -28,14 +29,16 @@ RecordsetPtr movesTable(const QVector<Balances::Move>& moves);
 // The list of the household's deposits, held and closed.
 RecordsetPtr depositsTable(const QVector<Deposits::Deposit>& deposits);
 
-// 退预存款: a super administrator's; amount, way and reason, then the refund voucher. True when
-// money was paid back.
-bool refund(QWidget* parent, qint64 member, const QString& household);
+// Each step below calls `written` as soon as its change is in the database, before the clerk is
+// told and the slip printed, so that the window shows the household as it now stands.
+using Written = std::function<void()>;
+// 退预存款: a super administrator's; amount, way and reason, then the refund voucher.
+void refund(QWidget* parent, qint64 member, const QString& household, const Written& written);
 // 收押金: an administrator's; purpose, amount, way and a note, then the deposit's receipt.
-bool receiveDeposit(QWidget* parent, qint64 member, const QString& household);
+void receiveDeposit(QWidget* parent, qint64 member, const QString& household, const Written& written);
 // 退押金: a super administrator's; one of the deposits held, what is paid back (the rest goes to the
-// balance) and the reason, then the refund voucher when anything was paid back. True when a
-// deposit was closed (by this workstation or, as the clerk is told, by another meanwhile).
-bool closeDeposit(QWidget* parent, qint64 member, const QString& household);
+// balance) and the reason, then the refund voucher when anything was paid back. A deposit closed
+// meanwhile by another workstation is said so, and counts as written.
+void closeDeposit(QWidget* parent, qint64 member, const QString& household, const Written& written);
 
 } // namespace BalanceDesk

@@ -256,11 +256,8 @@ void frmPayment::buildControls()
     auto* receiptsArea = new QWidget(this);
     receiptsArea->setObjectName(QStringLiteral("receiptsArea"));
     auto* receiptsLayout = new QVBoxLayout(receiptsArea);
-    receiptsLayout->setContentsMargins(0, 0, 0, 0);
-    QLabel* receiptsLabel
-        = LayoutRules::caption(receiptsArea, QStringLiteral("收据"), "lblReceipts", m_receiptGrid);
+    receiptsLayout->setContentsMargins(4, 4, 4, 4);
     auto* receiptButtons = new QHBoxLayout;
-    receiptButtons->addWidget(receiptsLabel);
     receiptButtons->addStretch(1);
     receiptButtons->addWidget(
         LayoutRules::caption(receiptsArea, QStringLiteral("收据联数"), "lblReceiptParts", m_receiptParts));
@@ -710,8 +707,7 @@ void frmPayment::refundBalance()
         modFunction::ShowMessage(QStringLiteral("请先选择住户!"), 64, this);
         return;
     }
-    if (BalanceDesk::refund(this, m_memberId, m_member->currentText()))
-        showHousehold();
+    BalanceDesk::refund(this, m_memberId, m_member->currentText(), [this] { showHousehold(); });
 }
 
 void frmPayment::receiveDeposit()
@@ -720,8 +716,7 @@ void frmPayment::receiveDeposit()
         modFunction::ShowMessage(QStringLiteral("请先选择住户!"), 64, this);
         return;
     }
-    if (BalanceDesk::receiveDeposit(this, m_memberId, m_member->currentText()))
-        showHousehold();
+    BalanceDesk::receiveDeposit(this, m_memberId, m_member->currentText(), [this] { showHousehold(); });
 }
 
 void frmPayment::closeDeposit()
@@ -730,8 +725,7 @@ void frmPayment::closeDeposit()
         modFunction::ShowMessage(QStringLiteral("请先选择住户!"), 64, this);
         return;
     }
-    if (BalanceDesk::closeDeposit(this, m_memberId, m_member->currentText()))
-        showHousehold();
+    BalanceDesk::closeDeposit(this, m_memberId, m_member->currentText(), [this] { showHousehold(); });
 }
 
 void frmPayment::renewAccessCode()
