@@ -101,6 +101,15 @@ qint64 of(Connection& connection, qint64 member)
         .toLongLong();
 }
 
+qint64 after(Connection& connection, qint64 member, qint64 move)
+{
+    return connection
+        .value(QStringLiteral("SELECT coalesce(sum(Amount), 0) FROM tblBalanceMove WHERE MemberID = ? AND ID <= ? AND "
+                              "(VoidedAt IS NULL OR ID = ?)"),
+            {member, move, move})
+        .toLongLong();
+}
+
 QHash<qint64, qint64> all(Connection& connection)
 {
     QHash<qint64, qint64> out;

@@ -20,6 +20,9 @@ namespace Balances {
 
 // The balance now, in fen.
 qint64 of(Connection& connection, qint64 member);
+// The balance just after one of the household's moves: the moves up to it that stand, and the
+// move itself whatever became of it since, as a receipt or voucher printed then showed it.
+qint64 after(Connection& connection, qint64 member, qint64 move);
 // Every household whose balance is not nothing.
 QHash<qint64, qint64> all(Connection& connection);
 

@@ -1,6 +1,9 @@
 #include "BillNotices.h"
 
+#include "Balances.h"
 #include "HouseholdNames.h"
+
+#include <clsCurrentDb.h>
 
 #include <map>
 
@@ -47,6 +50,7 @@ std::optional<QVector<Notice>> build(clsCurrentDb& db, const QDate& month, const
         notices[member];
 
     const QHash<qint64, HouseholdNames::Names> known = HouseholdNames::read(db);
+    const QHash<qint64, qint64> balances = Balances::all(db.connection());
     QVector<Notice> out;
     for (auto& [id, n] : notices) {
         const HouseholdNames::Names names = known.value(id);
@@ -56,6 +60,7 @@ std::optional<QVector<Notice>> build(clsCurrentDb& db, const QDate& month, const
         n.room = names.room;
         n.number = names.number;
         n.name = names.name;
+        n.balance = qMax<qint64>(0, balances.value(id));
         out << std::move(n);
     }
     HouseholdNames::sort(out);

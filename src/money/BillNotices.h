@@ -40,11 +40,15 @@ struct Notice
     qint64 charged = 0; // what the month's charges ask for
     qint64 paid = 0; // paid toward them already
     qint64 arrears = 0; // still owed for earlier months
+    qint64 balance = 0; // the household's balance (预存余额), which meets what is owed
 
+    // What the charges ask for, the balance aside.
     qint64 totalDue() const { return charged - paid + arrears; }
-    // Nothing to pay: the month's charges paid (or none) and nothing owed from before. Such a
-    // notice says 本月无应缴费用 rather than asking for ¥0.00.
-    bool owesNothing() const { return totalDue() <= 0; }
+    // What the household is asked to pay once its balance is counted.
+    qint64 due() const { return totalDue() > balance ? totalDue() - balance : 0; }
+    // Nothing to pay: the month's charges paid (or none), nothing owed from before, or the balance
+    // meets it all. Such a notice says 本月无应缴费用 rather than asking for ¥0.00.
+    bool owesNothing() const { return due() <= 0; }
 };
 
 // The notices that ask for something: a building's run may leave out the households that owe

@@ -147,19 +147,29 @@ void BillDocument::paintPage(QPainter& painter, int page) const
     }
 
     y += 5;
-    const auto sum = [&](const QString& label, qint64 cents, bool bold) {
-        s.text(w * 0.45, y, w * 0.3, 7, label, Qt::AlignRight | Qt::AlignVCenter, Sheet::font(10.5, bold));
-        s.text(w * 0.75, y, w * 0.25, 7, QStringLiteral("¥") + Numbers::money(cents),
-            Qt::AlignRight | Qt::AlignVCenter, Sheet::font(10.5, bold));
+    const auto sum = [&](const QString& label, const QString& value, bool bold) {
+        s.text(w * 0.40, y, w * 0.35, 7, label, Qt::AlignRight | Qt::AlignVCenter, Sheet::font(10.5, bold));
+        s.text(w * 0.75, y, w * 0.25, 7, value, Qt::AlignRight | Qt::AlignVCenter, Sheet::font(10.5, bold));
         y += 7;
     };
-    sum(QStringLiteral("本月费用合计:"), n.charged, false);
+    const auto yuan = [](qint64 cents) { return QStringLiteral("¥") + Numbers::money(cents); };
+    sum(QStringLiteral("本月费用合计:"), yuan(n.charged), false);
     if (n.paid > 0)
-        sum(QStringLiteral("本月已缴:"), n.paid, false);
-    sum(QStringLiteral("往期欠费:"), n.arrears, false);
-    sum(QStringLiteral("应缴合计:"), n.totalDue(), true);
-    s.text(0, y, w, 7, QStringLiteral("应缴合计(大写):人民币 ") + Numbers::capital(n.totalDue()),
+        sum(QStringLiteral("本月已缴:"), yuan(n.paid), false);
+    sum(QStringLiteral("往期欠费:"), yuan(n.arrears), false);
+    if (n.balance > 0) {
+        // The household's balance meets what it owes: it is asked only for the rest.
+        sum(QStringLiteral("预存余额:"), QStringLiteral("-") + yuan(n.balance), false);
+    }
+    sum(QStringLiteral("应缴合计:"), yuan(n.due()), true);
+    s.text(0, y, w, 7, QStringLiteral("应缴合计(大写):人民币 ") + Numbers::capital(n.due()),
         Qt::AlignRight | Qt::AlignVCenter, Sheet::font(10.5));
+    if (n.balance > n.totalDue()) {
+        y += 7;
+        s.text(0, y, w, 7,
+            QStringLiteral("抵扣后预存余额:") + yuan(n.balance - qMax<qint64>(0, n.totalDue())),
+            Qt::AlignRight | Qt::AlignVCenter, Sheet::font(10.5));
+    }
     y += 14;
     s.text(0, y, w, 14,
         n.owesNothing()

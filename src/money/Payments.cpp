@@ -207,10 +207,18 @@ std::optional<Receipt> receipt(clsCurrentDb& db, qint64 payment)
         r.lines << Line {text(q->value(0)), ChargeLedger::dayOf(q->value(1)), q->value(2).toLongLong(),
             chargeAmounts.value(q->value(3).toLongLong())};
     }
-    r.prepaid = c.value(QStringLiteral("SELECT coalesce(sum(Amount), 0) FROM tblBalanceMove WHERE PaymentID = ? AND "
-                                       "Kind = 'prepay'"),
-                     {payment})
-                    .toLongLong();
+    const auto prepay = c.openCursor(QStringLiteral("SELECT Amount, ID, MemberID FROM tblBalanceMove WHERE PaymentID = "
+                                                    "? AND Kind = 'prepay' ORDER BY ID"),
+        {payment});
+    qint64 lastMove = 0;
+    qint64 holder = 0;
+    while (prepay->next()) {
+        r.prepaid += prepay->value(0).toLongLong();
+        lastMove = prepay->value(1).toLongLong();
+        holder = prepay->value(2).toLongLong();
+    }
+    if (lastMove != 0)
+        r.balanceAfter = Balances::after(c, holder, lastMove);
     return r;
 }
 

@@ -100,6 +100,9 @@ struct Receipt
     int printed = 0; // how often it was printed
     QVector<Line> lines; // filled by receipt() only
     qint64 prepaid = 0; // what went to the household's balance (预存), filled by receipt() only
+    // The household's balance just after the payment, when it put something there; filled by
+    // receipt() only, so that a receipt printed again says what the first print said.
+    qint64 balanceAfter = 0;
 };
 
 // The payment with its lines; nothing when there is no such payment.

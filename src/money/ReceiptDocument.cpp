@@ -54,9 +54,23 @@ QPageLayout ReceiptDocument::layout() const
         QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF(10, 8, 10, 8), QPageLayout::Millimeter);
 }
 
+int ReceiptDocument::rowCount() const
+{
+    return int(m_receipt.lines.size()) + (m_receipt.prepaid > 0 ? 1 : 0);
+}
+
+QStringList ReceiptDocument::rowCells(int row) const
+{
+    if (row < m_receipt.lines.size()) {
+        const Payments::Line& line = m_receipt.lines[row];
+        return {line.item, PrintedDate::month(line.chargeDay), line.amountText()};
+    }
+    return {QStringLiteral("存入预存款"), QString(), Numbers::money(m_receipt.prepaid)};
+}
+
 int ReceiptDocument::pageCount() const
 {
-    return qMax(1, int((m_receipt.lines.size() + linesPerPage() - 1) / linesPerPage()));
+    return qMax(1, (rowCount() + linesPerPage() - 1) / linesPerPage());
 }
 
 void ReceiptDocument::paintPage(QPainter& painter, int page) const
@@ -110,10 +124,8 @@ void ReceiptDocument::paintPart(Sheet& s, int page, const QString& part, double 
         {Qt::AlignCenter, Qt::AlignCenter, Qt::AlignCenter}, Sheet::font(10 * k, true), true);
     y += 6.5 * k;
     const int from = page * linesPerPage();
-    for (int i = from; i < qMin(int(r.lines.size()), from + linesPerPage()); ++i) {
-        const Payments::Line& line = r.lines[i];
-        s.row(0, y, 5.5 * k, widths, {line.item, PrintedDate::month(line.chargeDay), line.amountText()},
-            aligns, normal);
+    for (int i = from; i < qMin(rowCount(), from + linesPerPage()); ++i) {
+        s.row(0, y, 5.5 * k, widths, rowCells(i), aligns, normal);
         y += 5.5 * k;
     }
     const bool last = page == pageCount() - 1;
@@ -125,6 +137,11 @@ void ReceiptDocument::paintPart(Sheet& s, int page, const QString& part, double 
             Qt::AlignLeft | Qt::AlignVCenter, Sheet::font(11 * k, true));
         s.text(0, y + 6 * k, w, 6 * k, QStringLiteral("合计金额(小写):¥") + Numbers::money(r.amount),
             Qt::AlignLeft | Qt::AlignVCenter, normal);
+        if (r.prepaid > 0) {
+            s.text(w / 2, y + 6 * k, w / 2, 6 * k,
+                QStringLiteral("预存余额 ") + Numbers::money(r.balanceAfter),
+                Qt::AlignRight | Qt::AlignVCenter, normal);
+        }
         y += 13 * k;
         QString footer = QStringLiteral("付款方式:") + r.method + QStringLiteral("    收款人:") + r.collector;
         if (!r.note.isEmpty())

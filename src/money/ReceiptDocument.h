@@ -6,9 +6,11 @@
 // The receipt of a payment (收款收据): the estate, the receipt number and date, the household, each
 // item and month paid with its amount (a part of a charge says so), the total in figures and in
 // capital numerals, the way of paying, the collector, and lines for the signatures of 经办人 and
-// 交款人. A receipt printed again is marked 补打, a voided one 作废. Printed in one part, half an A4
-// sheet across; or in three parts on an A4 sheet (第一联 存根, 第二联 记账, 第三联 交款人, each marked,
-// with a line to cut along between them). Lines beyond one page go on to further pages.
+// 交款人. What went to the household's balance is a line of its own (存入预存款), and the balance
+// after the payment is shown beside the total. A receipt printed again is marked 补打, a voided one 作废.
+// Printed in one part, half an A4 sheet across; or in three parts on an A4 sheet (第一联 存根, 第二联 记账,
+// 第三联 交款人, each marked, with a line to cut along between them). Lines beyond one page go on to further
+// pages.
 class ReceiptDocument : public PageDocument
 {
 public:
@@ -29,6 +31,9 @@ public:
 
 private:
     int linesPerPage() const { return m_parts == 3 ? kLinesPerPart : kLinesPerPage; }
+    // The rows of the table: the charges paid, then what went to the balance.
+    int rowCount() const;
+    QStringList rowCells(int row) const;
     void paintPart(Sheet& s, int page, const QString& part, double scale) const;
 
     Payments::Receipt m_receipt;

@@ -137,13 +137,14 @@ bool frmBills::buildNotices()
     QVector<QVariantList> rows;
     for (const BillNotices::Notice& n : m_notices) {
         rows << QVariantList {n.room, n.number, n.name, int(n.lines.size()), MoneyGrid::money(n.charged),
-            MoneyGrid::money(n.paid), MoneyGrid::money(n.arrears), MoneyGrid::money(n.totalDue())};
+            MoneyGrid::money(n.paid), MoneyGrid::money(n.arrears), MoneyGrid::money(n.balance),
+            MoneyGrid::money(n.due())};
     }
     MoneyGrid::show(m_grid, m_model,
         Recordset::fromRows(
             {QStringLiteral("房间号"), QStringLiteral("编号"), QStringLiteral("名字"),
                 QStringLiteral("本月收费项数"), QStringLiteral("本月费用"), QStringLiteral("本月已缴"),
-                QStringLiteral("往期欠费"), QStringLiteral("应缴合计")},
+                QStringLiteral("往期欠费"), QStringLiteral("预存余额"), QStringLiteral("应缴合计")},
             rows));
     if (m_notices.isEmpty()) {
         modFunction::ShowMessage(leftOut && all > 0

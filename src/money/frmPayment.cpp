@@ -1,6 +1,8 @@
 #include "frmPayment.h"
 
 #include "AccessCode.h"
+#include "BalanceDesk.h"
+#include "Balances.h"
 #include "ChargeLedger.h"
 #include "HouseholdSearch.h"
 #include "MoneyGrid.h"
@@ -37,6 +39,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -120,6 +123,11 @@ frmPayment::frmPayment(QWidget* parent)
     connect(m_void, &QPushButton::clicked, this, &frmPayment::voidReceipt);
     connect(m_accessCode, &QPushButton::clicked, this, &frmPayment::renewAccessCode);
     connect(m_amount, &QLineEdit::textEdited, this, [this] { m_amountTyped = true; });
+    connect(m_amount, &QLineEdit::textChanged, this, &frmPayment::showTotal);
+    connect(m_prepayOnly, &QCheckBox::toggled, this, &frmPayment::prepayOnlyToggled);
+    connect(m_refund, &QPushButton::clicked, this, &frmPayment::refundBalance);
+    connect(m_depositIn, &QPushButton::clicked, this, &frmPayment::receiveDeposit);
+    connect(m_depositOut, &QPushButton::clicked, this, &frmPayment::closeDeposit);
     connect(m_receiptParts, &QComboBox::activated, this, &frmPayment::receiptPartsChosen);
 }
 
@@ -164,6 +172,10 @@ void frmPayment::buildControls()
     m_amount = new QLineEdit(left);
     m_amount->setObjectName(QStringLiteral("txtAmount"));
     addField(QStringLiteral("收款金额(元)"), "lblAmount", m_amount);
+    m_prepayOnly = new QCheckBox(QStringLiteral("仅预存(不抵扣欠费)"), left);
+    m_prepayOnly->setObjectName(QStringLiteral("chkPrepayOnly"));
+    m_prepayOnly->setToolTip(QStringLiteral("收款金额全部存入这户的预存款,不抵扣现在的欠费"));
+    form->addRow(m_prepayOnly);
     m_paidOn = new QDateEdit(left);
     m_paidOn->setObjectName(QStringLiteral("DTPicker1"));
     m_paidOn->setCalendarPopup(true);
@@ -195,6 +207,15 @@ void frmPayment::buildControls()
     m_chargeGrid->setItemDelegateForColumn(0, new TickDelegate(m_chargeGrid));
     m_total = new QLabel(this);
     m_total->setObjectName(QStringLiteral("lblTotal"));
+    m_total->setWordWrap(true);
+    m_balance = new QLabel(this);
+    m_balance->setObjectName(QStringLiteral("lblBalance"));
+    m_refund = new QPushButton(QStringLiteral("退预存款"), this);
+    m_refund->setObjectName(QStringLiteral("IsBRefund"));
+    m_depositIn = new QPushButton(QStringLiteral("收押金"), this);
+    m_depositIn->setObjectName(QStringLiteral("IsBDeposit"));
+    m_depositOut = new QPushButton(QStringLiteral("退押金"), this);
+    m_depositOut->setObjectName(QStringLiteral("IsBDepositRefund"));
 
     m_receiptGrid = MoneyGrid::make("dgReceipts", QStringLiteral("收据"), this);
     m_receiptModel = new RecordsetModel(this);
@@ -226,14 +247,17 @@ void frmPayment::buildControls()
     chargesLayout->addLayout(top);
     chargesLayout->addWidget(m_chargeGrid, 1);
     chargesLayout->addWidget(m_total);
+    auto* balanceRow = new QHBoxLayout;
+    balanceRow->addWidget(m_balance, 1);
+    balanceRow->addWidget(m_refund);
+    balanceRow->addWidget(m_depositIn);
+    balanceRow->addWidget(m_depositOut);
+    chargesLayout->addLayout(balanceRow);
     auto* receiptsArea = new QWidget(this);
     receiptsArea->setObjectName(QStringLiteral("receiptsArea"));
     auto* receiptsLayout = new QVBoxLayout(receiptsArea);
-    receiptsLayout->setContentsMargins(0, 0, 0, 0);
-    QLabel* receiptsLabel
-        = LayoutRules::caption(receiptsArea, QStringLiteral("收据"), "lblReceipts", m_receiptGrid);
+    receiptsLayout->setContentsMargins(4, 4, 4, 4);
     auto* receiptButtons = new QHBoxLayout;
-    receiptButtons->addWidget(receiptsLabel);
     receiptButtons->addStretch(1);
     receiptButtons->addWidget(
         LayoutRules::caption(receiptsArea, QStringLiteral("收据联数"), "lblReceiptParts", m_receiptParts));
@@ -242,11 +266,22 @@ void frmPayment::buildControls()
     receiptButtons->addWidget(m_void);
     receiptsLayout->addLayout(receiptButtons);
     receiptsLayout->addWidget(m_receiptGrid, 1);
+    // The receipts, the balance's moves and the deposits share the lower half, one at a time, so
+    // that each list keeps room enough at 1280×800.
+    m_moveGrid = MoneyGrid::make("dgBalanceMoves", QStringLiteral("预存款明细"), this);
+    m_moveModel = new RecordsetModel(this);
+    m_depositGrid = MoneyGrid::make("dgDeposits", QStringLiteral("押金"), this);
+    m_depositModel = new RecordsetModel(this);
+    m_records = new QTabWidget(this);
+    m_records->setObjectName(QStringLiteral("tabRecords"));
+    m_records->addTab(receiptsArea, QStringLiteral("收据"));
+    m_records->addTab(m_moveGrid, QStringLiteral("预存款明细"));
+    m_records->addTab(m_depositGrid, QStringLiteral("押金"));
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->setObjectName(QStringLiteral("splitter"));
     splitter->setChildrenCollapsible(false);
     splitter->addWidget(chargesArea);
-    splitter->addWidget(receiptsArea);
+    splitter->addWidget(m_records);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
 
@@ -271,11 +306,21 @@ bool frmPayment::Form_Load()
     // An ordinary user looks up what a household owes and what it paid, and takes nothing; the
     // window says so rather than leaving the greyed fields unexplained.
     const bool records = mayRecord();
-    for (QWidget* w : std::initializer_list<QWidget*> {
-             m_amount, m_paidOn, m_method, m_collector, m_note, m_pay, m_void, m_reprint})
+    for (QWidget* w : std::initializer_list<QWidget*> {m_amount, m_prepayOnly, m_paidOn, m_method,
+             m_collector, m_note, m_pay, m_void, m_reprint, m_depositIn})
         w->setEnabled(records);
     m_readOnly->setVisible(!records);
     m_void->setEnabled(LoginState::currentLevel() == 1);
+    // Paying money back is a super administrator's: the others see the buttons greyed, and why.
+    const bool super = LoginState::currentLevel() == 1;
+    m_refund->setEnabled(super);
+    m_refund->setToolTip(super ? QStringLiteral("把这户的预存款退还给住户,打印退款凭证")
+                               : QStringLiteral("只有超级管理员可以退预存款"));
+    m_depositOut->setEnabled(super);
+    m_depositOut->setToolTip(super ? QStringLiteral("退还这户的押金,没有退还的部分转为预存款")
+                                   : QStringLiteral("只有超级管理员可以退押金"));
+    m_depositIn->setToolTip(records ? QStringLiteral("收取押金(如装修押金),打印押金收据")
+                                    : QStringLiteral("只有管理员可以收押金"));
     m_accessCode->setVisible(LoginState::currentLevel() == 1);
     m_receiptParts->setEnabled(LoginState::currentLevel() == 1);
     showHousehold();
@@ -395,19 +440,64 @@ void frmPayment::showHousehold()
                 rows));
         if (!m_receipts.isEmpty())
             m_receiptGrid->selectRow(int(m_receipts.size()) - 1);
+
+        const qint64 balance = m_memberId ? Balances::of(db.connection(), m_memberId) : 0;
+        const QVector<Deposits::Deposit> deposits
+            = m_memberId ? Deposits::ofMember(db, m_memberId) : QVector<Deposits::Deposit>();
+        m_balance->setText(m_memberId ? BalanceDesk::summary(balance, deposits) : QString());
+        MoneyGrid::show(m_moveGrid, m_moveModel,
+            BalanceDesk::movesTable(
+                m_memberId ? Balances::movesOf(db, m_memberId) : QVector<Balances::Move>()));
+        MoneyGrid::show(m_depositGrid, m_depositModel, BalanceDesk::depositsTable(deposits));
     });
 }
 
 void frmPayment::tickedChanged()
 {
-    m_total->setText(QStringLiteral("欠费合计:¥%1").arg(Numbers::money(m_charges->owedInAll()))
-        + (m_charges->ticked().isEmpty() ? QString()
-                                         : QStringLiteral("    已选 %1 项,欠费 ¥%2")
-                                               .arg(m_charges->ticked().size())
-                                               .arg(Numbers::money(m_charges->owedOfChoice()))));
     const qint64 owed = m_charges->owedOfChoice();
-    m_amount->setText(owed > 0 ? Numbers::money(owed) : QString());
+    // A prepayment is typed: what is owed is no amount to offer for it.
+    m_amount->setText(owed > 0 && !m_prepayOnly->isChecked() ? Numbers::money(owed) : QString());
     m_amountTyped = false;
+    showTotal();
+}
+
+void frmPayment::prepayOnlyToggled(bool on)
+{
+    if (!m_amountTyped) {
+        tickedChanged();
+    } else {
+        showTotal();
+    }
+    if (on)
+        m_amount->setFocus(Qt::OtherFocusReason);
+}
+
+std::optional<qint64> frmPayment::typedAmount() const
+{
+    const Numbers::Read typed
+        = Numbers::read(m_amount->text(), Numbers::Field::money(QStringLiteral("收款金额")));
+    return typed.ok() ? typed.value->cents() : std::nullopt;
+}
+
+void frmPayment::showTotal()
+{
+    QString text = QStringLiteral("欠费合计:¥%1").arg(Numbers::money(m_charges->owedInAll()));
+    if (!m_charges->ticked().isEmpty()) {
+        text += QStringLiteral("    已选 %1 项,欠费 ¥%2")
+                    .arg(m_charges->ticked().size())
+                    .arg(Numbers::money(m_charges->owedOfChoice()));
+    }
+    // Where the money goes is said before it is taken.
+    const std::optional<qint64> amount = typedAmount();
+    if (m_memberId != 0 && amount && *amount > 0) {
+        const qint64 owed = m_charges->owedOfChoice();
+        if (m_prepayOnly->isChecked())
+            text += QStringLiteral("    本次收款 ¥%1 全部存入预存款").arg(Numbers::money(*amount));
+        else if (*amount > owed)
+            text += QStringLiteral("    本次收款 ¥%1,其中 %2 元存入预存款")
+                        .arg(Numbers::money(*amount), Numbers::money(*amount - owed));
+    }
+    m_total->setText(text);
 }
 
 bool frmPayment::hasUnsavedWork() const
@@ -477,11 +567,30 @@ bool frmPayment::takePayment()
         }
         m_dateConfirmed = paidOn;
     }
+    const qint64 owedOfChoice = m_charges->owedOfChoice();
+    const bool prepayOnly = m_prepayOnly->isChecked();
+    if (!prepayOnly && *amount > owedOfChoice) {
+        // A sum above what is owed is no longer refused: it is asked about, so that a digit typed
+        // too many does not go into the balance unnoticed.
+        const QString question = owedOfChoice > 0
+            ? QStringLiteral("收款金额 ¥%1 超过%2 ¥%3,其中 %4 元存入预存款。确定收款吗?")
+                  .arg(Numbers::money(*amount),
+                      m_charges->ticked().isEmpty() ? QStringLiteral("欠费")
+                                                    : QStringLiteral("所选收费的欠费"),
+                      Numbers::money(owedOfChoice), Numbers::money(*amount - owedOfChoice))
+            : QStringLiteral("这户没有欠费,收款金额 ¥%1 全部存入预存款。确定收款吗?")
+                  .arg(Numbers::money(*amount));
+        if (modFunction::ShowMessage(question, 36, this) != 6) {
+            m_amount->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    }
     Payments::Request request;
     request.member = m_memberId;
     request.amount = *amount;
     request.charges = m_charges->ticked();
-    request.owedSeen = m_charges->owedOfChoice();
+    request.owedSeen = owedOfChoice;
+    request.prepayOnly = prepayOnly;
     request.paidOn = m_paidOn->date();
     request.method = m_method->currentText();
     request.collector = m_collector->text();
@@ -505,6 +614,7 @@ bool frmPayment::takePayment()
     m_paidOn->setDate(today);
     m_dateConfirmed = QDate();
     m_method->setCurrentIndex(0);
+    m_prepayOnly->setChecked(false);
     showHousehold();
     modFunction::ShowMessage(QStringLiteral("收款成功,收据号:%1").arg(result.receiptNo), 64, this);
     printReceipt(result.payment, false);
@@ -589,6 +699,33 @@ void frmPayment::voidReceipt()
                 : QStringLiteral("收据 %1 已经被其他工作站作废。").arg(receipt.number),
             64, this);
     });
+}
+
+void frmPayment::refundBalance()
+{
+    if (m_memberId == 0) {
+        modFunction::ShowMessage(QStringLiteral("请先选择住户!"), 64, this);
+        return;
+    }
+    BalanceDesk::refund(this, m_memberId, m_member->currentText(), [this] { showHousehold(); });
+}
+
+void frmPayment::receiveDeposit()
+{
+    if (m_memberId == 0) {
+        modFunction::ShowMessage(QStringLiteral("请先选择住户!"), 64, this);
+        return;
+    }
+    BalanceDesk::receiveDeposit(this, m_memberId, m_member->currentText(), [this] { showHousehold(); });
+}
+
+void frmPayment::closeDeposit()
+{
+    if (m_memberId == 0) {
+        modFunction::ShowMessage(QStringLiteral("请先选择住户!"), 64, this);
+        return;
+    }
+    BalanceDesk::closeDeposit(this, m_memberId, m_member->currentText(), [this] { showHousehold(); });
 }
 
 void frmPayment::renewAccessCode()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Deposits.h"
 #include "HouseholdSearch.h"
 #include "Payments.h"
 
@@ -13,6 +14,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTabWidget;
 class QTableView;
 class RecordsetModel;
 
@@ -21,7 +23,10 @@ class RecordsetModel;
 // amount (at first what is owed), the date, the way of paying, the collector (who is logged in)
 // and a note. Every payment gets a receipt, printed at once and again on request (补打); a
 // super administrator voids a mistaken one. Administrators take payments; ordinary users only
-// look.
+// look. Money beyond what is owed, or all of it when the clerk says so, goes to the household's
+// balance (预存款), shown beside what is owed with the deposits (押金) held; the balance's moves and
+// the deposits are listed beside the receipts. A super administrator pays a balance back; an
+// administrator takes a deposit, a super administrator closes one (BalanceDesk).
 class frmPayment : public ChildForm
 {
     Q_OBJECT
@@ -42,6 +47,17 @@ public:
     QTableView* dgCharges() const { return m_chargeGrid; }
     OpenChargesModel* charges() const { return m_charges; }
     QLabel* lblTotal() const { return m_total; }
+    // 预存余额 and 押金 held, beside what is owed.
+    QLabel* lblBalance() const { return m_balance; }
+    // 仅预存(不抵扣欠费): the whole amount goes to the balance.
+    QCheckBox* chkPrepayOnly() const { return m_prepayOnly; }
+    QPushButton* refundButton() const { return m_refund; }
+    QPushButton* depositButton() const { return m_depositIn; }
+    QPushButton* depositRefundButton() const { return m_depositOut; }
+    // 收据, 预存款明细 and 押金.
+    QTabWidget* tabRecords() const { return m_records; }
+    QTableView* dgBalanceMoves() const { return m_moveGrid; }
+    QTableView* dgDeposits() const { return m_depositGrid; }
     // The household shown.
     QLabel* lblHousehold() const { return m_household; }
     QLineEdit* txtAmount() const { return m_amount; }
@@ -75,6 +91,14 @@ private:
     void memberChanged();
     void showHousehold();
     void tickedChanged();
+    void prepayOnlyToggled(bool on);
+    // 欠费合计, what was ticked, and where the amount typed goes.
+    void showTotal();
+    // The amount typed, in fen, when it can be read as a sum of money.
+    std::optional<qint64> typedAmount() const;
+    void refundBalance();
+    void receiveDeposit();
+    void closeDeposit();
     // True when the payment was taken.
     bool takePayment();
     void showHouseholdPlace();
@@ -95,6 +119,16 @@ private:
     QTableView* m_chargeGrid;
     OpenChargesModel* m_charges;
     QLabel* m_total;
+    QLabel* m_balance;
+    QCheckBox* m_prepayOnly;
+    QPushButton* m_refund;
+    QPushButton* m_depositIn;
+    QPushButton* m_depositOut;
+    QTabWidget* m_records;
+    QTableView* m_moveGrid;
+    RecordsetModel* m_moveModel;
+    QTableView* m_depositGrid;
+    RecordsetModel* m_depositModel;
     QLineEdit* m_amount;
     QDateEdit* m_paidOn;
     QComboBox* m_method;

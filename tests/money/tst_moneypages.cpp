@@ -199,6 +199,49 @@ private slots:
             QVERIFY2(font.endsWith(QLatin1String(" yes")), qPrintable(font));
     }
 
+    // A household's balance stands on its bill and meets what it owes: the bill asks for the rest,
+    // or for nothing, saying what is left of the balance.
+    void billWithBalance_data()
+    {
+        QTest::addColumn<qint64>("prepaid");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("asksForSomething");
+        QTest::newRow("part of what is owed")
+            << qint64(500)
+            << QStringList {"往期欠费: ¥10.00", "预存余额: -¥5.00", "应缴合计: ¥15.00", "人民币 壹拾伍元整",
+                   "请于收到本通知后及时到物业管理处缴纳"}
+            << true;
+        QTest::newRow("more than is owed")
+            << qint64(5000)
+            << QStringList {"预存余额: -¥50.00", "应缴合计: ¥0.00", "本月无应缴费用", "抵扣后预存余额:¥30.00"}
+            << false;
+    }
+    void billWithBalance()
+    {
+        QFETCH(qint64, prepaid);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, asksForSomething);
+        Payments::Request r;
+        r.member = 2;
+        r.amount = prepaid;
+        r.owedSeen = 2000;
+        r.prepayOnly = true;
+        r.paidOn = SMALL_ESTATE_TODAY;
+        r.method = QStringLiteral("现金");
+        r.now = QDateTime(SMALL_ESTATE_TODAY, QTime(10, 0));
+        QCOMPARE(int(Payments::record(clsCurrentDb::shared(), r).outcome), int(Payments::Outcome::Recorded));
+        const std::optional<QVector<BillNotices::Notice>> notices
+            = BillNotices::build(clsCurrentDb::shared(), QDate(2026, 3, 1), QStringLiteral("1号楼"), 2);
+        QVERIFY(notices && notices->size() == 1);
+        QCOMPARE(notices->first().balance, prepaid);
+        QCOMPARE(BillNotices::withSomethingDue(*notices).size(), asksForSomething ? 1 : 0);
+        const QString pdf = write(BillDocument(*notices, QStringLiteral("翠湖苑小区"), SMALL_ESTATE_TODAY),
+            QStringLiteral("balance.pdf"));
+        const QString li = pageText(pdf, 1);
+        for (const QString& line : expected)
+            QVERIFY2(li.contains(line), qPrintable(line + QStringLiteral(" not in: ") + li));
+    }
+
     // Reminders for a whole building in one document, one page each.
     void reminders()
     {

@@ -2,10 +2,15 @@
 #include "SmallEstate.h"
 
 #include <AccessCode.h>
+#include <Balances.h>
+#include <Deposits.h>
 #include <FakeSeams.h>
 #include <FileBytes.h>
+#include <FormDialog.h>
+#include <Forms.h>
 #include <LoginState.h>
 #include <MainWindows.h>
+#include <MonthClosing.h>
 #include <OpenChargesModel.h>
 #include <PageDocument.h>
 #include <Payments.h>
@@ -80,6 +85,42 @@ private:
     QString m_folder;
 };
 
+// Stands in for the small forms of 收费登记: each form shown is recorded with what it offered, and
+// answered with the next scripted answers (the fields named are typed over, the others kept as
+// offered), or cancelled. A form without a scripted answer is recorded as unexpected.
+class ScriptedForms : public Forms::Asker
+{
+public:
+    bool ask(QWidget*, Forms::Form& form) override
+    {
+        shown << form;
+        if (m_answers.isEmpty()) {
+            unexpected << form.name;
+            return false;
+        }
+        const std::optional<QHash<QString, QString>> answer = m_answers.takeFirst();
+        if (!answer)
+            return false;
+        for (auto typed = answer->cbegin(); typed != answer->cend(); ++typed) {
+            bool known = false;
+            for (const Forms::Field& f : form.fields)
+                known = known || f.name == typed.key();
+            if (!known)
+                unexpected << form.name + QStringLiteral(" has no field ") + typed.key();
+            form.setValue(typed.key(), typed.value());
+        }
+        return true;
+    }
+    void answer(const QHash<QString, QString>& typed) { m_answers << typed; }
+    void cancel() { m_answers << std::nullopt; }
+
+    QList<Forms::Form> shown;
+    QStringList unexpected;
+
+private:
+    QList<std::optional<QHash<QString, QString>>> m_answers;
+};
+
 QStringList column(const QTableView* grid, const QString& heading)
 {
     QStringList out;
@@ -122,6 +163,7 @@ class tst_MoneyWindows : public QObject
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<mdiFrm> m_window;
     RecordingOutput* m_printer = nullptr;
+    ScriptedForms* m_forms = nullptr;
 
     template <typename T> T* open(const char* entry)
     {
@@ -137,6 +179,8 @@ class tst_MoneyWindows : public QObject
     {
         LoginState::CurrentUserLevel = QString::number(level);
         LoginState::CurrentUserName = level == 1 ? QStringLiteral("admin") : QStringLiteral("张红");
+        // As the login tells the database who is working, for the records it keeps.
+        clsCurrentDb::setWorker(LoginState::CurrentUserName, QStringLiteral("前台"));
     }
 
     frmPayment* openHousehold(const QString& building, const QString& room)
@@ -148,12 +192,13 @@ class tst_MoneyWindows : public QObject
     }
 
     // A payment taken as the payment window takes it, dated and paid as told.
-    void pay(qint64 member, qint64 cents, const QDate& paidOn, const QString& method)
+    void pay(qint64 member, qint64 cents, const QDate& paidOn, const QString& method, bool prepayOnly = false)
     {
         clsCurrentDb& db = clsCurrentDb::shared();
         Payments::Request r;
         r.member = member;
         r.amount = cents;
+        r.prepayOnly = prepayOnly;
         for (const ChargeDue& c : ChargeLedger::openOf(db, member))
             r.owedSeen += c.owed();
         r.paidOn = paidOn;
@@ -191,6 +236,9 @@ private slots:
         auto printer = std::make_unique<RecordingOutput>(m_temp->path());
         m_printer = printer.get();
         Printing::install(std::move(printer));
+        auto forms = std::make_unique<ScriptedForms>();
+        m_forms = forms.get();
+        Forms::install(std::move(forms));
         m_db = std::make_unique<TestDatabase>();
         seedSmallEstate(*m_db);
         m_db->useAsShared();
@@ -208,12 +256,15 @@ private slots:
     void cleanup()
     {
         QVERIFY2(m_fakes.dialogs->unexpected.isEmpty(), qPrintable(m_fakes.dialogs->unexpected.join(u'|')));
+        QVERIFY2(m_forms->unexpected.isEmpty(), qPrintable(m_forms->unexpected.join(u'|')));
         m_window.reset();
         clsCurrentDb::releaseShared();
         m_db.reset();
         Printing::install(nullptr);
+        Forms::install(nullptr);
         LoginState::CurrentUserLevel.clear();
         LoginState::CurrentUserName.clear();
+        clsCurrentDb::setWorker(QString(), QString());
     }
 
     // A payment of part of what is owed, taken as the clerk takes it: the receipt is printed at
@@ -580,6 +631,377 @@ private slots:
         form->dgReceipts()->selectRow(0);
         click(form->voidButton());
         QCOMPARE(messages(), QStringList {QStringLiteral("收据 2026-000001 已经作废。")});
+    }
+
+    // A payment above what is owed is taken: the clerk is told before, in the total line and in
+    // the question, how much goes to the balance; the receipt lists it as a line of its own and
+    // shows the balance after it.
+    void paymentAboveWhatIsOwed_data()
+    {
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<QList<int>>("ticked"); // rows of the charges ticked
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("receiptLines");
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<int>("stillOwed"); // charges listed as owed afterwards
+        QTest::newRow("what is owed, and more")
+            << "102" << QList<int> {} << "100"
+            << "收款金额 ¥100.00 超过欠费 ¥20.00,其中 80.00 元存入预存款。确定收款吗?"
+            << QStringList {"卫生费 2026年2月 10.00", "卫生费 2026年3月 10.00", "存入预存款 80.00",
+                   "合计 100.00", "人民币 壹佰元整", "预存余额 80.00"}
+            << "80.00" << 0;
+        QTest::newRow("a charge ticked, and more")
+            << "101" << QList<int> {6} << "50.5"
+            << "收款金额 ¥50.50 超过所选收费的欠费 ¥10.00,其中 40.50 元存入预存款。确定收款吗?"
+            << QStringList {"卫生费 2026年3月 10.00", "存入预存款 40.50", "合计 50.50",
+                   "人民币 伍拾元零伍角整", "预存余额 40.50"}
+            << "40.50" << 6;
+    }
+    void paymentAboveWhatIsOwed()
+    {
+        QFETCH(QString, room);
+        QFETCH(QList<int>, ticked);
+        QFETCH(QString, typed);
+        QFETCH(QString, question);
+        QFETCH(QStringList, receiptLines);
+        QFETCH(QString, balance);
+        QFETCH(int, stillOwed);
+        frmPayment* form = openHousehold(QStringLiteral("1号楼"), room);
+        QVERIFY2(form->lblBalance()->text().startsWith(QStringLiteral("预存余额:¥0.00    押金:¥0.00")),
+            qPrintable(form->lblBalance()->text()));
+        for (int row : ticked)
+            QVERIFY(
+                form->charges()->setData(form->charges()->index(row, 0), Qt::Checked, Qt::CheckStateRole));
+        typeInto(form->txtAmount(), typed);
+        const QString goesToBalance = question.mid(question.indexOf(QStringLiteral("其中")),
+            question.indexOf(QStringLiteral("。")) - question.indexOf(QStringLiteral("其中")));
+        QVERIFY2(form->lblTotal()->text().contains(goesToBalance), qPrintable(form->lblTotal()->text()));
+
+        // Declined, nothing is taken and the amount stays.
+        m_fakes.dialogs->answerMessage(7);
+        click(form->payButton());
+        QCOMPARE(messages(), QStringList {question});
+        QCOMPARE(m_db->count(QStringLiteral("tblPayment")), 0);
+        QCOMPARE(form->txtAmount()->text(), typed);
+
+        m_fakes.dialogs->answerMessage(6);
+        click(form->payButton());
+        QCOMPARE(messages(), QStringList({question, QStringLiteral("收款成功,收据号:2026-000001")}));
+        const QString receipt = PdfReading::text(m_printer->shown.value(0), 1).simplified();
+        for (const QString& line : receiptLines)
+            QVERIFY2(receipt.contains(line), qPrintable(line + QStringLiteral(" not in: ") + receipt));
+        QVERIFY2(form->lblBalance()->text().startsWith(QStringLiteral("预存余额:¥") + balance),
+            qPrintable(form->lblBalance()->text()));
+        QCOMPARE(form->charges()->rowCount(), stillOwed);
+        QCOMPARE(
+            column(form->dgBalanceMoves(), QStringLiteral("类别")), QStringList {QStringLiteral("预存")});
+        QCOMPARE(column(form->dgBalanceMoves(), QStringLiteral("收据/凭证号")),
+            QStringList {QStringLiteral("2026-000001")});
+        QCOMPARE(column(form->dgBalanceMoves(), QStringLiteral("余额")), QStringList {balance});
+    }
+
+    // 仅预存: the whole amount goes to the balance and what is owed stays owed; the receipt has no
+    // charge on it, only the prepayment.
+    void prepaymentOnly()
+    {
+        frmPayment* form = openHousehold(QStringLiteral("1号楼"), QStringLiteral("101"));
+        QVERIFY(form->chkPrepayOnly()->isEnabled());
+        QTest::mouseClick(form->chkPrepayOnly(), Qt::LeftButton);
+        QVERIFY(form->chkPrepayOnly()->isChecked());
+        // What is owed is no amount for a prepayment: it is typed.
+        QCOMPARE(form->txtAmount()->text(), QString());
+        typeInto(form->txtAmount(), QStringLiteral("1200"));
+        QVERIFY2(form->lblTotal()->text().contains(QStringLiteral("本次收款 ¥1200.00 全部存入预存款")),
+            qPrintable(form->lblTotal()->text()));
+        click(form->payButton());
+        QCOMPARE(messages(), QStringList {QStringLiteral("收款成功,收据号:2026-000001")});
+        const QString receipt = PdfReading::text(m_printer->shown.value(0), 1).simplified();
+        for (const QString& line : {QStringLiteral("存入预存款 1200.00"), QStringLiteral("合计 1200.00"),
+                 QStringLiteral("人民币 壹仟贰佰元整"), QStringLiteral("预存余额 1200.00")})
+            QVERIFY2(receipt.contains(line), qPrintable(line + QStringLiteral(" not in: ") + receipt));
+        QVERIFY2(!receipt.contains(QStringLiteral("水费")), qPrintable(receipt));
+        QCOMPARE(form->charges()->rowCount(), 7);
+        QVERIFY(form->lblBalance()->text().startsWith(QStringLiteral("预存余额:¥1200.00")));
+        // The next payment starts afresh: the charges owed, not another prepayment.
+        QVERIFY(!form->chkPrepayOnly()->isChecked());
+        QCOMPARE(form->txtAmount()->text(), QStringLiteral("445.10"));
+        QCOMPARE(m_db->exec(QStringLiteral("SELECT count(*) FROM tblPaymentLine")).toInt(), 0);
+    }
+
+    // 退预存款 is a super administrator's: the others see it greyed, saying why. A refund pays back
+    // part of the balance under a voucher of its own, printed with the amount in capitals, the
+    // reason and the lines to sign.
+    void refundOfTheBalance_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::newRow("super administrator") << 1;
+        QTest::newRow("administrator") << 2;
+        QTest::newRow("ordinary user") << 3;
+    }
+    void refundOfTheBalance()
+    {
+        QFETCH(int, level);
+        pay(2, 10000, SMALL_ESTATE_TODAY, QStringLiteral("现金"), true);
+        login(level);
+        frmPayment* form = openHousehold(QStringLiteral("1号楼"), QStringLiteral("102"));
+        QCOMPARE(form->refundButton()->isEnabled(), level == 1);
+        if (level != 1) {
+            QCOMPARE(form->refundButton()->toolTip(), QStringLiteral("只有超级管理员可以退预存款"));
+            QCOMPARE(form->depositRefundButton()->toolTip(), QStringLiteral("只有超级管理员可以退押金"));
+            QVERIFY(!form->depositRefundButton()->isEnabled());
+            QCOMPARE(form->depositButton()->isEnabled(), level == 2);
+            return;
+        }
+        m_forms->answer({{QStringLiteral("txtRefundAmount"), QStringLiteral("30.5")},
+            {QStringLiteral("txtRefundReason"), QStringLiteral("多交了")}});
+        m_fakes.dialogs->answerMessage(6);
+        click(form->refundButton());
+        QCOMPARE(m_forms->shown.size(), 1);
+        // The whole balance is offered.
+        QCOMPARE(m_forms->shown.first().value(QStringLiteral("txtRefundAmount")), QStringLiteral("100.00"));
+        QCOMPARE(m_forms->shown.first().value(QStringLiteral("comRefundMethod")), QStringLiteral("现金"));
+        QCOMPARE(messages(),
+            QStringList({QStringLiteral("确定给 0002 李四 (1号楼 102) 退预存款 ¥30.50 吗?"),
+                QStringLiteral("退款成功,退款凭证号:TK2026-000001")}));
+        QCOMPARE(m_printer->titles, QStringList {QStringLiteral("退款凭证_TK2026-000001")});
+        const QString voucher = PdfReading::text(m_printer->shown.value(0), 1).simplified();
+        for (const QString& line :
+            {QStringLiteral("翠湖苑小区 退款凭证"), QStringLiteral("凭证号:TK2026-000001"),
+                QStringLiteral("1号楼 102 室"), QStringLiteral("退预存款 30.50"),
+                QStringLiteral("人民币 叁拾元零伍角整"), QStringLiteral("办理人:admin"),
+                QStringLiteral("退款方式:现金"), QStringLiteral("退款原因:多交了"),
+                QStringLiteral("预存余额 69.50"), QStringLiteral("经办人"), QStringLiteral("领款人")})
+            QVERIFY2(voucher.contains(line), qPrintable(line + QStringLiteral(" not in: ") + voucher));
+        QVERIFY(form->lblBalance()->text().startsWith(QStringLiteral("预存余额:¥69.50")));
+        QCOMPARE(column(form->dgBalanceMoves(), QStringLiteral("类别")), QStringList({"预存", "退款"}));
+        QCOMPARE(column(form->dgBalanceMoves(), QStringLiteral("收据/凭证号")),
+            QStringList({"2026-000001", "TK2026-000001"}));
+        QCOMPARE(column(form->dgBalanceMoves(), QStringLiteral("金额")), QStringList({"100.00", "-30.50"}));
+    }
+
+    // What a refund cannot be is said in one sentence, and the form comes back with what was typed;
+    // cancelled, nothing is paid back.
+    void refundRefused_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("more than the balance") << "100.01"
+                                               << "多交"
+                                               << "退款金额超过了这户的预存款余额。";
+        QTest::newRow("no reason") << "10"
+                                   << ""
+                                   << "退款必须填写原因。";
+        QTest::newRow("nothing") << "0"
+                                 << "多交"
+                                 << "退款金额必须大于零!";
+        QTest::newRow("not a sum") << "十元"
+                                   << "多交"
+                                   << "“退款金额”必须是数字,例如 120.50,请重新输入!";
+        QTest::newRow("a third decimal") << "1.005"
+                                         << "多交"
+                                         << "“退款金额”最多只能有 2 位小数,例如 120.50,请重新输入!";
+    }
+    void refundRefused()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, reason);
+        QFETCH(QString, message);
+        pay(2, 10000, SMALL_ESTATE_TODAY, QStringLiteral("现金"), true);
+        login(1);
+        frmPayment* form = openHousehold(QStringLiteral("1号楼"), QStringLiteral("102"));
+        m_forms->answer(
+            {{QStringLiteral("txtRefundAmount"), amount}, {QStringLiteral("txtRefundReason"), reason}});
+        m_forms->cancel();
+        click(form->refundButton());
+        QCOMPARE(messages(), QStringList {message});
+        QCOMPARE(m_forms->shown.size(), 2);
+        QCOMPARE(m_forms->shown[1].value(QStringLiteral("txtRefundAmount")), amount.trimmed());
+        QCOMPARE(
+            m_db->exec(QStringLiteral("SELECT count(*) FROM tblBalanceMove WHERE Kind = 'refund'")).toInt(),
+            0);
+        QVERIFY(m_printer->shown.isEmpty());
+    }
+
+    // A deposit taken by an administrator, with its receipt; closed by a super administrator with
+    // part paid back under a refund voucher and the rest turned into the balance, which settles
+    // what the household owed at once (预存抵扣, listed with the item and month, no receipt number).
+    void depositReceivedAndClosed()
+    {
+        frmPayment* form = openHousehold(QStringLiteral("1号楼"), QStringLiteral("102"));
+        QVERIFY(form->depositButton()->isEnabled());
+        QVERIFY(!form->depositRefundButton()->isEnabled());
+        m_forms->answer({{QStringLiteral("txtDepositAmount"), QStringLiteral("2000")},
+            {QStringLiteral("txtDepositNote"), QStringLiteral("厨卫改造")}});
+        click(form->depositButton());
+        QCOMPARE(
+            m_forms->shown.value(0).value(QStringLiteral("comDepositPurpose")), QStringLiteral("装修押金"));
+        QCOMPARE(messages(), QStringList {QStringLiteral("押金已收取,押金收据号:YJ2026-000001")});
+        QCOMPARE(m_printer->titles, QStringList {QStringLiteral("押金收据_YJ2026-000001")});
+        const QString receipt = PdfReading::text(m_printer->shown.value(0), 1).simplified();
+        for (const QString& line : {QStringLiteral("翠湖苑小区 押金收据"),
+                 QStringLiteral("收据号:YJ2026-000001"), QStringLiteral("装修押金 2000.00"),
+                 QStringLiteral("人民币 贰仟元整"), QStringLiteral("付款方式:现金"),
+                 QStringLiteral("收款人:张红"), QStringLiteral("备注:厨卫改造"), QStringLiteral("交款人")})
+            QVERIFY2(receipt.contains(line), qPrintable(line + QStringLiteral(" not in: ") + receipt));
+        QCOMPARE(form->lblBalance()->text(), QStringLiteral("预存余额:¥0.00    押金:¥2000.00(1 笔未退)"));
+        QCOMPARE(column(form->dgDeposits(), QStringLiteral("状态")), QStringList {QStringLiteral("未退")});
+        // A deposit pays no charge.
+        QCOMPARE(form->charges()->rowCount(), 2);
+
+        m_window->findChild<QMdiSubWindow*>()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        login(1);
+        form = openHousehold(QStringLiteral("1号楼"), QStringLiteral("102"));
+        m_forms->answer({{QStringLiteral("txtDepositRefund"), QStringLiteral("1500")},
+            {QStringLiteral("txtDepositReason"), QStringLiteral("验收合格,扣清运费")}});
+        m_fakes.dialogs->answerMessage(6);
+        click(form->depositRefundButton());
+        QCOMPARE(m_forms->shown.value(1).fields.value(0).choices,
+            QStringList {QStringLiteral("YJ2026-000001 装修押金 ¥2000.00(2026-05-20 收)")});
+        QCOMPARE(messages(),
+            QStringList({QStringLiteral("押金 YJ2026-000001(装修押金 ¥2000.00):退还 1500.00 元,其余 500.00 "
+                                        "元转为预存款。确定吗?"),
+                QStringLiteral(
+                    "押金已退还 1500.00 元,退款凭证号:YT2026-000001;其余 500.00 元已转为预存款。")}));
+        QCOMPARE(m_printer->titles.value(1), QStringLiteral("退款凭证_YT2026-000001"));
+        const QString voucher = PdfReading::text(m_printer->shown.value(1), 1).simplified();
+        for (const QString& line : {QStringLiteral("凭证号:YT2026-000001"),
+                 QStringLiteral("退还装修押金(押金收据 YJ2026-000001,押金 2000.00 元) 1500.00"),
+                 QStringLiteral("人民币 壹仟伍佰元整"), QStringLiteral("其余 500.00 元转为预存款"),
+                 QStringLiteral("原因:验收合格,扣清运费"), QStringLiteral("领款人")})
+            QVERIFY2(voucher.contains(line), qPrintable(line + QStringLiteral(" not in: ") + voucher));
+
+        // The 500.00 settled the two months of 卫生费 owed; 480.00 is left.
+        QCOMPARE(form->charges()->rowCount(), 0);
+        QCOMPARE(form->lblBalance()->text(), QStringLiteral("预存余额:¥480.00    押金:¥0.00"));
+        QCOMPARE(column(form->dgBalanceMoves(), QStringLiteral("类别")),
+            QStringList({"押金转入", "预存抵扣", "预存抵扣"}));
+        QCOMPARE(column(form->dgBalanceMoves(), QStringLiteral("收费项目")),
+            QStringList({"", "卫生费", "卫生费"}));
+        QCOMPARE(column(form->dgBalanceMoves(), QStringLiteral("所属月份")),
+            QStringList({"", "2026-02", "2026-03"}));
+        QCOMPARE(column(form->dgBalanceMoves(), QStringLiteral("金额")),
+            QStringList({"500.00", "-10.00", "-10.00"}));
+        QCOMPARE(column(form->dgBalanceMoves(), QStringLiteral("收据/凭证号")), QStringList({"", "", ""}));
+        QCOMPARE(column(form->dgBalanceMoves(), QStringLiteral("余额")),
+            QStringList({"500.00", "490.00", "480.00"}));
+        QCOMPARE(column(form->dgDeposits(), QStringLiteral("状态")),
+            QStringList {QStringLiteral("部分退还,其余转预存款")});
+    }
+
+    // Once the month is closed, every write of the window is refused in one sentence naming the
+    // month, nothing is written or printed, and the window goes on.
+    void closedMonthRefuses_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("payment") << "pay"
+                                 << "收款";
+        QTest::newRow("prepayment") << "prepay"
+                                    << "收款";
+        QTest::newRow("refund") << "refund"
+                                << "退预存款";
+        QTest::newRow("deposit received") << "deposit"
+                                          << "收押金";
+        QTest::newRow("deposit closed") << "close deposit"
+                                        << "退押金";
+        QTest::newRow("void") << "void"
+                              << "作废收据";
+    }
+    void closedMonthRefuses()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, action);
+        clsCurrentDb& db = clsCurrentDb::shared();
+        pay(2, 5000, SMALL_ESTATE_TODAY, QStringLiteral("现金"), true);
+        Deposits::receive(db, 2, QStringLiteral("装修押金"), 100000, QStringLiteral("现金"),
+            QStringLiteral("张红"), QString(), SMALL_ESTATE_TODAY, m_fakes.clock->when);
+        QCOMPARE(int(MonthClosing::close(db, SMALL_ESTATE_TODAY, QDateTime(QDate(2026, 6, 1), QTime(9, 0)))),
+            int(MonthClosing::Outcome::Done));
+        const auto record = [&] {
+            return m_db
+                ->exec(
+                    QStringLiteral("SELECT (SELECT count(*) FROM tblPayment) || '/' || (SELECT count(*) FROM "
+                                   "tblPayment WHERE VoidedAt IS NULL) || '/' || (SELECT count(*) FROM "
+                                   "tblBalanceMove) || '/' || (SELECT count(*) FROM tblDeposit WHERE "
+                                   "ClosedAt IS NULL) || '/' || (SELECT count(*) FROM tblDeposit)"))
+                .toString();
+        };
+        const QString before = record();
+        login(1);
+        frmPayment* form = openHousehold(QStringLiteral("1号楼"), QStringLiteral("102"));
+        if (step == QLatin1String("pay")) {
+            click(form->payButton());
+        } else if (step == QLatin1String("prepay")) {
+            QTest::mouseClick(form->chkPrepayOnly(), Qt::LeftButton);
+            typeInto(form->txtAmount(), QStringLiteral("100"));
+            click(form->payButton());
+        } else if (step == QLatin1String("refund")) {
+            m_forms->answer({{QStringLiteral("txtRefundReason"), QStringLiteral("多交")}});
+            m_fakes.dialogs->answerMessage(6);
+            click(form->refundButton());
+        } else if (step == QLatin1String("deposit")) {
+            m_forms->answer({{QStringLiteral("txtDepositAmount"), QStringLiteral("500")}});
+            click(form->depositButton());
+        } else if (step == QLatin1String("close deposit")) {
+            m_forms->answer({{QStringLiteral("txtDepositReason"), QStringLiteral("退房")}});
+            m_fakes.dialogs->answerMessage(6);
+            click(form->depositRefundButton());
+        } else {
+            form->dgReceipts()->selectRow(0);
+            m_fakes.dialogs->answerMessage(6);
+            m_fakes.dialogs->answerInput(QStringLiteral("收错了"));
+            click(form->voidButton());
+        }
+        const QStringList shown = messages();
+        QCOMPARE(shown.filter(QStringLiteral("失败")),
+            QStringList {action + QStringLiteral("失败:2026年5月已月结,不能再修改。")});
+        QCOMPARE(shown.last(), action + QStringLiteral("失败:2026年5月已月结,不能再修改。"));
+        QCOMPARE(record(), before);
+        QVERIFY(m_printer->shown.isEmpty());
+        // The window goes on: the household is still shown as it stands.
+        QCOMPARE(form->charges()->rowCount(), 2);
+        QVERIFY(form->lblBalance()->text().startsWith(QStringLiteral("预存余额:¥50.00    押金:¥1000.00")));
+        QVERIFY(form->payButton()->isEnabled());
+    }
+
+    // The form box itself: each field with its caption as buddy, offered values shown, and what
+    // was typed and chosen given back on 确定.
+    void formDialog()
+    {
+        Forms::Form asked;
+        asked.name = QStringLiteral("frmTest");
+        asked.title = QStringLiteral("退预存款");
+        asked.fields = {
+            {QStringLiteral("txtA"), QStringLiteral("退款金额(元)"), Forms::Field::Kind::Text, {},
+                QStringLiteral("10.00")},
+            {QStringLiteral("comB"), QStringLiteral("退款方式"), Forms::Field::Kind::EditableChoice,
+                {QStringLiteral("现金"), QStringLiteral("微信")}, QStringLiteral("现金")},
+            {QStringLiteral("comC"), QStringLiteral("押金"), Forms::Field::Kind::Choice,
+                {QStringLiteral("甲"), QStringLiteral("乙")}, QStringLiteral("乙")},
+        };
+        FormDialog dialog(asked);
+        dialog.show();
+        QCOMPARE(dialog.objectName(), QStringLiteral("frmTest"));
+        for (const QString& name : {QStringLiteral("txtA"), QStringLiteral("comB"), QStringLiteral("comC")}) {
+            auto* label = dialog.findChild<QLabel*>(QStringLiteral("lbl") + name);
+            QVERIFY(label);
+            QCOMPARE(label->buddy(), dialog.field(name));
+        }
+        auto* amount = qobject_cast<QLineEdit*>(dialog.field(QStringLiteral("txtA")));
+        QCOMPARE(amount->text(), QStringLiteral("10.00"));
+        QCOMPARE(qobject_cast<QComboBox*>(dialog.field(QStringLiteral("comC")))->currentText(),
+            QStringLiteral("乙"));
+        typeInto(amount, QStringLiteral("7.5"));
+        qobject_cast<QComboBox*>(dialog.field(QStringLiteral("comB")))->setEditText(QStringLiteral("支票"));
+        QTest::mouseClick(dialog.IsBOK(), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const Forms::Form answer = dialog.answer();
+        QCOMPARE(answer.value(QStringLiteral("txtA")), QStringLiteral("7.5"));
+        QCOMPARE(answer.value(QStringLiteral("comB")), QStringLiteral("支票"));
+        QCOMPARE(answer.value(QStringLiteral("comC")), QStringLiteral("乙"));
     }
 
     void arrearsWindow()
