@@ -85,7 +85,8 @@ void frmDayClosing::buildControls()
     m_day->setDate(Seams::clock().now().date());
     m_collector = new QComboBox(this);
     m_collector->setObjectName(QStringLiteral("comCollector"));
-    m_collector->setMinimumContentsLength(8);
+    m_collector->setMinimumContentsLength(10);
+    m_collector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_query = new QPushButton(QStringLiteral("刷新"), this);
     m_query->setObjectName(QStringLiteral("IsBQuery"));
     m_print = new QPushButton(QStringLiteral("打印"), this);
@@ -121,7 +122,7 @@ void frmDayClosing::buildControls()
     row->addWidget(LayoutRules::caption(this, QStringLiteral("日期"), "lblDay", m_day));
     row->addWidget(m_day);
     row->addWidget(LayoutRules::caption(this, QStringLiteral("收款人"), "lblCollector", m_collector));
-    row->addWidget(m_collector, 1);
+    row->addWidget(m_collector);
     row->addWidget(m_query);
     row->addStretch(1);
     row->addWidget(m_print);

@@ -4,6 +4,7 @@
 #include "MoneyGrid.h"
 #include "MoneyWork.h"
 
+#include <BusyCursor.h>
 #include <ErrorReport.h>
 #include <LoginState.h>
 #include <MenuCommands.h>
@@ -115,6 +116,7 @@ bool frmMonthClosing::load()
 {
     const QDate before = chosenMonth();
     return ErrorReport::guard(this, QStringLiteral("读取月结"), [&] {
+        BusyCursor busy;
         clsCurrentDb& db = modFunction::Db();
         const QVector<MonthClosing::Entry> history = MonthClosing::history(db);
         // The latest entry of each month says whether it is closed now.
@@ -207,13 +209,14 @@ void frmMonthClosing::closeMonth()
     }
 
     // The money record is checked first; what the check finds is the manager's to weigh.
-    MoneyCheck::Report report;
+    std::optional<MoneyCheck::Report> checked;
     if (!MoneyWork::run(this, QStringLiteral("核对账目"), QStringLiteral("正在核对账目..."),
-            [&](const MoneyWork::Progress&) {
-                report = MoneyCheck::run(modFunction::Db());
-                return true;
+            [&](const MoneyWork::Progress& progress) {
+                checked = MoneyCheck::run(modFunction::Db(), progress);
+                return checked.has_value();
             }))
         return;
+    const MoneyCheck::Report& report = *checked;
     const QString effect = QStringLiteral("月结后,%1的收费、收款、预存抵扣、作废、价格和换表标记都不能再修改。")
                                .arg(monthName(month));
     QString question;

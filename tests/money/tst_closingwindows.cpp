@@ -3,6 +3,7 @@
 
 #include <ChargeLedger.h>
 #include <DatePicker.h>
+#include <DayClosingDocument.h>
 #include <FakeSeams.h>
 #include <FeeEntry.h>
 #include <FileBytes.h>
@@ -285,6 +286,49 @@ private slots:
         QVERIFY(!form->printButton()->isEnabled());
         QVERIFY(!form->closeDayButton()->isEnabled());
         QVERIFY(messages().isEmpty());
+    }
+
+    // A busy day runs to more pages: the receipts' table goes on with its heading again, and the
+    // sums, the range and the lines to sign come after the last receipt.
+    void busyDayOnSeveralPages()
+    {
+        DayClosing::Summary day;
+        day.day = SMALL_ESTATE_TODAY;
+        day.collector = QStringLiteral("张红");
+        for (int n = 1; n <= 80; ++n) {
+            Payments::Receipt r;
+            r.number = QStringLiteral("2026-%1").arg(n, 6, 10, QLatin1Char('0'));
+            r.ownerNo = QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
+            r.ownerName = QStringLiteral("住户%1").arg(n);
+            r.amount = 1000;
+            r.method = QStringLiteral("现金");
+            day.receipts << r;
+        }
+        day.total = 80000;
+        day.byMethod[QStringLiteral("现金")] = 80000;
+        day.byItem[QStringLiteral("卫生费")] = 80000;
+        day.firstNo = day.receipts.first().number;
+        day.lastNo = day.receipts.last().number;
+        const DayClosingDocument document(day, QStringLiteral("翠湖苑小区"), SMALL_ESTATE_TODAY);
+        const QString pdf = QDir(m_temp->path()).filePath(QStringLiteral("busy.pdf"));
+        QString error;
+        QVERIFY2(PageOutput::writePdf(document, pdf, &error), qPrintable(error));
+        const int pages = PdfReading::pages(pdf);
+        QCOMPARE(pages, document.pageCount());
+        QVERIFY(pages >= 2);
+        const QString second = PdfReading::text(pdf, 2).simplified();
+        for (const QString& expected : {QStringLiteral("收款日结单(续)"), QStringLiteral("收据号 住户 付款方式")})
+            QVERIFY2(second.contains(expected), qPrintable(expected + QStringLiteral(" not in ") + second));
+        QString all;
+        for (int page = 1; page <= pages; ++page)
+            all += PdfReading::text(pdf, page);
+        all = all.simplified();
+        for (int n = 1; n <= 80; ++n)
+            QVERIFY(all.contains(QStringLiteral("2026-%1").arg(n, 6, 10, QLatin1Char('0'))));
+        // The page number as the text reads back, without its spaces.
+        const QString last = PdfReading::text(pdf, pages).remove(QRegularExpression(QStringLiteral("\\s")));
+        for (const QString& expected : {QStringLiteral("复核人"), QStringLiteral("第%1页/共%1页").arg(pages)})
+            QVERIFY2(last.contains(expected), qPrintable(expected + QStringLiteral(" not in ") + last));
     }
 
     // A number within the collector's range that no receipt has is shown in red, and closing the
