@@ -5,16 +5,20 @@
 #include <frmCategory.h>
 #include <frmClass.h>
 #include <frmCollection.h>
+#include <frmDayClosing.h>
 #include <frmFind.h>
 #include <frmMember.h>
 #include <frmMemberImport.h>
+#include <frmMonthClosing.h>
 #include <frmReadingImport.h>
 #include <frmReadings.h>
 #include <frmPayment.h>
+#include <frmReadingReview.h>
 #include <frmRoom1.h>
 #include <frmRoom2.h>
 #include <frmSubCategory.h>
 #include <frmSubject.h>
+#include <frmTrail.h>
 #include <frmUser.h>
 
 // A new window is its folder under src/ and one line here.
@@ -37,5 +41,9 @@ WindowList programWindows()
         {FormCommand::Arrears, [] { return new frmArrears; }},
         {FormCommand::Bills, [] { return new frmBills; }},
         {FormCommand::Collection, [] { return new frmCollection; }},
+        {FormCommand::DayClosing, [] { return new frmDayClosing; }},
+        {FormCommand::MonthClosing, [] { return new frmMonthClosing; }},
+        {FormCommand::Trail, [] { return new frmTrail; }},
+        {FormCommand::ReadingReview, [] { return new frmReadingReview; }},
     };
 }

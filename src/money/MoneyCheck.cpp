@@ -61,6 +61,11 @@ QString datedIn(const QString& table, const QString& action, const QJsonObject& 
 
 Report run(clsCurrentDb& db)
 {
+    return *run(db, ChargeLedger::Progress());
+}
+
+std::optional<Report> run(clsCurrentDb& db, const ChargeLedger::Progress& progress)
+{
     Report report;
     Connection& c = db.connection();
     const QHash<qint64, HouseholdNames::Names> names = HouseholdNames::read(db);
@@ -71,7 +76,7 @@ Report run(clsCurrentDb& db)
 
     // Charges: amounts, what met them, credits; the lower readings to review.
     std::map<qint64, Household> households;
-    ChargeLedger::walk(db, ChargeLedger::Scope::all(), [&](const ChargeDue& d) {
+    const bool walked = ChargeLedger::walk(db, ChargeLedger::Scope::all(), [&](const ChargeDue& d) {
         Household& h = households[d.memberId];
         h.amounts += d.amount.value_or(0);
         h.owed += d.owed();
@@ -100,7 +105,9 @@ Report run(clsCurrentDb& db)
                                 .arg(d.day.month())
                                 .arg(d.item, now, before, Numbers::money(d.credit()));
         }
-    });
+    }, progress);
+    if (!walked)
+        return std::nullopt;
     {
         const auto q = c.openCursor(
             QStringLiteral("SELECT MemberID, coalesce(sum(Amount), 0) FROM tblPayment WHERE VoidedAt IS NULL GROUP BY MemberID"),

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ChargeLedger.h"
+
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class clsCurrentDb;
 
@@ -24,5 +27,8 @@ struct Report
 
 // Database failures are thrown as DbError.
 Report run(clsCurrentDb& db);
+// The same, told how far the walk through the charges got; nothing when the progress callback
+// stopped it.
+std::optional<Report> run(clsCurrentDb& db, const ChargeLedger::Progress& progress);
 
 } // namespace MoneyCheck

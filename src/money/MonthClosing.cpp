@@ -6,6 +6,7 @@
 #include <DbError.h>
 #include <clsCurrentDb.h>
 
+#include <QSet>
 #include <QStringList>
 
 namespace MonthClosing {
@@ -108,6 +109,21 @@ QStringList closedMonths(clsCurrentDb& db)
     }
     closed.sort();
     return closed;
+}
+
+QStringList months(clsCurrentDb& db)
+{
+    QSet<QString> found;
+    Connection& c = db.connection();
+    for (const char* sql : {"SELECT DISTINCT substr(isDate, 1, 7) FROM tblAccount WHERE isDate IS NOT NULL",
+             "SELECT DISTINCT substr(PaidOn, 1, 7) FROM tblPayment", "SELECT DISTINCT Month FROM tblMonthClose"}) {
+        const auto q = c.openCursor(QString::fromLatin1(sql), {});
+        while (q->next())
+            found.insert(q->value(0).toString());
+    }
+    QStringList out(found.cbegin(), found.cend());
+    out.sort();
+    return out;
 }
 
 } // namespace MonthClosing

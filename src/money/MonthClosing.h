@@ -45,5 +45,8 @@ struct Entry
 QVector<Entry> history(clsCurrentDb& db);
 // The months closed now, "yyyy-MM", in order.
 QStringList closedMonths(clsCurrentDb& db);
+// The months a closing concerns: those holding charges or payments, and those closed or reopened
+// before, "yyyy-MM", in order. Database failures are thrown as DbError.
+QStringList months(clsCurrentDb& db);
 
 } // namespace MonthClosing

@@ -18,4 +18,8 @@ enum class FormCommand {
     Arrears, // who owes what
     Bills, // a month's printed bills
     Collection, // the month's overview of charged and collected
+    DayClosing, // a collector's day and its closing
+    MonthClosing, // closing and reopening months
+    Trail, // the trail of changes
+    ReadingReview, // lower readings to mark as meter changes
 };

@@ -92,6 +92,14 @@ const std::vector<Entry>& entries()
         form("mnuFy", "mnuBills", QStringLiteral("缴费通知单"), FormCommand::Bills, A::Everyone, false),
         form("mnuFy", "mnuCollection", QStringLiteral("收费统计"), FormCommand::Collection, A::Everyone,
             false),
+        // The office's closing: a collector's day is closed by an administrator, months only by a
+        // super administrator, who alone also reads the trail and marks meter changes afterwards.
+        form("mnuFy", "mnuDayClosing", QStringLiteral("日结"), FormCommand::DayClosing, A::NotOrdinaryUser, true),
+        form("mnuFy", "mnuMonthClosing", QStringLiteral("月结"), FormCommand::MonthClosing, A::SuperAdministrator,
+            true),
+        form("mnuFy", "mnuReadingReview", QStringLiteral("读数核对"), FormCommand::ReadingReview,
+            A::SuperAdministrator, true),
+        form("mnuFy", "mnuTrail", QStringLiteral("操作记录"), FormCommand::Trail, A::SuperAdministrator, true),
     };
     return table;
 }

@@ -107,7 +107,8 @@ private:
 const FormCommand kCommands[] = {FormCommand::UserSetting, FormCommand::Category, FormCommand::SubCategory,
     FormCommand::Class, FormCommand::Subject, FormCommand::Member, FormCommand::Find, FormCommand::FeeEntry,
     FormCommand::FeeQuery, FormCommand::Readings, FormCommand::ReadingImport, FormCommand::MemberImport,
-    FormCommand::Payment, FormCommand::Arrears, FormCommand::Bills, FormCommand::Collection};
+    FormCommand::Payment, FormCommand::Arrears, FormCommand::Bills, FormCommand::Collection,
+    FormCommand::DayClosing, FormCommand::MonthClosing, FormCommand::ReadingReview, FormCommand::Trail};
 
 // Sets PATH for the lifetime of the guard.
 class PathGuard
@@ -283,6 +284,10 @@ void tst_MainWindow::menus()
             QStringLiteral("mnuFy/mnuArrears|欠费查询"),
             QStringLiteral("mnuFy/mnuBills|缴费通知单"),
             QStringLiteral("mnuFy/mnuCollection|收费统计"),
+            QStringLiteral("mnuFy/mnuDayClosing|日结"),
+            QStringLiteral("mnuFy/mnuMonthClosing|月结"),
+            QStringLiteral("mnuFy/mnuReadingReview|读数核对"),
+            QStringLiteral("mnuFy/mnuTrail|操作记录"),
         }));
 
     QCOMPARE(m_window->windowTitle(), QStringLiteral("主窗体"));
@@ -329,6 +334,10 @@ void tst_MainWindow::accessByLevel_data()
         {"mnuArrears", FormCommand::Arrears, {true, true, true}},
         {"mnuBills", FormCommand::Bills, {true, true, true}},
         {"mnuCollection", FormCommand::Collection, {true, true, true}},
+        {"mnuDayClosing", FormCommand::DayClosing, {true, true, false}},
+        {"mnuMonthClosing", FormCommand::MonthClosing, {true, false, false}},
+        {"mnuReadingReview", FormCommand::ReadingReview, {true, false, false}},
+        {"mnuTrail", FormCommand::Trail, {true, false, false}},
     };
     for (const Row& row : rows) {
         for (int level = 1; level <= 3; ++level) {
@@ -442,6 +451,11 @@ void tst_MainWindow::windowsRefuseOrdinaryUsersWhateverTheRoad_data()
     QTest::newRow("arrears") << int(FormCommand::Arrears) << false;
     QTest::newRow("printed bills") << int(FormCommand::Bills) << false;
     QTest::newRow("month's overview") << int(FormCommand::Collection) << false;
+    // The closing windows refuse an ordinary user themselves.
+    QTest::newRow("a collector's day") << int(FormCommand::DayClosing) << true;
+    QTest::newRow("closing months") << int(FormCommand::MonthClosing) << true;
+    QTest::newRow("lower readings") << int(FormCommand::ReadingReview) << true;
+    QTest::newRow("the trail") << int(FormCommand::Trail) << true;
     QTest::newRow("users: the menu alone guards it") << int(FormCommand::UserSetting) << false;
 }
 
