@@ -3,6 +3,7 @@
 #include <Connection.h>
 #include <Cursor.h>
 #include <DateText.h>
+#include <Numbers.h>
 #include <clsCurrentDb.h>
 
 #include <QJsonDocument>
@@ -34,10 +35,20 @@ const Named kTables[] = {
     {"tblAccessCode", "查询码"},
 };
 
-QString valueText(const QJsonValue& v)
+// The money columns hold whole fen; an auditor reads them in yuan, as every window shows money.
+bool inFen(const QString& column)
+{
+    static const QStringList columns = {QStringLiteral("Amount"), QStringLiteral("RefundAmount"),
+                                        QStringLiteral("ConvertedAmount"), QStringLiteral("Total")};
+    return columns.contains(column, Qt::CaseInsensitive);
+}
+
+QString valueText(const QJsonValue& v, const QString& column = QString())
 {
     if (v.isNull() || v.isUndefined())
         return QStringLiteral("(空)");
+    if (v.isDouble() && inFen(column) && v.toDouble() == qint64(v.toDouble()))
+        return Numbers::money(qint64(v.toDouble()));
     if (v.isDouble()) {
         const double d = v.toDouble();
         return d == qint64(d) ? QString::number(qint64(d)) : QString::number(d, 'g', 15);
@@ -79,17 +90,17 @@ QString Entry::changes() const
             // A column recorded only as changed (a password) has no value before.
             if (!before.contains(it.key())) {
                 if (!it.value().isNull())
-                    parts << it.key() + QStringLiteral(": ") + valueText(it.value());
+                    parts << it.key() + QStringLiteral(": ") + valueText(it.value(), it.key());
                 continue;
             }
             if (was != it.value())
-                parts << QStringLiteral("%1: %2 → %3").arg(it.key(), valueText(was), valueText(it.value()));
+                parts << QStringLiteral("%1: %2 → %3").arg(it.key(), valueText(was, it.key()), valueText(it.value(), it.key()));
         }
     } else {
         const QJsonObject& values = action == QLatin1String("delete") ? before : after;
         for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
             if (!it.value().isNull())
-                parts << it.key() + QStringLiteral("=") + valueText(it.value());
+                parts << it.key() + QStringLiteral("=") + valueText(it.value(), it.key());
         }
     }
     return parts.join(QStringLiteral("; "));

@@ -348,6 +348,8 @@ private slots:
                            "收款 修改 张红 前台一号"}));
         const QVector<Trail::Entry> all = Trail::find(gateway(), byReceipt);
         QVERIFY2(all.last().changes().contains(QStringLiteral("VoidReason: (空) → 收错了")), qPrintable(all.last().changes()));
+        // Money reads in yuan, as everywhere else, not in the fen it is kept in.
+        QVERIFY2(all.first().changes().contains(QStringLiteral("Amount=20.00")), qPrintable(all.first().changes()));
 
         gateway().ExeSql(QStringLiteral("UPDATE tblSubject SET 单价 = 3 WHERE ID = 1"));
         m_db->exec(QStringLiteral("UPDATE tblSubject SET 单价 = 3.5 WHERE ID = 1"));
