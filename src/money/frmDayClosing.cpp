@@ -158,6 +158,11 @@ bool frmDayClosing::Form_Load()
     return true;
 }
 
+void frmDayClosing::Form_Activate()
+{
+    dayChosen();
+}
+
 void frmDayClosing::dayChosen()
 {
     const QString before = m_collector->currentData().toString();

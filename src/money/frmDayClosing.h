@@ -28,6 +28,9 @@ public:
     ~frmDayClosing() override;
 
     bool Form_Load() override;
+    // Brought to the front again (after 收费登记, say): the day read anew, so it never shows a
+    // day as it was before the receipts taken meanwhile.
+    void Form_Activate() override;
 
     QDateEdit* DTPicker1() const { return m_day; }
     QComboBox* comCollector() const { return m_collector; }

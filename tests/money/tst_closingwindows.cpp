@@ -286,6 +286,18 @@ private slots:
         QVERIFY(!form->printButton()->isEnabled());
         QVERIFY(!form->closeDayButton()->isEnabled());
         QVERIFY(messages().isEmpty());
+
+        // A receipt taken while another window is in front: the day, brought back from the menu,
+        // is read anew rather than shown as it was.
+        form->DTPicker1()->setDate(SMALL_ESTATE_TODAY);
+        form->comCollector()->setCurrentIndex(form->comCollector()->findText(QStringLiteral("李梅")));
+        login(1, QStringLiteral("admin"));
+        QVERIFY(open<frmTrail>("mnuTrail"));
+        QCOMPARE(takePayment(1, 500, QStringLiteral("李梅")), QStringLiteral("2026-000005"));
+        QCOMPARE(open<frmDayClosing>("mnuDayClosing"), form);
+        QCOMPARE(form->comCollector()->currentText(), QStringLiteral("李梅"));
+        QCOMPARE(columnOf(form->dgReceipts(), QStringLiteral("收据号")), QStringList({"2026-000003", "2026-000005"}));
+        QVERIFY(messages().isEmpty());
     }
 
     // A busy day runs to more pages: the receipts' table goes on with its heading again, and the
