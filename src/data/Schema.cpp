@@ -311,6 +311,13 @@ struct Guard
 
 #define CLOSED_MONTH_TEXT "这笔记录所在的月份已月结,不能再修改。"
 
+// A payment that stands has a line for the charge.
+#define PAID_BY_A_RECEIPT(row)                                                                               \
+    "EXISTS (SELECT 1 FROM tblPaymentLine l JOIN tblPayment p ON p.ID = l.PaymentID WHERE l.AccountID = " row \
+    ".ID AND p.VoidedAt IS NULL)"
+
+#define PAID_CHARGE_TEXT "这笔收费已由收据收款,不能修改或删除,请先作废该收据。"
+
 const Guard kGuards[] = {
     // A counter moved back would hand out numbers that are taken: every payment after it would be
     // refused as a duplicate until someone repaired it.
@@ -356,6 +363,15 @@ const Guard kGuards[] = {
     {"trgDayCloseDelete", "tblDayClose", "DELETE", "1 = 1", "日结的记录不能修改或删除。"},
     {"trgTrailUpdate", "tblTrail", "UPDATE", "1 = 1", "操作记录不能修改或删除。"},
     {"trgTrailDelete", "tblTrail", "DELETE", "1 = 1", "操作记录不能修改或删除。"},
+
+    // A charge a receipt that stands has paid keeps what it was paid as: the receipt is voided first.
+    // (The program also refuses a change elsewhere that would move its amount, such as an earlier
+    // reading; that takes the chain of readings, which only the program follows.)
+    {"trgAccountPaidUpdate", "tblAccount", "UPDATE",
+        "(CHANGED(ID) OR CHANGED(MemberID) OR CHANGED(SubjectID) OR CHANGED(isCount) OR CHANGED(isDate) OR "
+        "CHANGED(\"单价\") OR CHANGED(NewMeter)) AND " PAID_BY_A_RECEIPT("OLD"),
+        PAID_CHARGE_TEXT},
+    {"trgAccountPaidDelete", "tblAccount", "DELETE", PAID_BY_A_RECEIPT("OLD"), PAID_CHARGE_TEXT},
 
     // Nothing dated in a closed month is added, changed or removed.
     {"trgAccountClosedInsert", "tblAccount", "INSERT", "CLOSED(NEW.isDate)", CLOSED_MONTH_TEXT},

@@ -486,6 +486,7 @@ bool markNewMeter(qlonglong charge, bool newMeter)
         return false;
     MonthClosing::require(connection, change->day);
     const PaidCharges::Guard guard(connection, {*change});
+    guard.requireUnpaid(charge);
     connection.execute(QStringLiteral("UPDATE tblAccount SET NewMeter = ? WHERE ID = ?"), {newMeter ? 1 : 0, charge});
     guard.require();
     Balances::reconcile(gateway, change->member, QDate::currentDate(), true);

@@ -303,25 +303,36 @@ std::optional<Moved> Guard::firstMoved() const
         const auto now = after.constFind(charge);
         if (now != after.constEnd() && now->cents == m_before.value(charge))
             continue;
-        const Paid& p = m_paid[charge];
-        Moved moved;
-        moved.charge = charge;
-        moved.member = p.member;
-        moved.day = p.day;
-        moved.receipts = p.receipts;
-        moved.item = p.item;
-        // The latest change of the resident's item before the charge caused it.
-        for (const Change& c : m_changes) {
-            if (c.member != p.member || c.subject != p.subject || c.day > p.day)
-                continue;
-            if (!moved.cause || moved.cause->day < c.day)
-                moved.cause = c;
-        }
-        if (m_members > 1)
-            moved.household = householdOf(m_connection, p.member);
-        return moved;
+        return movedOf(charge);
     }
     return std::nullopt;
+}
+
+Moved Guard::movedOf(qint64 charge) const
+{
+    const Paid& p = m_paid[charge];
+    Moved moved;
+    moved.charge = charge;
+    moved.member = p.member;
+    moved.day = p.day;
+    moved.receipts = p.receipts;
+    moved.item = p.item;
+    // The latest change of the resident's item before the charge caused it.
+    for (const Change& c : m_changes) {
+        if (c.member != p.member || c.subject != p.subject || c.day > p.day)
+            continue;
+        if (!moved.cause || moved.cause->day < c.day)
+            moved.cause = c;
+    }
+    if (m_members > 1)
+        moved.household = householdOf(m_connection, p.member);
+    return moved;
+}
+
+void Guard::requireUnpaid(qint64 charge) const
+{
+    if (m_paid.contains(charge))
+        throw DbError(DbError::InUse, refusal(movedOf(charge)), {}, m_connection.location());
 }
 
 void Guard::require() const

@@ -60,8 +60,13 @@ public:
     std::optional<Moved> firstMoved() const;
     // Throws DbError InUse with refusal() when a paid charge moved.
     void require() const;
+    // Before a change of the charge's own row: throws as require() does when it is paid itself (the
+    // database refuses such a change in any case; this says which receipt and what to do).
+    void requireUnpaid(qint64 charge) const;
 
 private:
+    Moved movedOf(qint64 charge) const;
+
     struct Paid
     {
         qint64 member = 0;

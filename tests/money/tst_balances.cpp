@@ -331,6 +331,46 @@ private slots:
         }
     }
 
+    // A charge paid by a receipt that stands keeps what it was paid as, whoever sends the
+    // statement: changed or removed only once its receipt is voided. Its collector's name is no
+    // part of what it comes to.
+    void paidChargeKeptAsPaid_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("removed") << "DELETE FROM tblAccount WHERE ID = %1" << true;
+        QTest::newRow("its count") << "UPDATE tblAccount SET isCount = isCount + 1 WHERE ID = %1" << true;
+        QTest::newRow("its price") << "UPDATE tblAccount SET 单价 = 9 WHERE ID = %1" << true;
+        QTest::newRow("its household") << "UPDATE tblAccount SET MemberID = 2 WHERE ID = %1" << true;
+        QTest::newRow("its month") << "UPDATE tblAccount SET isDate = '2026-01-05 00:00:00' WHERE ID = %1" << true;
+        QTest::newRow("a new meter") << "UPDATE tblAccount SET NewMeter = 1 WHERE ID = %1" << true;
+        QTest::newRow("its collector") << "UPDATE tblAccount SET 收款人 = '王五' WHERE ID = %1" << false;
+    }
+    void paidChargeKeptAsPaid()
+    {
+        QFETCH(QString, statement);
+        QFETCH(bool, refused);
+        const Payments::Result paid = takePayment(1, 50000);
+        const qint64 charge = gateway()
+                                  .firstValue(QStringLiteral("SELECT min(AccountID) FROM tblPaymentLine WHERE PaymentID = ?"),
+                                      {paid.payment})
+                                  .toLongLong();
+        const QString sql = statement.arg(charge);
+        const QString paidText = QStringLiteral("这笔收费已由收据收款,不能修改或删除,请先作废该收据。");
+        QCOMPARE(m_db->refusal(sql).contains(paidText), refused);
+        if (!refused)
+            return;
+        try {
+            gateway().ExeSql(sql);
+            QFAIL("went through the program");
+        } catch (const DbError& e) {
+            QCOMPARE(int(e.kind()), int(DbError::Refused));
+            QCOMPARE(e.userMessage(), paidText);
+        }
+        Payments::voidPayment(gateway(), paid.payment, QStringLiteral("收错了"), QStringLiteral("admin"), kAt);
+        QVERIFY2(m_db->refusal(sql).isEmpty(), qPrintable(m_db->refusal(sql)));
+    }
+
     // The trail: who, where, and the values before and after, for a void and a price change; a
     // statement from outside the program is recorded as such.
     void trailOfAVoidAndAPrice()
