@@ -215,7 +215,7 @@ Book load(Connection& connection)
     Book book;
     auto q = connection.openCursor(QStringLiteral("SELECT %1 FROM tblFeeRule r JOIN tblSubject s ON s.ID = r.SubjectID "
                                                   "ORDER BY r.EffectiveFrom, r.ID")
-                                       .arg(QLatin1String(kColumns)),
+                                       .arg(QString::fromUtf8(kColumns)),
         {});
     while (q->next())
         book.add(ruleOf(*q));
@@ -225,7 +225,7 @@ Book load(Connection& connection)
 QVector<Rule> history(clsCurrentDb& db, qint64 subject)
 {
     QString sql = QStringLiteral("SELECT %1 FROM tblFeeRule r JOIN tblSubject s ON s.ID = r.SubjectID")
-                      .arg(QLatin1String(kColumns));
+                      .arg(QString::fromUtf8(kColumns));
     QVariantList params;
     if (subject != 0) {
         sql += QStringLiteral(" WHERE r.SubjectID = ?");

@@ -93,10 +93,9 @@ Payments::Result feePay(qint64 charge, qint64 amount, const QDate& on, bool prep
     Payments::Request r;
     r.member = kMember;
     r.amount = amount;
-    if (!prepayOnly) {
+    if (!prepayOnly)
         r.charges = {charge};
-        r.owedSeen = LateFees::openOf(feeDb(), kMember, on).total();
-    }
+    r.owedSeen = LateFees::openOf(feeDb(), kMember, on).total();
     r.prepayOnly = prepayOnly;
     r.paidOn = on;
     r.method = QStringLiteral("现金");
@@ -312,8 +311,10 @@ private slots:
         };
         // 10 × 0.50 + 30 × 0.30.
         QCOMPARE(Numbers::money(feeTo(april)), QStringLiteral("14.00"));
-        const QDateTime may20(QDate(2026, 5, 20), QTime(9, 0, 0));
-        QCOMPARE(int(MonthClosing::close(feeDb(), QDate(2026, 4, 1), may20)), int(MonthClosing::Outcome::Done));
+        // Closed a moment after April's payment by the trail's clock: the check sets each change
+        // against the closing's time, to the second.
+        const QDateTime closedAt = QDateTime::currentDateTime().addSecs(1);
+        QCOMPARE(int(MonthClosing::close(feeDb(), QDate(2026, 4, 1), closedAt)), int(MonthClosing::Outcome::Done));
 
         const QDate inApril(2026, 4, 20);
         const auto refusal = [&]() -> QString {
@@ -323,12 +324,12 @@ private slots:
                 if (step == QLatin1String("waive") || step == QLatin1String("waivefee"))
                     return LateFees::message(LateFees::waive(feeDb(), charge,
                         step == QLatin1String("waive") ? LateFees::Kind::Charge : LateFees::Kind::LateFee, 100,
-                        QStringLiteral("空置"), inApril, may20));
+                        QStringLiteral("空置"), inApril, closedAt));
                 FeeRules::Rule rule;
                 rule.subject = 2;
                 rule.from = QDate(2026, 2, 1);
                 rule.dailyRate = 3000;
-                return FeeRules::message(FeeRules::add(feeDb(), rule, may20));
+                return FeeRules::message(FeeRules::add(feeDb(), rule, closedAt));
             } catch (const DbError& e) {
                 return e.userMessage();
             }
@@ -344,7 +345,8 @@ private slots:
         // What May brings changes May alone: the payment of 1 May lowers the base from 1 May.
         QCOMPARE(int(feePay(charge, 60000, QDate(2026, 5, 1)).outcome), int(Payments::Outcome::Recorded));
         QCOMPARE(Numbers::money(feeTo(april)), QStringLiteral("14.00"));
-        QVERIFY(MoneyCheck::run(feeDb()).passed());
+        const MoneyCheck::Report check = MoneyCheck::run(feeDb());
+        QVERIFY2(check.passed(), qPrintable(check.failures.join(u'\n')));
     }
 };
 
