@@ -15,9 +15,10 @@ namespace FeeRules {
 
 namespace {
 
-const char* const kColumns = "r.ID, r.SubjectID, s.\"科目\", r.EffectiveFrom, r.DueDays, r.DueDay, r.GraceDays, "
-                             "r.DailyRate, r.CapShare, r.RoundUnit, r.RoundMode, r.DiscountMonths, r.DiscountShare, "
-                             "r.RecordedAt, r.RecordedBy";
+const char* const kColumns
+    = "r.ID, r.SubjectID, s.\"科目\", r.EffectiveFrom, r.DueDays, r.DueDay, r.GraceDays, "
+      "r.DailyRate, r.CapShare, r.RoundUnit, r.RoundMode, r.DiscountMonths, r.DiscountShare, "
+      "r.RecordedAt, r.RecordedBy";
 
 Mode modeOf(const QString& stored)
 {
@@ -68,8 +69,8 @@ Rule ruleOf(Cursor& q)
 }
 
 const QString kDigits[] = {QString(), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
-    QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六"), QStringLiteral("七"), QStringLiteral("八"),
-    QStringLiteral("九")};
+    QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六"), QStringLiteral("七"),
+    QStringLiteral("八"), QStringLiteral("九")};
 
 // A whole number over a power of ten in plain decimal: 125 over 10000 is "0.0125".
 QString fraction(qint64 value, int places)
@@ -151,7 +152,8 @@ QString shareText(qint64 tenThousandths)
 
 QString Rule::roundingText() const
 {
-    return rounds() ? QStringLiteral("取整到%1(%2)").arg(unitText(roundUnit), modeText(roundMode)) : QString();
+    return rounds() ? QStringLiteral("取整到%1(%2)").arg(unitText(roundUnit), modeText(roundMode))
+                    : QString();
 }
 
 QString Rule::lateFeeText() const
@@ -187,9 +189,8 @@ void Book::add(const Rule& rule)
 {
     QVector<Rule>& rules = m_byItem[rule.item.toLower()];
     rules << rule;
-    std::stable_sort(rules.begin(), rules.end(), [](const Rule& a, const Rule& b) {
-        return a.from != b.from ? a.from < b.from : a.id < b.id;
-    });
+    std::stable_sort(rules.begin(), rules.end(),
+        [](const Rule& a, const Rule& b) { return a.from != b.from ? a.from < b.from : a.id < b.id; });
     m_lateFee = m_lateFee || rule.hasLateFee();
     m_rounding = m_rounding || rule.rounds();
 }
@@ -213,9 +214,10 @@ const Rule* Book::ruleFor(const QString& item, const QDate& day) const
 Book load(Connection& connection)
 {
     Book book;
-    auto q = connection.openCursor(QStringLiteral("SELECT %1 FROM tblFeeRule r JOIN tblSubject s ON s.ID = r.SubjectID "
-                                                  "ORDER BY r.EffectiveFrom, r.ID")
-                                       .arg(QString::fromUtf8(kColumns)),
+    auto q = connection.openCursor(
+        QStringLiteral("SELECT %1 FROM tblFeeRule r JOIN tblSubject s ON s.ID = r.SubjectID "
+                       "ORDER BY r.EffectiveFrom, r.ID")
+            .arg(QString::fromUtf8(kColumns)),
         {});
     while (q->next())
         book.add(ruleOf(*q));
@@ -264,27 +266,29 @@ Outcome add(clsCurrentDb& db, const Rule& rule, const QDateTime& now)
 {
     if (rule.subject == 0)
         return Outcome::NoItem;
-    if ((rule.dueDays && (*rule.dueDays < 0 || *rule.dueDays > 366)) || (rule.dueDay && (*rule.dueDay < 1 || *rule.dueDay > 31)))
+    if ((rule.dueDays && (*rule.dueDays < 0 || *rule.dueDays > 366))
+        || (rule.dueDay && (*rule.dueDay < 1 || *rule.dueDay > 31)))
         return Outcome::BadDue;
     // Contracts set a daily rate between 万分之五 and 千分之三; more is no late fee an office may ask.
     if (rule.dailyRate < 0 || rule.dailyRate > 3000 || rule.graceDays < 0 || rule.graceDays > 366)
         return Outcome::BadRate;
     if (rule.capShare && (*rule.capShare < 0 || *rule.capShare > 10000))
         return Outcome::BadCap;
-    if (rule.discountMonths < 0 || rule.discountMonths > 120 || rule.discountShare < 0 || rule.discountShare > 10000
-        || (rule.discountShare > 0 && rule.discountMonths == 0))
+    if (rule.discountMonths < 0 || rule.discountMonths > 120 || rule.discountShare < 0
+        || rule.discountShare > 10000 || (rule.discountShare > 0 && rule.discountMonths == 0))
         return Outcome::BadDiscount;
     clsCurrentDb::Transaction transaction(db);
     const QStringList closed = MonthClosing::closedMonths(db);
     if (!closed.isEmpty() && closed.last() >= ChargeLedger::monthKey(rule.from))
         return Outcome::ClosedMonth;
-    db.ExeSql(QStringLiteral("INSERT INTO tblFeeRule (SubjectID, EffectiveFrom, DueDays, DueDay, GraceDays, DailyRate, "
-                             "CapShare, RoundUnit, RoundMode, DiscountMonths, DiscountShare, RecordedAt, RecordedBy) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    db.ExeSql(QStringLiteral(
+                  "INSERT INTO tblFeeRule (SubjectID, EffectiveFrom, DueDays, DueDay, GraceDays, DailyRate, "
+                  "CapShare, RoundUnit, RoundMode, DiscountMonths, DiscountShare, RecordedAt, RecordedBy) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {rule.subject, DateText::toText(rule.from), rule.dueDays ? QVariant(*rule.dueDays) : QVariant(),
-            rule.dueDay && !rule.dueDays ? QVariant(*rule.dueDay) : QVariant(), rule.graceDays, rule.dailyRate,
-            rule.capShare ? QVariant(*rule.capShare) : QVariant(), rule.roundUnit, storedMode(rule.roundMode),
-            rule.discountMonths > 0 ? QVariant(rule.discountMonths) : QVariant(),
+            rule.dueDay && !rule.dueDays ? QVariant(*rule.dueDay) : QVariant(), rule.graceDays,
+            rule.dailyRate, rule.capShare ? QVariant(*rule.capShare) : QVariant(), rule.roundUnit,
+            storedMode(rule.roundMode), rule.discountMonths > 0 ? QVariant(rule.discountMonths) : QVariant(),
             rule.discountShare > 0 ? QVariant(rule.discountShare) : QVariant(), DateText::toText(now),
             db.connection().workerName()});
     transaction.commit();

@@ -35,16 +35,18 @@ Sums read(Connection& c, qint64 member)
             list << Step {ChargeLedger::dayOf(voided), -cents};
     };
     {
-        auto q = c.openCursor(QStringLiteral("SELECT l.AccountID, p.PaidOn, p.VoidedAt, l.Amount FROM tblPaymentLine l "
-                                             "JOIN tblPayment p ON p.ID = l.PaymentID WHERE 1 = 1")
+        auto q = c.openCursor(
+            QStringLiteral("SELECT l.AccountID, p.PaidOn, p.VoidedAt, l.Amount FROM tblPaymentLine l "
+                           "JOIN tblPayment p ON p.ID = l.PaymentID WHERE 1 = 1")
                 + one,
             params);
         while (q->next())
             stepOf(q->value(0).toLongLong(), q->value(1), q->value(2), q->value(3).toLongLong());
     }
     {
-        auto q = c.openCursor(QStringLiteral("SELECT p.AccountID, p.MovedOn, p.VoidedAt, p.Amount FROM tblBalanceMove p "
-                                             "WHERE p.Kind = 'settle' AND p.AccountID IS NOT NULL")
+        auto q = c.openCursor(
+            QStringLiteral("SELECT p.AccountID, p.MovedOn, p.VoidedAt, p.Amount FROM tblBalanceMove p "
+                           "WHERE p.Kind = 'settle' AND p.AccountID IS NOT NULL")
                 + one,
             params);
         while (q->next())
@@ -52,7 +54,9 @@ Sums read(Connection& c, qint64 member)
     }
     {
         auto q = c.openCursor(
-            QStringLiteral("SELECT p.AccountID, p.Kind, p.WaivedOn, p.Amount FROM tblWaiver p WHERE 1 = 1") + one, params);
+            QStringLiteral("SELECT p.AccountID, p.Kind, p.WaivedOn, p.Amount FROM tblWaiver p WHERE 1 = 1")
+                + one,
+            params);
         while (q->next()) {
             const qint64 charge = q->value(0).toLongLong();
             if (q->value(1).toString() == QLatin1String("charge"))
@@ -62,8 +66,9 @@ Sums read(Connection& c, qint64 member)
         }
     }
     {
-        auto q = c.openCursor(QStringLiteral("SELECT l.AccountID, l.Amount FROM tblLateFeeLine l JOIN tblPayment p ON "
-                                             "p.ID = l.PaymentID WHERE p.VoidedAt IS NULL")
+        auto q = c.openCursor(
+            QStringLiteral("SELECT l.AccountID, l.Amount FROM tblLateFeeLine l JOIN tblPayment p ON "
+                           "p.ID = l.PaymentID WHERE p.VoidedAt IS NULL")
                 + one,
             params);
         while (q->next())
@@ -74,7 +79,8 @@ Sums read(Connection& c, qint64 member)
 
 } // namespace
 
-Fee accrue(const FeeRules::Rule& rule, const QDate& chargeDay, qint64 due, QVector<Step> steps, const QDate& on)
+Fee accrue(
+    const FeeRules::Rule& rule, const QDate& chargeDay, qint64 due, QVector<Step> steps, const QDate& on)
 {
     Fee fee;
     fee.rule = rule.lateFeeText();
@@ -113,7 +119,7 @@ Estate::Estate(clsCurrentDb& db, const QDate& on)
     : m_rules(FeeRules::load(db.connection()))
     , m_on(on)
 {
-    if (!m_rules.anyLateFee())
+    if (!active())
         return;
     Sums sums = read(db.connection(), 0);
     m_steps = std::move(sums.steps);
@@ -123,7 +129,7 @@ Estate::Estate(clsCurrentDb& db, const QDate& on)
 
 std::optional<Fee> Estate::feeOf(const ChargeDue& charge) const
 {
-    if (!m_rules.anyLateFee() || charge.due() <= 0)
+    if (!active() || charge.due() <= 0)
         return std::nullopt;
     const FeeRules::Rule* rule = m_rules.ruleFor(charge.item, charge.day);
     if (!rule || !rule->hasLateFee())
@@ -192,20 +198,22 @@ QString message(Waiving outcome)
     return {};
 }
 
-Waiving waive(clsCurrentDb& db, qint64 charge, Kind kind, qint64 amount, const QString& reason, const QDate& on,
-    const QDateTime& now)
+Waiving waive(clsCurrentDb& db, qint64 charge, Kind kind, qint64 amount, const QString& reason,
+    const QDate& on, const QDateTime& now)
 {
     if (reason.trimmed().isEmpty())
         return Waiving::NoReason;
     if (amount <= 0)
         return Waiving::NotPositive;
     clsCurrentDb::Transaction transaction(db);
-    const QVariant member = db.firstValue(QStringLiteral("SELECT MemberID FROM tblAccount WHERE ID = ?"), {charge});
+    const QVariant member
+        = db.firstValue(QStringLiteral("SELECT MemberID FROM tblAccount WHERE ID = ?"), {charge});
     if (!member.isValid() || member.isNull())
         return Waiving::NoCharge;
     MonthClosing::require(db.connection(), on);
     const QVector<ChargeDue> all = ChargeLedger::ofMember(db, member.toLongLong());
-    const auto found = std::find_if(all.cbegin(), all.cend(), [charge](const ChargeDue& c) { return c.chargeId == charge; });
+    const auto found = std::find_if(
+        all.cbegin(), all.cend(), [charge](const ChargeDue& c) { return c.chargeId == charge; });
     if (found == all.cend())
         return Waiving::NoCharge;
     qint64 owed = found->owed();
@@ -215,8 +223,9 @@ Waiving waive(clsCurrentDb& db, qint64 charge, Kind kind, qint64 amount, const Q
     }
     if (amount > owed)
         return Waiving::MoreThanOwed;
-    db.ExeSql(QStringLiteral("INSERT INTO tblWaiver (MemberID, AccountID, Kind, Amount, WaivedOn, Reason, RecordedAt, "
-                             "RecordedBy) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+    db.ExeSql(QStringLiteral(
+                  "INSERT INTO tblWaiver (MemberID, AccountID, Kind, Amount, WaivedOn, Reason, RecordedAt, "
+                  "RecordedBy) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
         {member, charge, kind == Kind::Charge ? QStringLiteral("charge") : QStringLiteral("latefee"), amount,
             DateText::toText(on), reason.trimmed(), DateText::toText(now), db.connection().workerName()});
     transaction.commit();
@@ -232,9 +241,10 @@ QVector<Waiver> waiversOf(clsCurrentDb& db, qint64 member)
 {
     QVector<Waiver> out;
     auto q = db.connection().openCursor(
-        QStringLiteral("SELECT w.ID, w.AccountID, s.\"科目\", a.isDate, w.Kind, w.Amount, w.WaivedOn, w.Reason, "
-                       "w.RecordedBy, w.RecordedAt FROM tblWaiver w LEFT JOIN tblAccount a ON a.ID = w.AccountID "
-                       "LEFT JOIN tblSubject s ON s.ID = a.SubjectID WHERE w.MemberID = ? ORDER BY w.ID"),
+        QStringLiteral(
+            "SELECT w.ID, w.AccountID, s.\"科目\", a.isDate, w.Kind, w.Amount, w.WaivedOn, w.Reason, "
+            "w.RecordedBy, w.RecordedAt FROM tblWaiver w LEFT JOIN tblAccount a ON a.ID = w.AccountID "
+            "LEFT JOIN tblSubject s ON s.ID = a.SubjectID WHERE w.MemberID = ? ORDER BY w.ID"),
         {member});
     while (q->next()) {
         Waiver w;

@@ -50,7 +50,8 @@ struct Fee
 
 // The late fee of a charge of `due` cents, dated `chargeDay`, under the rule, to the day `on`, with
 // the steps that met it. The rule's rounding is applied to the fee.
-Fee accrue(const FeeRules::Rule& rule, const QDate& chargeDay, qint64 due, QVector<Step> steps, const QDate& on);
+Fee accrue(
+    const FeeRules::Rule& rule, const QDate& chargeDay, qint64 due, QVector<Step> steps, const QDate& on);
 
 // The late fees to the day `on` of the charges given (those of one household, or of the whole
 // estate with member 0), by charge: only charges with a late fee are listed.
@@ -61,7 +62,8 @@ class Estate
 {
 public:
     Estate(clsCurrentDb& db, const QDate& on);
-    bool active() const { return m_rules.anyLateFee(); }
+    // Some item has a late fee, and there is a day to work it out to.
+    bool active() const { return m_on.isValid() && m_rules.anyLateFee(); }
     // The charge's late fee, when its rule has one (and nothing otherwise).
     std::optional<Fee> feeOf(const ChargeDue& charge) const;
 
@@ -89,8 +91,8 @@ enum class Waiving { Done, NoReason, NotPositive, MoreThanOwed, NoCharge };
 QString message(Waiving outcome);
 // Waives part or all of what a charge owes, or of its late fee to the day `on`, with the reason (a
 // super administrator's decision, checked by the window), in one transaction.
-Waiving waive(clsCurrentDb& db, qint64 charge, Kind kind, qint64 amount, const QString& reason, const QDate& on,
-    const QDateTime& now);
+Waiving waive(clsCurrentDb& db, qint64 charge, Kind kind, qint64 amount, const QString& reason,
+    const QDate& on, const QDateTime& now);
 
 struct Waiver
 {

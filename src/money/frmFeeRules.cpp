@@ -72,7 +72,8 @@ void frmFeeRules::buildControls()
     addField(QStringLiteral("生效日期"), "lblFrom", m_from);
     m_dueKind = new QComboBox(fields);
     m_dueKind->setObjectName(QStringLiteral("comDue"));
-    m_dueKind->addItems({QStringLiteral("收费日期当天"), QStringLiteral("收费日期后 N 天"), QStringLiteral("次月 N 日")});
+    m_dueKind->addItems(
+        {QStringLiteral("收费日期当天"), QStringLiteral("收费日期后 N 天"), QStringLiteral("次月 N 日")});
     m_due = new QSpinBox(fields);
     m_due->setObjectName(QStringLiteral("spinDue"));
     m_due->setRange(0, 366);
@@ -114,8 +115,9 @@ void frmFeeRules::buildControls()
     m_save = new QPushButton(QStringLiteral("保存规则"), fields);
     m_save->setObjectName(QStringLiteral("IsBSave"));
     form->addRow(m_save);
-    auto* note = new QLabel(QStringLiteral("规则从生效日期起适用于该日及以后的收费,以前的收费仍按原来的规则;"
-                                           "要修改规则,请设置一条新的规则。滞纳金只用于计费和催缴,不会停止任何服务。"),
+    auto* note = new QLabel(
+        QStringLiteral("规则从生效日期起适用于该日及以后的收费,以前的收费仍按原来的规则;"
+                       "要修改规则,请设置一条新的规则。滞纳金只用于计费和催缴,不会停止任何服务。"),
         fields);
     note->setObjectName(QStringLiteral("lblNote"));
     note->setWordWrap(true);
@@ -151,7 +153,8 @@ bool frmFeeRules::load()
         {
             QSignalBlocker quiet(m_subject);
             m_subject->clear();
-            auto q = db.connection().openCursor(QStringLiteral("SELECT ID, \"科目\" FROM tblSubject ORDER BY ID"), {});
+            auto q = db.connection().openCursor(
+                QStringLiteral("SELECT ID, \"科目\" FROM tblSubject ORDER BY ID"), {});
             while (q->next())
                 m_subject->addItem(q->value(1).toString(), q->value(0).toLongLong());
             const int at = m_subject->findData(chosen);
@@ -159,12 +162,13 @@ bool frmFeeRules::load()
         }
         QVector<QVariantList> rows;
         for (const FeeRules::Rule& r : FeeRules::history(db)) {
-            rows << QVariantList {r.item, r.from.toString(QStringLiteral("yyyy-MM-dd")), r.text(), r.recordedBy,
-                r.recordedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm"))};
+            rows << QVariantList {r.item, r.from.toString(QStringLiteral("yyyy-MM-dd")), r.text(),
+                r.recordedBy, r.recordedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm"))};
         }
         MoneyGrid::show(m_rules, m_ruleModel,
-            Recordset::fromRows({QStringLiteral("收费项目"), QStringLiteral("生效日期"), QStringLiteral("规则"),
-                                    QStringLiteral("设置人"), QStringLiteral("设置时间")},
+            Recordset::fromRows(
+                {QStringLiteral("收费项目"), QStringLiteral("生效日期"), QStringLiteral("规则"),
+                    QStringLiteral("设置人"), QStringLiteral("设置时间")},
                 rows));
         m_rules->horizontalHeader()->setStretchLastSection(true);
         showPreview();
@@ -183,7 +187,8 @@ std::optional<FeeRules::Rule> frmFeeRules::typedRule(QString* problem) const
         rule.dueDay = m_due->value();
     rule.graceDays = m_grace->value();
     // The rate in millionths, the cap in ten-thousandths of the charge: whole numbers from here on.
-    const Numbers::Field rate = Numbers::Field::decimal(QStringLiteral("滞纳金日利率"), QStringLiteral("0.0005"), false);
+    const Numbers::Field rate
+        = Numbers::Field::decimal(QStringLiteral("滞纳金日利率"), QStringLiteral("0.0005"), false);
     if (!m_rate->text().trimmed().isEmpty()) {
         const Numbers::Read read = Numbers::read(m_rate->text(), rate);
         const std::optional<qint64> millionths = read.ok() ? read.value->scaled(6) : std::nullopt;
@@ -194,7 +199,8 @@ std::optional<FeeRules::Rule> frmFeeRules::typedRule(QString* problem) const
         }
         rule.dailyRate = *millionths;
     }
-    const Numbers::Field cap = Numbers::Field::decimal(QStringLiteral("滞纳金上限"), QStringLiteral("20"), false);
+    const Numbers::Field cap
+        = Numbers::Field::decimal(QStringLiteral("滞纳金上限"), QStringLiteral("20"), false);
     if (!m_cap->text().trimmed().isEmpty()) {
         const Numbers::Read read = Numbers::read(m_cap->text(), cap);
         const std::optional<qint64> share = read.ok() ? read.value->scaled(2) : std::nullopt;
@@ -214,9 +220,10 @@ void frmFeeRules::showPreview()
 {
     QString problem;
     const std::optional<FeeRules::Rule> rule = typedRule(&problem);
-    m_preview->setText(rule ? QStringLiteral("将保存:%1 自 %2 起,%3")
-                                  .arg(rule->item, rule->from.toString(QStringLiteral("yyyy-MM-dd")), rule->text())
-                            : problem);
+    m_preview->setText(rule
+            ? QStringLiteral("将保存:%1 自 %2 起,%3")
+                  .arg(rule->item, rule->from.toString(QStringLiteral("yyyy-MM-dd")), rule->text())
+            : problem);
 }
 
 void frmFeeRules::save()

@@ -132,10 +132,24 @@ frmPayment::frmPayment(QWidget* parent)
     connect(m_depositOut, &QPushButton::clicked, this, &frmPayment::closeDeposit);
     connect(m_waive, &QPushButton::clicked, this, [this] { waive(false); });
     connect(m_waiveFee, &QPushButton::clicked, this, [this] { waive(true); });
-    // The late fees are what they come to on the day the money is taken.
+    // The late fees are what they come to on the day the money is taken: the charges are read again
+    // for the day chosen, with the same charges ticked and an amount typed kept.
     connect(m_paidOn, &QDateEdit::dateChanged, this, [this] {
-        if (m_memberId)
-            showHousehold();
+        if (!m_memberId)
+            return;
+        const QList<qint64> ticked = m_charges->ticked();
+        const bool typed = m_amountTyped;
+        const QString amount = m_amount->text();
+        showHousehold();
+        for (int row = 0; row < m_charges->rowCount(); ++row) {
+            if (ticked.contains(m_charges->chargeAt(row)->chargeId))
+                m_charges->setData(m_charges->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+        }
+        if (typed) {
+            m_amount->setText(amount);
+            m_amountTyped = true;
+            showTotal();
+        }
     });
     connect(m_receiptParts, &QComboBox::activated, this, &frmPayment::receiptPartsChosen);
 }
@@ -582,6 +596,11 @@ std::optional<qint64> frmPayment::typedAmount() const
 void frmPayment::showTotal()
 {
     QString text = QStringLiteral("欠费合计:¥%1").arg(Numbers::money(m_charges->owedInAll()));
+    qint64 lateFees = 0;
+    for (const ChargeDue& c : m_charges->charges())
+        lateFees += m_charges->lateFee(c.chargeId);
+    if (lateFees > 0)
+        text += QStringLiteral("(含滞纳金 ¥%1)").arg(Numbers::money(lateFees));
     if (!m_charges->ticked().isEmpty()) {
         text += QStringLiteral("    已选 %1 项,欠费 ¥%2")
                     .arg(m_charges->ticked().size())
