@@ -9,6 +9,7 @@
 #include <frmFind.h>
 #include <frmMember.h>
 #include <frmMemberImport.h>
+#include <frmFeeRules.h>
 #include <frmMonthClosing.h>
 #include <frmReadingImport.h>
 #include <frmReadings.h>
@@ -44,6 +45,7 @@ WindowList programWindows()
         {FormCommand::DayClosing, [] { return new frmDayClosing; }},
         {FormCommand::MonthClosing, [] { return new frmMonthClosing; }},
         {FormCommand::Trail, [] { return new frmTrail; }},
+        {FormCommand::FeeRules, [] { return new frmFeeRules; }},
         {FormCommand::ReadingReview, [] { return new frmReadingReview; }},
     };
 }

@@ -117,14 +117,16 @@ int arrears(const Tool::Given& given)
             ToolOutput::error(QStringLiteral("没有楼号为“%1”的楼").arg(filter.building));
             return Tool::WrongUse;
         }
-        const std::optional<Arrears::List> list
-            = Arrears::compute(clsCurrentDb::shared(), filter, QDate::currentDate());
+        const QDate on = given.has(QStringLiteral("--on")) ? given.date(QStringLiteral("--on")) : QDate::currentDate();
+        const std::optional<Arrears::List> list = Arrears::compute(clsCurrentDb::shared(), filter, on);
+        // The late fee stands after the six columns readers have always had.
         for (const Arrears::Household& h : list->households) {
             lines << QStringList {h.building, h.room, h.number, h.name, Numbers::money(h.due()),
-                ChargeLedger::monthKey(h.oldest())}
+                ChargeLedger::monthKey(h.oldest()), Numbers::money(h.lateFee)}
                          .join(QLatin1Char('\t'));
         }
-        lines << QStringLiteral("合计\t") + Numbers::money(list->total);
+        lines << QStringLiteral("合计\t") + Numbers::money(list->total) + QLatin1Char('\t')
+                + Numbers::money(list->lateFees);
         if (list->households.isEmpty())
             ToolOutput::note(QStringLiteral("没有符合条件的欠费住户。"));
     } catch (const DbError& e) {
@@ -292,12 +294,14 @@ Tool::Command arrearsCommand()
     Tool::Command c;
     c.name = QStringLiteral("arrears");
     c.help = QStringLiteral(
-        "  列出欠费的住户,每户一行:楼号、房间号、编号、名字、欠费金额、最早欠费月份(yyyy-MM),\n"
-        "  以制表符分隔,最后一行为合计;--building 只列该楼,--months 只列欠费月数(有欠费的月份数)超过 N 个月的住户。\n"
+        "  列出欠费的住户,每户一行:楼号、房间号、编号、名字、欠费金额、最早欠费月份(yyyy-MM)、滞纳金,\n"
+        "  以制表符分隔,最后一行为合计(欠费与滞纳金);--building 只列该楼,--months 只列欠费月数(有欠费的月份数)超过 N 个月的住户;\n"
+        "  --on 计算滞纳金到该日期(yyyy-MM-dd,默认今天)。\n"
         "  数据库文件只读打开,输出为 UTF-8 文本,行尾为 CR LF。\n");
     c.arguments = {{QStringLiteral("文件"), true}};
     c.options = {{QStringLiteral("--building"), Option::Kind::Text, QStringLiteral("楼号"), false},
-        {QStringLiteral("--months"), Option::Kind::Count, QStringLiteral("N"), false}};
+        {QStringLiteral("--months"), Option::Kind::Count, QStringLiteral("N"), false},
+        {QStringLiteral("--on"), Option::Kind::Date, QStringLiteral("日期"), false}};
     c.run = arrears;
     return c;
 }

@@ -247,12 +247,48 @@ const Table kTables[] = {
     CodeHash TEXT NOT NULL,
     RenewedAt DATETIME NOT NULL )" DATE_CHECK("RenewedAt") R"(,
     RenewedBy TEXT COLLATE NOCASE))"},
+
+    // Late fees, waivers and discounts (see kLateFeeTables).
+    {"tblFeeRule", R"((
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    SubjectID INTEGER NOT NULL )" INTEGER_CHECK("SubjectID") R"(,
+    EffectiveFrom DATETIME NOT NULL )" DATE_CHECK("EffectiveFrom") R"(,
+    DueDays INTEGER )" INTEGER_CHECK("DueDays") R"(,
+    DueDay INTEGER )" INTEGER_CHECK("DueDay") R"(,
+    GraceDays INTEGER NOT NULL DEFAULT 0 )" INTEGER_CHECK("GraceDays") R"(,
+    DailyRate INTEGER NOT NULL DEFAULT 0 )" INTEGER_CHECK("DailyRate") R"(,
+    CapShare INTEGER )" INTEGER_CHECK("CapShare") R"(,
+    RoundUnit INTEGER NOT NULL DEFAULT 1 CHECK (RoundUnit IN (1, 10, 100)),
+    RoundMode TEXT NOT NULL DEFAULT 'half' CHECK (RoundMode IN ('half', 'up', 'down')),
+    DiscountMonths INTEGER )" INTEGER_CHECK("DiscountMonths") R"(,
+    DiscountShare INTEGER )" INTEGER_CHECK("DiscountShare") R"(,
+    RecordedAt DATETIME )" DATE_CHECK("RecordedAt") R"(,
+    RecordedBy TEXT COLLATE NOCASE))"},
+
+    {"tblWaiver", R"((
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    MemberID INTEGER NOT NULL )" INTEGER_CHECK("MemberID") R"(,
+    AccountID INTEGER NOT NULL )" INTEGER_CHECK("AccountID") R"(,
+    Kind TEXT NOT NULL CHECK (Kind IN ('charge', 'latefee')),
+    Amount INTEGER NOT NULL )" INTEGER_CHECK("Amount") R"( CHECK (Amount > 0),
+    WaivedOn DATETIME NOT NULL )" DATE_CHECK("WaivedOn") R"(,
+    Reason TEXT COLLATE NOCASE NOT NULL,
+    RecordedAt DATETIME )" DATE_CHECK("RecordedAt") R"(,
+    RecordedBy TEXT COLLATE NOCASE))"},
+
+    {"tblLateFeeLine", R"((
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    PaymentID INTEGER NOT NULL )" INTEGER_CHECK("PaymentID") R"(,
+    AccountID INTEGER NOT NULL )" INTEGER_CHECK("AccountID") R"(,
+    ItemName TEXT COLLATE NOCASE,
+    ChargeDate DATETIME )" DATE_CHECK("ChargeDate") R"(,
+    Amount INTEGER NOT NULL )" INTEGER_CHECK("Amount") R"())"},
 };
 
 // The tables that came with payments and receipts; their indexes and first rows.
 const char* const kMoneyTables[] = {"tblPayment", "tblPaymentLine", "tblReceiptCounter", "tblPayMethod",
     "tblSetting", "tblBalanceMove", "tblDeposit", "tblVoucherCounter", "tblReceiptPrint", "tblMonthClose",
-    "tblDayClose", "tblTrail", "tblAccessCode"};
+    "tblDayClose", "tblTrail", "tblAccessCode", "tblFeeRule", "tblWaiver", "tblLateFeeLine"};
 const char* const kMoneyIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idxPaymentMember ON tblPayment (MemberID)",
     "CREATE INDEX IF NOT EXISTS idxPaymentPaidOn ON tblPayment (PaidOn)",
@@ -266,6 +302,11 @@ const char* const kMoneyIndexes[] = {
     // The trail is read by household and by receipt; by time it is read in the order it was written.
     "CREATE INDEX IF NOT EXISTS idxTrailMember ON tblTrail (MemberID)",
     "CREATE INDEX IF NOT EXISTS idxTrailReceipt ON tblTrail (ReceiptNo) WHERE ReceiptNo IS NOT NULL",
+    "CREATE INDEX IF NOT EXISTS idxFeeRuleSubject ON tblFeeRule (SubjectID, EffectiveFrom)",
+    "CREATE INDEX IF NOT EXISTS idxWaiverAccount ON tblWaiver (AccountID)",
+    "CREATE INDEX IF NOT EXISTS idxWaiverMember ON tblWaiver (MemberID)",
+    "CREATE INDEX IF NOT EXISTS idxLateFeeLinePayment ON tblLateFeeLine (PaymentID)",
+    "CREATE INDEX IF NOT EXISTS idxLateFeeLineAccount ON tblLateFeeLine (AccountID)",
 };
 const char* const kMoneySeeds[] = {
     "INSERT INTO tblPayMethod (Name) SELECT '现金' WHERE NOT EXISTS (SELECT 1 FROM tblPayMethod WHERE Name = "
@@ -390,6 +431,23 @@ const Guard kGuards[] = {
         CLOSED_MONTH_TEXT},
     {"trgSubjectClosedPrice", "tblSubject", "UPDATE", "CHANGED(\"单价\") AND CLOSED(NOW_MONTH)",
         "本月已月结,不能再修改单价。"},
+
+    // Late fees paid and waivers are money like payment lines: written once. A rule of an item is
+    // never changed, only followed by a new one, which takes effect after the last closed month: so
+    // the late fees and rounded amounts of a closed month never change.
+    {"trgWaiverUpdate", "tblWaiver", "UPDATE", "1 = 1", "减免记录不能修改或删除。"},
+    {"trgWaiverDelete", "tblWaiver", "DELETE", "1 = 1", "减免记录不能修改或删除。"},
+    {"trgWaiverClosedInsert", "tblWaiver", "INSERT", "CLOSED(NEW.WaivedOn)", CLOSED_MONTH_TEXT},
+    {"trgLateFeeLineUpdate", "tblLateFeeLine", "UPDATE", "1 = 1", "收款明细不能修改或删除。"},
+    {"trgLateFeeLineDelete", "tblLateFeeLine", "DELETE", "1 = 1", "收款明细不能修改或删除。"},
+    {"trgLateFeeLineClosedInsert", "tblLateFeeLine", "INSERT",
+        "CLOSED((SELECT PaidOn FROM tblPayment WHERE ID = NEW.PaymentID))", CLOSED_MONTH_TEXT},
+    {"trgFeeRuleUpdate", "tblFeeRule", "UPDATE", "1 = 1", "收费规则不能修改或删除,请设置一条新的规则。"},
+    {"trgFeeRuleDelete", "tblFeeRule", "DELETE", "1 = 1", "收费规则不能修改或删除,请设置一条新的规则。"},
+    {"trgFeeRuleClosedInsert", "tblFeeRule", "INSERT",
+        "EXISTS (SELECT 1 FROM tblMonthClose m WHERE m.Month >= substr(NEW.EffectiveFrom, 1, 7) AND m.Closed = 1 "
+        "AND m.ID = (SELECT max(x.ID) FROM tblMonthClose x WHERE x.Month = m.Month))",
+        "收费规则的生效日期不能在已月结的月份或其之前。"},
 };
 
 // The changes the trail records, table by table: the household and the receipt each concerns (SQL
@@ -422,6 +480,10 @@ const Trailed kTrailed[] = {
     {"tblMember", "ID", "ROW.ID", "NULL", "", "SubCategoryID \"入住日期\" \"迁出日期\""},
     {"tblUser", "UserKey", "NULL", "NULL", "PassWord", "UserName UserID UserLevel PassWord"},
     {"tblAccessCode", "MemberID", "ROW.MemberID", "NULL", "CodeHash", ""},
+    {"tblFeeRule", "ID", "NULL", "NULL", "", ""},
+    {"tblWaiver", "ID", "ROW.MemberID", "NULL", "", ""},
+    {"tblLateFeeLine", "ID", "(SELECT MemberID FROM tblPayment WHERE ID = ROW.PaymentID)",
+        "(SELECT ReceiptNo FROM tblPayment WHERE ID = ROW.PaymentID)", "", ""},
 };
 
 enum class Engine { File, Server };
@@ -880,13 +942,32 @@ bool upgradeTo7(QSqlDatabase& db, QString* error)
     return true;
 }
 
+// Version 8, late fees: each item's rules (due date, grace, daily rate and cap, rounding, prepayment
+// discount) with the date they take effect, waivers (减免) of charges and late fees, and the late
+// fees a payment paid; the rules the database keeps for them and their trail. Kept apart from the
+// steps before it, since its number is the next free one and nothing else.
+const char* const kLateFeeTables[] = {"tblFeeRule", "tblWaiver", "tblLateFeeLine"};
+bool upgradeToLateFees(QSqlDatabase& db, QString* error)
+{
+    if (!run(db, QStringLiteral("DROP VIEW IF EXISTS qry"), error)
+        || !run(db, QStringLiteral("DROP VIEW IF EXISTS viewqry"), error) || !createMoneyTables(db, error))
+        return false;
+    for (const QString& sql : fileGuardStatements()) {
+        if (!run(db, sql, error))
+            return false;
+    }
+    return true;
+}
+
 // One step per version: step n brings a file of version n - 1 to version n. Version 1 is the
 // first layout, which create() wrote whole. A step changes tables only and drops the views it
 // outdates; the views of the current layout are made once, after the last step, since a view of
 // the current layout names columns that a step before the last does not have yet.
 using Upgrade = bool (*)(QSqlDatabase&, QString*);
+// The version whose step is upgradeToLateFees().
+constexpr int kLateFeeVersion = 8;
 const Upgrade kUpgrades[]
-    = {nullptr, &upgradeTo2, &upgradeTo3, &upgradeTo4, &upgradeTo5, &upgradeTo6, &upgradeTo7};
+    = {nullptr, &upgradeTo2, &upgradeTo3, &upgradeTo4, &upgradeTo5, &upgradeTo6, &upgradeTo7, &upgradeToLateFees};
 
 // The tables on a server, in the layout of kTables.
 #define PG_NUMBER(col) "double precision CHECK (abs(" col ") < 'Infinity')"
@@ -1055,6 +1136,38 @@ const char* const kServerTables[] = {
     CodeHash text NOT NULL,
     RenewedAt datetime NOT NULL,
     RenewedBy citext))",
+    R"(CREATE TABLE tblFeeRule (
+    ID bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    SubjectID bigint NOT NULL,
+    EffectiveFrom datetime NOT NULL,
+    DueDays bigint,
+    DueDay bigint,
+    GraceDays bigint NOT NULL DEFAULT 0,
+    DailyRate bigint NOT NULL DEFAULT 0,
+    CapShare bigint,
+    RoundUnit bigint NOT NULL DEFAULT 1 CHECK (RoundUnit IN (1, 10, 100)),
+    RoundMode text NOT NULL DEFAULT 'half' CHECK (RoundMode IN ('half', 'up', 'down')),
+    DiscountMonths bigint,
+    DiscountShare bigint,
+    RecordedAt datetime,
+    RecordedBy citext))",
+    R"(CREATE TABLE tblWaiver (
+    ID bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    MemberID bigint NOT NULL,
+    AccountID bigint NOT NULL,
+    Kind text NOT NULL CHECK (Kind IN ('charge', 'latefee')),
+    Amount bigint NOT NULL CHECK (Amount > 0),
+    WaivedOn datetime NOT NULL,
+    Reason citext NOT NULL,
+    RecordedAt datetime,
+    RecordedBy citext))",
+    R"(CREATE TABLE tblLateFeeLine (
+    ID bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    PaymentID bigint NOT NULL,
+    AccountID bigint NOT NULL,
+    ItemName citext,
+    ChargeDate datetime,
+    Amount bigint NOT NULL))",
 };
 
 // The same steps for a database on a server, from version 5 on (the first layout made there);
@@ -1080,6 +1193,20 @@ QStringList serverUpgrade(int version)
         return statements + serverGuardStatements();
     }
     default:
+        if (version == kLateFeeVersion) {
+            // The late fees' tables, then every index and rule of the current layout.
+            QStringList statements;
+            for (const char* sql : kServerTables) {
+                const QString table = QString::fromUtf8(sql);
+                for (const char* name : kLateFeeTables) {
+                    if (table.startsWith(QStringLiteral("CREATE TABLE %1 (").arg(QLatin1String(name))))
+                        statements << table;
+                }
+            }
+            for (const char* sql : kMoneyIndexes)
+                statements << QString::fromUtf8(sql);
+            return statements + serverGuardStatements();
+        }
         return {};
     }
 }

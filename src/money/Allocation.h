@@ -2,6 +2,7 @@
 
 #include "ChargeLedger.h"
 
+#include <QHash>
 #include <QVector>
 #include <optional>
 
@@ -12,6 +13,7 @@ struct Line
 {
     qint64 chargeId = 0;
     qint64 cents = 0;
+    bool lateFee = false; // pays the charge's late fee (滞纳金), not the charge
 };
 
 // Pays the charges in the order given (oldest first), each as far as it is owed, until the amount
@@ -22,5 +24,11 @@ std::optional<QVector<Line>> oldestFirst(const QVector<ChargeDue>& charges, qint
 
 // What the charges owe together.
 qint64 owed(const QVector<ChargeDue>& charges);
+
+// The same with the late fees owed by charge: each charge is paid, then its late fee, before the
+// next charge; what the charges and their late fees owe together.
+std::optional<QVector<Line>> oldestFirst(
+    const QVector<ChargeDue>& charges, const QHash<qint64, qint64>& lateFees, qint64 amount);
+qint64 owed(const QVector<ChargeDue>& charges, const QHash<qint64, qint64>& lateFees);
 
 } // namespace Allocation

@@ -2,6 +2,7 @@
 
 #include "Balances.h"
 #include "HouseholdNames.h"
+#include "LateFees.h"
 
 #include <QHash>
 #include <algorithm>
@@ -41,10 +42,12 @@ namespace {
 // so that the two can never disagree. Item names are shared among the charges that owe them
 // instead of kept once per charge.
 void gather(std::map<qint64, Household>& owing, QHash<QString, QString>& names, const QString& item,
-    const ChargeDue& c)
+    const LateFees::Estate& fees, const ChargeDue& c)
 {
     const qint64 cents = c.owed();
-    if (cents == 0 || (!item.isEmpty() && c.item.compare(item, Qt::CaseInsensitive) != 0))
+    std::optional<LateFees::Fee> fee = fees.active() ? fees.feeOf(c) : std::nullopt;
+    const qint64 lateFee = fee ? fee->owed() : 0;
+    if ((cents == 0 && lateFee == 0) || (!item.isEmpty() && c.item.compare(item, Qt::CaseInsensitive) != 0))
         return;
     auto shared = names.constFind(c.item);
     if (shared == names.cend())
@@ -52,7 +55,10 @@ void gather(std::map<qint64, Household>& owing, QHash<QString, QString>& names, 
     Household& h = owing[c.memberId];
     h.member = c.memberId;
     h.owed += cents;
-    h.charges << Owed {c.chargeId, *shared, c.day, cents};
+    h.lateFee += lateFee;
+    if (lateFee > 0 && h.rule.isEmpty())
+        h.rule = fee->rule;
+    h.charges << Owed {c.chargeId, *shared, c.day, cents, lateFee};
 }
 
 void oldestFirst(Household& h)
@@ -81,8 +87,9 @@ std::optional<List> compute(
         : ChargeLedger::Scope::ofBuilding(filter.building.trimmed());
     std::map<qint64, Household> owing;
     QHash<QString, QString> names;
+    const LateFees::Estate fees(db, today);
     const bool finished = ChargeLedger::walk(
-        db, scope, [&](const ChargeDue& c) { gather(owing, names, item, c); }, progress);
+        db, scope, [&](const ChargeDue& c) { gather(owing, names, item, fees, c); }, progress);
     if (!finished)
         return std::nullopt;
 
@@ -92,12 +99,13 @@ std::optional<List> compute(
     for (auto& [member, h] : owing) {
         oldestFirst(h);
         h.balance = qMax<qint64>(0, balances.value(member));
-        if (h.due() == 0)
+        if (h.due() == 0 && h.lateFee == 0)
             continue;
         if (filter.olderThanMonths >= 0 && h.monthsOwed() <= filter.olderThanMonths)
             continue;
         name(h, known.value(member));
         list.total += h.due();
+        list.lateFees += h.lateFee;
         list.households << std::move(h);
     }
     HouseholdNames::sort(list.households);
@@ -108,8 +116,9 @@ Household ofHousehold(clsCurrentDb& db, qint64 member, const QDate& today)
 {
     std::map<qint64, Household> owing;
     QHash<QString, QString> names;
+    const LateFees::Estate fees(db, today);
     ChargeLedger::walk(db, ChargeLedger::Scope::ofMember(member),
-        [&](const ChargeDue& c) { gather(owing, names, QString(), c); });
+        [&](const ChargeDue& c) { gather(owing, names, QString(), fees, c); });
     Household h = owing.count(member) ? std::move(owing[member]) : Household {};
     h.member = member;
     h.balance = qMax<qint64>(0, Balances::of(db.connection(), member));

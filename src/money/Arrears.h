@@ -29,7 +29,8 @@ struct Owed
     qint64 chargeId = 0;
     QString item;
     QDate day;
-    qint64 cents = 0;
+    qint64 cents = 0; // of the charge itself
+    qint64 lateFee = 0; // its late fee (滞纳金) owed to the day asked
 };
 
 struct Household
@@ -41,6 +42,8 @@ struct Household
     QString name;
     qint64 owed = 0; // what the charges still owe
     qint64 balance = 0; // the household's balance (预存款), which settles them when charges are next recorded
+    qint64 lateFee = 0; // the late fees owed to the day asked, which the balance does not settle
+    QString rule; // the late fee's rule in one line, when its charges have one (the first such)
     QVector<Owed> charges; // oldest first
 
     // What the household owes once its balance is counted: the arrears.
@@ -59,9 +62,10 @@ struct List
 {
     QVector<Household> households; // by building, room and owner number
     qint64 total = 0; // of what they owe once their balances are counted
+    qint64 lateFees = 0; // of their late fees
 };
 
-// The households that owe, under the filter, as of today, once their balances are counted (a
+// The households that owe, under the filter, as of today (late fees to that day), once their balances are counted (a
 // filter by item counts what the item owes alone, without the balance). Nothing when the progress callback
 // stopped the work. Database failures are thrown as DbError.
 std::optional<List> compute(

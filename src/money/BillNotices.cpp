@@ -2,6 +2,7 @@
 
 #include "Balances.h"
 #include "HouseholdNames.h"
+#include "LateFees.h"
 
 #include <clsCurrentDb.h>
 
@@ -10,8 +11,19 @@
 namespace BillNotices {
 
 std::optional<QVector<Notice>> build(clsCurrentDb& db, const QDate& month, const QString& building,
-    qint64 member, const ChargeLedger::Progress& progress)
+    qint64 member, const ChargeLedger::Progress& progress, const QDate& lateFeesTo)
 {
+    const LateFees::Estate fees(db, lateFeesTo);
+    const auto addLateFee = [&](Notice& n, const ChargeDue& c) {
+        if (!lateFeesTo.isValid() || !fees.active())
+            return;
+        if (const std::optional<LateFees::Fee> fee = fees.feeOf(c); fee && fee->owed() > 0) {
+            n.lateFee += fee->owed();
+            n.lateFeeTo = lateFeesTo;
+            if (n.lateFeeRule.isEmpty())
+                n.lateFeeRule = fee->rule;
+        }
+    };
     const QDate first(month.year(), month.month(), 1);
     const QDate end = first.addMonths(1);
     std::map<qint64, Notice> notices;
@@ -25,9 +37,11 @@ std::optional<QVector<Notice>> build(clsCurrentDb& db, const QDate& month, const
             if (c.day < first) {
                 if (c.owed() > 0)
                     notices[c.memberId].arrears += c.owed();
+                addLateFee(notices[c.memberId], c);
                 return;
             }
             Notice& n = notices[c.memberId];
+            addLateFee(n, c);
             Line line;
             line.item = c.item;
             line.chargeType = c.chargeType;

@@ -1,5 +1,7 @@
 #include "ChargeLedger.h"
 
+#include "FeeRules.h"
+
 #include <Connection.h>
 #include <Cursor.h>
 #include <DateText.h>
@@ -83,6 +85,21 @@ MoveSums movesByCharge(Connection& c, const Scope& scope)
         else if (kind == QLatin1String("credit"))
             sums.credited[charge] += amount;
     }
+    return sums;
+}
+
+// What was waived (减免) of each charge itself, its late fee aside.
+QHash<qint64, qint64> waivedByCharge(Connection& c, const Scope& scope)
+{
+    QHash<qint64, qint64> sums;
+    QVariantList params;
+    const QString members = membersOf(scope, QStringLiteral("MemberID"), &params);
+    QString sql = QStringLiteral("SELECT AccountID, Amount FROM tblWaiver WHERE Kind = 'charge'");
+    if (!members.isEmpty())
+        sql += QStringLiteral(" AND ") + members;
+    auto q = c.openCursor(sql, params);
+    while (q->next())
+        sums[q->value(0).toLongLong()] += q->value(1).toLongLong();
     return sums;
 }
 
@@ -185,6 +202,8 @@ bool walk(clsCurrentDb& db, const Scope& scope, const Visit& visit, const Progre
     const qint64 total = progress ? chargeCount(c, scope) : 0;
     const PaidSums paid = paidByCharge(c, scope);
     const MoveSums moves = movesByCharge(c, scope);
+    const FeeRules::Book rules = FeeRules::load(c);
+    const QHash<qint64, qint64> waived = waivedByCharge(c, scope);
     QVariantList params;
     const QString members = membersOf(scope, QStringLiteral("MemberKey"), &params);
     QString sql = QStringLiteral(
@@ -218,6 +237,12 @@ bool walk(clsCurrentDb& db, const Scope& scope, const Visit& visit, const Progre
         due.paid = paid.of(due.chargeId);
         due.settled = moves.settled.isEmpty() ? 0 : moves.settled.value(due.chargeId);
         due.credited = moves.credited.isEmpty() ? 0 : moves.credited.value(due.chargeId);
+        due.waived = waived.isEmpty() ? 0 : waived.value(due.chargeId);
+        due.rounding = 0;
+        if (rules.anyRounding() && due.amount && *due.amount > 0) {
+            if (const FeeRules::Rule* rule = rules.ruleFor(due.item, due.day))
+                due.rounding = rule->round(*due.amount) - *due.amount;
+        }
         visit(due);
     }
     q.reset();

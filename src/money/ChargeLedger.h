@@ -32,12 +32,16 @@ struct ChargeDue
     // A charge below nothing (a reading below the one before, not marked as a new meter's) goes to
     // the household's balance: the cents it put there.
     qint64 credited = 0;
+    // What its item's rule of rounding adds to the amount (below nothing when it rounds down): the
+    // money side asks for the rounded amount, the bill statement prints the amount as it is.
+    qint64 rounding = 0;
+    qint64 waived = 0; // cents of it waived (减免), never a payment
 
-    // What the charge asks for: its amount, or nothing for one that cannot be billed or comes to
-    // less than nothing.
-    qint64 due() const { return amount && *amount > 0 ? *amount : 0; }
-    // What has met it: payments and the balance.
-    qint64 covered() const { return paid + settled; }
+    // What the charge asks for: its amount as its item's rule rounds it, or nothing for one that
+    // cannot be billed or comes to less than nothing.
+    qint64 due() const { return amount && *amount > 0 ? *amount + rounding : 0; }
+    // What has met it: payments, the balance and waivers.
+    qint64 covered() const { return paid + settled + waived; }
     qint64 owed() const { return due() > covered() ? due() - covered() : 0; }
     // What a charge below nothing should have put into the balance.
     qint64 credit() const { return amount && *amount < 0 ? -*amount : 0; }

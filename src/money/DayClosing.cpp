@@ -45,7 +45,7 @@ Summary summary(clsCurrentDb& db, const QDate& day, const QString& collector)
         s.total += r.amount;
         s.byMethod[r.method.isEmpty() ? QStringLiteral("(未填)") : r.method] += r.amount;
         for (const Payments::Line& line : r.lines)
-            s.byItem[line.item] += line.amount;
+            s.byItem[line.itemText()] += line.amount;
         if (r.prepaid > 0) {
             s.byItem[QStringLiteral("预存款")] += r.prepaid;
             s.prepaid += r.prepaid;

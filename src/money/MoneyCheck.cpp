@@ -3,6 +3,7 @@
 #include "Balances.h"
 #include "ChargeLedger.h"
 #include "HouseholdNames.h"
+#include "LateFees.h"
 
 #include <Connection.h>
 #include <Cursor.h>
@@ -32,7 +33,9 @@ QString householdText(const HouseholdNames::Names& n)
 
 struct Household
 {
-    qint64 amounts = 0; // Σ the charges' amounts, those below nothing included
+    // Σ the charges' amounts as their rules round them, those below nothing included, less what
+    // was waived of them, and the late fees paid (billed and met at once)
+    qint64 amounts = 0;
     qint64 owed = 0;
     qint64 paidIn = 0; // payments that stand
     qint64 refunded = 0;
@@ -52,7 +55,9 @@ QString datedIn(const QString& table, const QString& action, const QJsonObject& 
     static const QHash<QString, QString> kDateOf {{QStringLiteral("tblaccount"), QStringLiteral("isDate")},
         {QStringLiteral("tblpayment"), QStringLiteral("PaidOn")},
         {QStringLiteral("tblbalancemove"), QStringLiteral("MovedOn")},
-        {QStringLiteral("tbldeposit"), QStringLiteral("ReceivedOn")}};
+        {QStringLiteral("tbldeposit"), QStringLiteral("ReceivedOn")},
+        {QStringLiteral("tblwaiver"), QStringLiteral("WaivedOn")},
+        {QStringLiteral("tblfeerule"), QStringLiteral("EffectiveFrom")}};
     const QString column = kDateOf.value(t);
     return column.isEmpty() ? QString() : values.value(column).toString();
 }
@@ -76,10 +81,23 @@ std::optional<Report> run(clsCurrentDb& db, const ChargeLedger::Progress& progre
 
     // Charges: amounts, what met them, credits; the lower readings to review.
     std::map<qint64, Household> households;
+    // No late fee was paid or waived beyond what the charge's rule gives to today.
+    // A payment or waiver dated ahead counts its late fee to its own day.
+    QDate lastDay = QDate::currentDate();
+    for (const char* sql : {"SELECT max(PaidOn) FROM tblPayment", "SELECT max(WaivedOn) FROM tblWaiver"})
+        lastDay = qMax(lastDay, ChargeLedger::dayOf(c.value(QString::fromLatin1(sql), {})));
+    const LateFees::Estate lateFees(db, lastDay);
     const bool walked = ChargeLedger::walk(db, ChargeLedger::Scope::all(), [&](const ChargeDue& d) {
         Household& h = households[d.memberId];
-        h.amounts += d.amount.value_or(0);
+        h.amounts += d.amount.value_or(0) + (d.due() > 0 ? d.rounding : 0) - d.waived;
         h.owed += d.owed();
+        if (const std::optional<LateFees::Fee> fee = lateFees.feeOf(d); fee && fee->paid + fee->waived > fee->accrued) {
+            report.failures << QStringLiteral("%1 %2年%3月%4:滞纳金已收与减免合计 %5 元,超过了滞纳金 %6 元")
+                                   .arg(who(d.memberId))
+                                   .arg(d.day.year())
+                                   .arg(d.day.month())
+                                   .arg(d.item, Numbers::money(fee->paid + fee->waived), Numbers::money(fee->accrued));
+        }
         if (d.covered() > d.due()) {
             report.failures << QStringLiteral("%1 %2年%3月%4:收款与预存抵扣合计 %5 元,超过了应收金额 %6 元")
                                    .arg(who(d.memberId))
@@ -114,6 +132,14 @@ std::optional<Report> run(clsCurrentDb& db, const ChargeLedger::Progress& progre
             {});
         while (q->next())
             households[q->value(0).toLongLong()].paidIn += q->value(1).toLongLong();
+    }
+    {
+        const auto q = c.openCursor(QStringLiteral("SELECT p.MemberID, coalesce(sum(l.Amount), 0) FROM tblLateFeeLine l "
+                                                   "JOIN tblPayment p ON p.ID = l.PaymentID WHERE p.VoidedAt IS NULL GROUP "
+                                                   "BY p.MemberID"),
+            {});
+        while (q->next())
+            households[q->value(0).toLongLong()].amounts += q->value(1).toLongLong();
     }
     {
         const auto q = c.openCursor(QStringLiteral("SELECT MemberID, Kind, coalesce(sum(Amount), 0) FROM tblBalanceMove "
@@ -167,7 +193,8 @@ std::optional<Report> run(clsCurrentDb& db, const ChargeLedger::Progress& progre
     {
         const auto q = c.openCursor(
             QStringLiteral("SELECT p.ReceiptNo, p.Amount, (SELECT coalesce(sum(l.Amount), 0) FROM tblPaymentLine l WHERE "
-                           "l.PaymentID = p.ID), (SELECT coalesce(sum(m.Amount), 0) FROM tblBalanceMove m WHERE m.PaymentID "
+                           "l.PaymentID = p.ID) + (SELECT coalesce(sum(f.Amount), 0) FROM tblLateFeeLine f WHERE f.PaymentID = p.ID), "
+                           "(SELECT coalesce(sum(m.Amount), 0) FROM tblBalanceMove m WHERE m.PaymentID "
                            "= p.ID AND m.Kind = 'prepay') FROM tblPayment p ORDER BY p.ReceiptNo"),
             {});
         while (q->next()) {
@@ -201,7 +228,8 @@ std::optional<Report> run(clsCurrentDb& db, const ChargeLedger::Progress& progre
         }
         const auto q = c.openCursor(
             QStringLiteral("SELECT DoneAt, TableName, Action, OldValues, NewValues, UserName FROM tblTrail WHERE DoneAt >= ? "
-                           "AND TableName IN ('tblAccount', 'tblPayment', 'tblBalanceMove', 'tblDeposit') ORDER BY ID"),
+                           "AND TableName IN ('tblAccount', 'tblPayment', 'tblBalanceMove', 'tblDeposit', 'tblWaiver', "
+                           "'tblFeeRule') ORDER BY ID"),
             {first});
         while (q->next()) {
             const QString at = q->value(0).toString();

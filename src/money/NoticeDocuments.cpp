@@ -31,6 +31,12 @@ QString householdLine(
     return line + QStringLiteral("业主编号:%1    业主:%2").arg(number, name);
 }
 
+// The late fee's day and rule in one line: "滞纳金计算至2026年4月20日:滞纳金每日万分之五,宽限5天".
+QString lateFeeLine(const QDate& to, const QString& rule)
+{
+    return QStringLiteral("滞纳金计算至%1:%2").arg(PrintedDate::day(to), rule);
+}
+
 // The office's signature at the foot of a page.
 void signature(Sheet& s, double y, const QString& estate, const QDate& day)
 {
@@ -161,6 +167,8 @@ void BillDocument::paintPage(QPainter& painter, int page) const
         // The household's balance meets what it owes: it is asked only for the rest.
         sum(QStringLiteral("预存余额:"), QStringLiteral("-") + yuan(n.balance), false);
     }
+    if (n.lateFee > 0)
+        sum(QStringLiteral("滞纳金:"), yuan(n.lateFee), false);
     sum(QStringLiteral("应缴合计:"), yuan(n.due()), true);
     s.text(0, y, w, 7, QStringLiteral("应缴合计(大写):人民币 ") + Numbers::capital(n.due()),
         Qt::AlignRight | Qt::AlignVCenter, Sheet::font(10.5));
@@ -169,6 +177,11 @@ void BillDocument::paintPage(QPainter& painter, int page) const
         s.text(0, y, w, 7,
             QStringLiteral("抵扣后预存余额:") + yuan(n.balance - qMax<qint64>(0, n.totalDue())),
             Qt::AlignRight | Qt::AlignVCenter, Sheet::font(10.5));
+    }
+    if (n.lateFee > 0) {
+        y += 7;
+        s.text(0, y, w, 7, lateFeeLine(n.lateFeeTo, n.lateFeeRule), Qt::AlignRight | Qt::AlignVCenter,
+            Sheet::font(9.5));
     }
     y += 14;
     s.text(0, y, w, 14,
@@ -306,15 +319,28 @@ void ReminderDocument::paintPage(QPainter& painter, int page) const
         y += 7;
         s.row(0, y, 7, widths, {QStringLiteral("预存余额"), QString(), QStringLiteral("-") + Numbers::money(h.balance)},
             aligns, normal);
+    }
+    if (h.lateFee > 0) {
+        // The late fee to the day of the reminder, which the balance does not settle.
         y += 7;
-        s.row(0, y, 7, widths, {QStringLiteral("应缴合计"), QString(), Numbers::money(h.due())}, aligns,
+        s.row(0, y, 7, widths, {QStringLiteral("滞纳金"), PrintedDate::day(m_today), Numbers::money(h.lateFee)},
+            aligns, normal);
+    }
+    if (h.balance > 0 || h.lateFee > 0) {
+        y += 7;
+        s.row(0, y, 7, widths, {QStringLiteral("应缴合计"), QString(), Numbers::money(h.due() + h.lateFee)}, aligns,
             Sheet::font(11, true));
     }
     y += 10;
     s.text(0, y, w, 7,
-        (h.balance > 0 ? QStringLiteral("应缴合计(大写):人民币 ") : QStringLiteral("欠费合计(大写):人民币 "))
-            + Numbers::capital(h.due()),
+        (h.balance > 0 || h.lateFee > 0 ? QStringLiteral("应缴合计(大写):人民币 ")
+                                        : QStringLiteral("欠费合计(大写):人民币 "))
+            + Numbers::capital(h.due() + h.lateFee),
         Qt::AlignLeft | Qt::AlignVCenter, normal);
+    if (h.lateFee > 0) {
+        y += 8;
+        s.text(0, y, w, 7, lateFeeLine(m_today, h.rule), Qt::AlignLeft | Qt::AlignVCenter, Sheet::font(10));
+    }
     y += 12;
     s.text(0, y, w, 16,
         QStringLiteral("    请您于收到本通知后七日内到物业管理处缴清上述费用。如您已经缴纳,请忽略本通知。"

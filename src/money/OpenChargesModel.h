@@ -1,20 +1,29 @@
 #pragma once
 
 #include "ChargeLedger.h"
+#include "LateFees.h"
 
 #include <QAbstractTableModel>
 #include <QSet>
 
-// The charges of one household in the payment window, oldest first: item, month, amount, paid and
-// still owed, with a box to tick the charges a payment is for. Only charges still owed can be
-// ticked.
+// The charges of one household in the payment window, oldest first: item, month, amount (应收, as
+// its item's rule rounds it), paid, still owed, the late fee to the day of the payment (滞纳金),
+// what was waived (优惠) and what is to be taken (实收: the charge and its late fee), with the rule
+// beside them, and a box to tick the charges a payment is for. Only charges that still owe, or
+// whose late fee does, can be ticked.
 class OpenChargesModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void setCharges(QVector<ChargeDue> charges);
+    // With the late fees to the payment's day by charge and each charge's rule in one line.
+    void setCharges(QVector<ChargeDue> charges, QHash<qint64, LateFees::Fee> fees = {},
+        QHash<qint64, QString> rules = {});
+    // The late fee owed of a charge.
+    qint64 lateFee(qint64 charge) const;
+    // The charge the row shows; nothing for no row.
+    const ChargeDue* chargeAt(int row) const;
     const QVector<ChargeDue>& charges() const { return m_charges; }
 
     // The charges ticked, in the list's order; none ticked means all.
@@ -34,6 +43,10 @@ signals:
     void tickedChanged();
 
 private:
+    bool owes(const ChargeDue& c) const { return c.owed() > 0 || lateFee(c.chargeId) > 0; }
+
     QVector<ChargeDue> m_charges;
+    QHash<qint64, LateFees::Fee> m_fees;
+    QHash<qint64, QString> m_rules;
     QSet<qint64> m_ticked;
 };

@@ -3,6 +3,7 @@
 #include "Allocation.h"
 #include "Balances.h"
 #include "ChargeLedger.h"
+#include "LateFees.h"
 #include "MonthClosing.h"
 #include "ReceiptNumber.h"
 
@@ -82,7 +83,14 @@ Result record(clsCurrentDb& db, const Request& request)
         return result;
     }
     // Read again under the write lock: another workstation may have taken money meanwhile.
-    QVector<ChargeDue> open = ChargeLedger::openOf(db, request.member);
+    // The late fees owed to the day of the payment are paid with their charges.
+    const LateFees::Open due = LateFees::openOf(db, request.member, request.paidOn);
+    QVector<ChargeDue> open = due.charges;
+    QHash<qint64, qint64> lateFees;
+    for (const ChargeDue& c : open) {
+        if (due.lateFee(c.chargeId) > 0)
+            lateFees.insert(c.chargeId, due.lateFee(c.chargeId));
+    }
     if (!request.charges.isEmpty()) {
         QVector<ChargeDue> ticked;
         for (const ChargeDue& c : open) {
@@ -91,7 +99,7 @@ Result record(clsCurrentDb& db, const Request& request)
         }
         open = ticked;
     }
-    const qint64 owed = Allocation::owed(open);
+    const qint64 owed = Allocation::owed(open, lateFees);
     if (owed != request.owedSeen) {
         result.outcome = Outcome::Changed;
         return result;
@@ -99,7 +107,7 @@ Result record(clsCurrentDb& db, const Request& request)
     MonthClosing::require(db.connection(), request.paidOn);
     const QVector<Allocation::Line> lines = request.prepayOnly
         ? QVector<Allocation::Line>()
-        : Allocation::oldestFirst(open, request.amount).value_or(QVector<Allocation::Line>());
+        : Allocation::oldestFirst(open, lateFees, request.amount).value_or(QVector<Allocation::Line>());
     qint64 paidToCharges = 0;
     for (const Allocation::Line& line : lines)
         paidToCharges += line.cents;
@@ -117,9 +125,11 @@ Result record(clsCurrentDb& db, const Request& request)
     for (const Allocation::Line& line : lines) {
         const auto charge = std::find_if(
             open.cbegin(), open.cend(), [&line](const ChargeDue& c) { return c.chargeId == line.chargeId; });
-        db.ExeSql(
-            QStringLiteral("INSERT INTO tblPaymentLine (PaymentID, AccountID, ItemName, ChargeDate, Amount) "
-                           "VALUES (?, ?, ?, ?, ?)"),
+        db.ExeSql(line.lateFee
+                ? QStringLiteral("INSERT INTO tblLateFeeLine (PaymentID, AccountID, ItemName, ChargeDate, Amount) "
+                                 "VALUES (?, ?, ?, ?, ?)")
+                : QStringLiteral("INSERT INTO tblPaymentLine (PaymentID, AccountID, ItemName, ChargeDate, Amount) "
+                                 "VALUES (?, ?, ?, ?, ?)"),
             {id, line.chargeId, charge->item, DateText::toText(charge->day), line.cents});
     }
     // The rest goes to the household's balance, on the same receipt.
@@ -207,6 +217,18 @@ std::optional<Receipt> receipt(clsCurrentDb& db, qint64 payment)
         r.lines << Line {text(q->value(0)), ChargeLedger::dayOf(q->value(1)), q->value(2).toLongLong(),
             chargeAmounts.value(q->value(3).toLongLong())};
     }
+    // The late fees it paid, each after its charge's line.
+    const auto fees = c.openCursor(QStringLiteral("SELECT ItemName, ChargeDate, Amount FROM tblLateFeeLine WHERE "
+                                                  "PaymentID = ? ORDER BY ChargeDate, ID"),
+        {payment});
+    while (fees->next()) {
+        Line fee {text(fees->value(0)), ChargeLedger::dayOf(fees->value(1)), fees->value(2).toLongLong(), 0};
+        fee.lateFee = true;
+        const auto after = std::find_if(r.lines.begin(), r.lines.end(), [&fee](const Line& l) {
+            return l.chargeDay > fee.chargeDay;
+        });
+        r.lines.insert(after, fee);
+    }
     const auto prepay = c.openCursor(QStringLiteral("SELECT Amount, ID, MemberID FROM tblBalanceMove WHERE PaymentID = "
                                                     "? AND Kind = 'prepay' ORDER BY ID"),
         {payment});
@@ -238,6 +260,11 @@ void markPrinted(clsCurrentDb& db, qint64 payment)
     // The payment itself is never edited: each printing is a row of its own, with who and when.
     db.ExeSql(QStringLiteral("INSERT INTO tblReceiptPrint (PaymentID, PrintedAt, PrintedBy) VALUES (?, ?, ?)"),
         {payment, DateText::toText(QDateTime::currentDateTime()), db.connection().workerName()});
+}
+
+QString Line::itemText() const
+{
+    return lateFee ? item + QStringLiteral("滞纳金") : item;
 }
 
 QString Line::amountText() const

@@ -20,7 +20,8 @@ struct Request
 {
     qint64 member = 0;
     qint64 amount = 0; // cents
-    // The charges ticked, paid oldest first; none ticked: every charge the resident owes.
+    // The charges ticked, paid oldest first, each with its late fee to the day paid; none ticked:
+    // every charge the resident owes.
     QList<qint64> charges;
     // What those charges owed when the clerk looked: should another workstation have taken money
     // for them since, the payment is not written and the clerk looks again.
@@ -73,6 +74,10 @@ struct Line
     qint64 amount = 0;
     // What the charge asks for in all (its amount); 0 when it is not known any more.
     qint64 chargeAmount = 0;
+    bool lateFee = false; // the charge's late fee (滞纳金), listed apart from it
+
+    // "物业费", or "物业费滞纳金" for its late fee.
+    QString itemText() const;
 
     // Paid less than the charge asks for: a part of it.
     bool isPart() const { return chargeAmount > 0 && amount < chargeAmount; }

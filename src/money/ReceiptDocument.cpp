@@ -63,7 +63,7 @@ QStringList ReceiptDocument::rowCells(int row) const
 {
     if (row < m_receipt.lines.size()) {
         const Payments::Line& line = m_receipt.lines[row];
-        return {line.item, PrintedDate::month(line.chargeDay), line.amountText()};
+        return {line.itemText(), PrintedDate::month(line.chargeDay), line.amountText()};
     }
     return {QStringLiteral("存入预存款"), QString(), Numbers::money(m_receipt.prepaid)};
 }

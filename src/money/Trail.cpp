@@ -33,6 +33,9 @@ const Named kTables[] = {
     {"tblMember", "住户"},
     {"tblUser", "用户"},
     {"tblAccessCode", "查询码"},
+    {"tblFeeRule", "收费规则"},
+    {"tblWaiver", "减免"},
+    {"tblLateFeeLine", "滞纳金收款"},
 };
 
 // The money columns hold whole fen; an auditor reads them in yuan, as every window shows money.

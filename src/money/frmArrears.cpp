@@ -124,17 +124,23 @@ void frmArrears::query()
     for (const Arrears::Household& h : m_list.households) {
         rows << QVariantList {h.building, h.room, h.number, h.name, h.items().join(QStringLiteral("、")),
             h.months().join(QStringLiteral("、")), MoneyGrid::money(h.owed), MoneyGrid::money(h.balance),
-            MoneyGrid::money(h.due()), ChargeLedger::monthKey(h.oldest()), h.monthsOwed()};
+            MoneyGrid::money(h.due()), ChargeLedger::monthKey(h.oldest()), h.monthsOwed(),
+            MoneyGrid::money(h.lateFee), h.rule};
     }
+    // The late fee to today stands after the columns the list always had, with its rule in one line.
     m_rs = Recordset::fromRows(
         {QStringLiteral("楼号"), QStringLiteral("房间号"), QStringLiteral("编号"), QStringLiteral("名字"),
             QStringLiteral("欠费项目"), QStringLiteral("欠费月份"), QStringLiteral("欠费金额"), QStringLiteral("预存余额"),
-            QStringLiteral("应缴金额"), QStringLiteral("最早欠费月份"), QStringLiteral("欠费月数")},
+            QStringLiteral("应缴金额"), QStringLiteral("最早欠费月份"), QStringLiteral("欠费月数"),
+            QStringLiteral("滞纳金"), QStringLiteral("滞纳金规则")},
         rows);
     MoneyGrid::show(m_grid, m_model, m_rs);
-    m_total->setText(QStringLiteral("共 %1 户欠费,扣除预存余额后应缴合计 ¥%2")
-                         .arg(m_list.households.size())
-                         .arg(Numbers::money(m_list.total)));
+    QString total = QStringLiteral("共 %1 户欠费,扣除预存余额后应缴合计 ¥%2")
+                        .arg(m_list.households.size())
+                        .arg(Numbers::money(m_list.total));
+    if (m_list.lateFees > 0)
+        total += QStringLiteral(",另有滞纳金 ¥%1(计算至%2)").arg(Numbers::money(m_list.lateFees), today.toString(QStringLiteral("yyyy-MM-dd")));
+    m_total->setText(total);
 }
 
 void frmArrears::printDetails()

@@ -126,7 +126,8 @@ bool frmBills::buildNotices()
     std::optional<QVector<BillNotices::Notice>> notices;
     if (!MoneyWork::run(this, QStringLiteral("生成缴费通知单"), QStringLiteral("正在生成缴费通知单..."),
             [&](const MoneyWork::Progress& progress) {
-                notices = BillNotices::build(modFunction::Db(), month, building, member, progress);
+                notices = BillNotices::build(
+                    modFunction::Db(), month, building, member, progress, Seams::clock().now().date());
                 return notices.has_value();
             }))
         return false;
@@ -138,13 +139,14 @@ bool frmBills::buildNotices()
     for (const BillNotices::Notice& n : m_notices) {
         rows << QVariantList {n.room, n.number, n.name, int(n.lines.size()), MoneyGrid::money(n.charged),
             MoneyGrid::money(n.paid), MoneyGrid::money(n.arrears), MoneyGrid::money(n.balance),
-            MoneyGrid::money(n.due())};
+            MoneyGrid::money(n.lateFee), MoneyGrid::money(n.due())};
     }
     MoneyGrid::show(m_grid, m_model,
         Recordset::fromRows(
             {QStringLiteral("房间号"), QStringLiteral("编号"), QStringLiteral("名字"),
                 QStringLiteral("本月收费项数"), QStringLiteral("本月费用"), QStringLiteral("本月已缴"),
-                QStringLiteral("往期欠费"), QStringLiteral("预存余额"), QStringLiteral("应缴合计")},
+                QStringLiteral("往期欠费"), QStringLiteral("预存余额"), QStringLiteral("滞纳金"),
+                QStringLiteral("应缴合计")},
             rows));
     if (m_notices.isEmpty()) {
         modFunction::ShowMessage(leftOut && all > 0

@@ -4,7 +4,9 @@
 #include "BalanceDesk.h"
 #include "Balances.h"
 #include "ChargeLedger.h"
+#include "FeeRules.h"
 #include "HouseholdSearch.h"
+#include "LateFees.h"
 #include "MoneyGrid.h"
 #include "NoticeDocuments.h"
 #include "OpenChargesModel.h"
@@ -128,6 +130,27 @@ frmPayment::frmPayment(QWidget* parent)
     connect(m_refund, &QPushButton::clicked, this, &frmPayment::refundBalance);
     connect(m_depositIn, &QPushButton::clicked, this, &frmPayment::receiveDeposit);
     connect(m_depositOut, &QPushButton::clicked, this, &frmPayment::closeDeposit);
+    connect(m_waive, &QPushButton::clicked, this, [this] { waive(false); });
+    connect(m_waiveFee, &QPushButton::clicked, this, [this] { waive(true); });
+    // The late fees are what they come to on the day the money is taken: the charges are read again
+    // for the day chosen, with the same charges ticked and an amount typed kept.
+    connect(m_paidOn, &QDateEdit::dateChanged, this, [this] {
+        if (!m_memberId)
+            return;
+        const QList<qint64> ticked = m_charges->ticked();
+        const bool typed = m_amountTyped;
+        const QString amount = m_amount->text();
+        showHousehold();
+        for (int row = 0; row < m_charges->rowCount(); ++row) {
+            if (ticked.contains(m_charges->chargeAt(row)->chargeId))
+                m_charges->setData(m_charges->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+        }
+        if (typed) {
+            m_amount->setText(amount);
+            m_amountTyped = true;
+            showTotal();
+        }
+    });
     connect(m_receiptParts, &QComboBox::activated, this, &frmPayment::receiptPartsChosen);
 }
 
@@ -201,7 +224,6 @@ void frmPayment::buildControls()
     m_owedOnly->setObjectName(QStringLiteral("chkOwedOnly"));
     m_owedOnly->setChecked(true);
     m_chargeGrid = MoneyGrid::make("dgCharges", QStringLiteral("收费明细"), this);
-    m_chargeGrid->setSelectionMode(QAbstractItemView::NoSelection);
     m_charges = new OpenChargesModel(this);
     m_chargeGrid->setModel(m_charges);
     m_chargeGrid->setItemDelegateForColumn(0, new TickDelegate(m_chargeGrid));
@@ -216,6 +238,12 @@ void frmPayment::buildControls()
     m_depositIn->setObjectName(QStringLiteral("IsBDeposit"));
     m_depositOut = new QPushButton(QStringLiteral("退押金"), this);
     m_depositOut->setObjectName(QStringLiteral("IsBDepositRefund"));
+    m_waive = new QPushButton(QStringLiteral("减免"), this);
+    m_waive->setObjectName(QStringLiteral("IsBWaive"));
+    m_waiveFee = new QPushButton(QStringLiteral("减免滞纳金"), this);
+    m_waiveFee->setObjectName(QStringLiteral("IsBWaiveLateFee"));
+    m_chargeGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_chargeGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
 
     m_receiptGrid = MoneyGrid::make("dgReceipts", QStringLiteral("收据"), this);
     m_receiptModel = new RecordsetModel(this);
@@ -252,6 +280,8 @@ void frmPayment::buildControls()
     balanceRow->addWidget(m_refund);
     balanceRow->addWidget(m_depositIn);
     balanceRow->addWidget(m_depositOut);
+    balanceRow->addWidget(m_waive);
+    balanceRow->addWidget(m_waiveFee);
     chargesLayout->addLayout(balanceRow);
     auto* receiptsArea = new QWidget(this);
     receiptsArea->setObjectName(QStringLiteral("receiptsArea"));
@@ -277,6 +307,9 @@ void frmPayment::buildControls()
     m_records->addTab(receiptsArea, QStringLiteral("收据"));
     m_records->addTab(m_moveGrid, QStringLiteral("预存款明细"));
     m_records->addTab(m_depositGrid, QStringLiteral("押金"));
+    m_waiverGrid = MoneyGrid::make("dgWaivers", QStringLiteral("减免"), this);
+    m_waiverModel = new RecordsetModel(this);
+    m_records->addTab(m_waiverGrid, QStringLiteral("减免"));
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->setObjectName(QStringLiteral("splitter"));
     splitter->setChildrenCollapsible(false);
@@ -317,6 +350,11 @@ bool frmPayment::Form_Load()
     m_refund->setToolTip(super ? QStringLiteral("把这户的预存款退还给住户,打印退款凭证")
                                : QStringLiteral("只有超级管理员可以退预存款"));
     m_depositOut->setEnabled(super);
+    for (QPushButton* b : {m_waive, m_waiveFee}) {
+        b->setEnabled(super);
+        b->setToolTip(super ? QStringLiteral("减免所选收费的欠费或滞纳金的一部分或全部,须填写原因")
+                            : QStringLiteral("只有超级管理员可以减免"));
+    }
     m_depositOut->setToolTip(super ? QStringLiteral("退还这户的押金,没有退还的部分转为预存款")
                                    : QStringLiteral("只有超级管理员可以退押金"));
     m_depositIn->setToolTip(records ? QStringLiteral("收取押金(如装修押金),打印押金收据")
@@ -414,15 +452,30 @@ void frmPayment::showHousehold()
         clsCurrentDb& db = modFunction::Db();
         QVector<ChargeDue> charges
             = m_memberId ? ChargeLedger::ofMember(db, m_memberId) : QVector<ChargeDue>();
+        QHash<qint64, LateFees::Fee> fees
+            = m_memberId ? LateFees::of(db, m_memberId, charges, m_paidOn->date()) : QHash<qint64, LateFees::Fee>();
         if (m_owedOnly->isChecked()) {
             QVector<ChargeDue> owed;
             for (const ChargeDue& c : charges) {
-                if (c.owed() > 0)
+                if (c.owed() > 0 || fees.value(c.chargeId).owed() > 0)
                     owed << c;
             }
             charges = owed;
         }
-        m_charges->setCharges(charges);
+        // Each charge's rule beside it: its late fee and how its amount is rounded.
+        QHash<qint64, QString> rules;
+        const FeeRules::Book book = FeeRules::load(db.connection());
+        for (const ChargeDue& c : charges) {
+            if (const FeeRules::Rule* rule = book.ruleFor(c.item, c.day)) {
+                QStringList parts;
+                for (const QString& part : {rule->lateFeeText(), rule->roundingText()}) {
+                    if (!part.isEmpty())
+                        parts << part;
+                }
+                rules.insert(c.chargeId, parts.join(QStringLiteral(";")));
+            }
+        }
+        m_charges->setCharges(charges, std::move(fees), std::move(rules));
         m_chargeGrid->resizeColumnsToContents();
 
         m_receipts = m_memberId ? Payments::ofMember(db, m_memberId) : QVector<Payments::Receipt>();
@@ -449,6 +502,67 @@ void frmPayment::showHousehold()
             BalanceDesk::movesTable(
                 m_memberId ? Balances::movesOf(db, m_memberId) : QVector<Balances::Move>()));
         MoneyGrid::show(m_depositGrid, m_depositModel, BalanceDesk::depositsTable(deposits));
+        QVector<QVariantList> waived;
+        for (const LateFees::Waiver& w : m_memberId ? LateFees::waiversOf(db, m_memberId) : QVector<LateFees::Waiver>()) {
+            waived << QVariantList {w.on.toString(QStringLiteral("yyyy-MM-dd")), w.kindText(), w.item,
+                ChargeLedger::monthKey(w.chargeDay), MoneyGrid::money(w.amount), w.reason, w.by};
+        }
+        MoneyGrid::show(m_waiverGrid, m_waiverModel,
+            Recordset::fromRows({QStringLiteral("日期"), QStringLiteral("类别"), QStringLiteral("收费项目"),
+                                    QStringLiteral("所属月份"), QStringLiteral("金额"), QStringLiteral("原因"),
+                                    QStringLiteral("经办人")},
+                waived));
+    });
+}
+
+void frmPayment::waive(bool lateFee)
+{
+    if (LoginState::currentLevel() != 1) {
+        modFunction::ShowMessage(QStringLiteral("只有超级管理员可以减免。"), 64, this);
+        return;
+    }
+    const ChargeDue* chosen = m_charges->chargeAt(m_chargeGrid->currentIndex().row());
+    if (!chosen) {
+        modFunction::ShowMessage(QStringLiteral("请先在收费明细中选择一笔收费!"), 64, this);
+        return;
+    }
+    const ChargeDue charge = *chosen;
+    const qint64 owed = lateFee ? m_charges->lateFee(charge.chargeId) : charge.owed();
+    const QString what = QStringLiteral("%1 %2%3").arg(charge.item, ChargeLedger::monthKey(charge.day),
+        lateFee ? QStringLiteral(" 的滞纳金") : QString());
+    if (owed <= 0) {
+        modFunction::ShowMessage(QStringLiteral("%1没有可以减免的欠款。").arg(what), 64, this);
+        return;
+    }
+    const QString typed = Seams::dialogs()
+                              .input(this, QStringLiteral("%1尚欠 %2 元,减免多少元?").arg(what, Numbers::money(owed)),
+                                  modFunction::AppTitle(), Numbers::money(owed))
+                              .trimmed();
+    if (typed.isEmpty())
+        return;
+    const Numbers::Field field = Numbers::Field::money(QStringLiteral("减免金额"));
+    const Numbers::Read read = Numbers::read(typed, field);
+    if (!read.ok()) {
+        modFunction::ShowMessage(Numbers::refusalText(field, read.refusal), 64, this);
+        return;
+    }
+    const QString reason = Seams::dialogs()
+                               .input(this, QStringLiteral("请输入减免%1的原因(例如空置房、经理批准):").arg(what),
+                                   modFunction::AppTitle(), QString())
+                               .trimmed();
+    if (reason.isEmpty()) {
+        modFunction::ShowMessage(QStringLiteral("没有填写减免原因,没有减免。"), 64, this);
+        return;
+    }
+    ErrorReport::guard(this, QStringLiteral("减免"), [&] {
+        const LateFees::Waiving outcome = LateFees::waive(modFunction::Db(), charge.chargeId,
+            lateFee ? LateFees::Kind::LateFee : LateFees::Kind::Charge, read.value->cents().value_or(0), reason,
+            m_paidOn->date(), Seams::clock().now());
+        showHousehold();
+        modFunction::ShowMessage(outcome == LateFees::Waiving::Done ? QStringLiteral("已减免%1 %2 元。")
+                                                                          .arg(what, Numbers::money(read.value->cents().value_or(0)))
+                                                                    : LateFees::message(outcome),
+            64, this);
     });
 }
 
@@ -482,6 +596,11 @@ std::optional<qint64> frmPayment::typedAmount() const
 void frmPayment::showTotal()
 {
     QString text = QStringLiteral("欠费合计:¥%1").arg(Numbers::money(m_charges->owedInAll()));
+    qint64 lateFees = 0;
+    for (const ChargeDue& c : m_charges->charges())
+        lateFees += m_charges->lateFee(c.chargeId);
+    if (lateFees > 0)
+        text += QStringLiteral("(含滞纳金 ¥%1)").arg(Numbers::money(lateFees));
     if (!m_charges->ticked().isEmpty()) {
         text += QStringLiteral("    已选 %1 项,欠费 ¥%2")
                     .arg(m_charges->ticked().size())

@@ -25,7 +25,9 @@ class RecordsetModel;
 // super administrator voids a mistaken one. Administrators take payments; ordinary users only
 // look. Money beyond what is owed, or all of it when the clerk says so, goes to the household's
 // balance (预存款), shown beside what is owed with the deposits (押金) held; the balance's moves and
-// the deposits are listed beside the receipts. A super administrator pays a balance back; an
+// the deposits are listed beside the receipts. Each charge shows its late fee to the payment's day
+// and what was waived; a payment pays a charge's late fee with it, and a super administrator
+// waives (减免) part or all of a charge or of its late fee, with a reason, listed under 减免. A super administrator pays a balance back; an
 // administrator takes a deposit, a super administrator closes one (BalanceDesk).
 class frmPayment : public ChildForm
 {
@@ -54,6 +56,10 @@ public:
     QPushButton* refundButton() const { return m_refund; }
     QPushButton* depositButton() const { return m_depositIn; }
     QPushButton* depositRefundButton() const { return m_depositOut; }
+    // 减免 and 减免滞纳金 of the charge chosen in the list: a super administrator's, with a reason.
+    QPushButton* waiveButton() const { return m_waive; }
+    QPushButton* waiveLateFeeButton() const { return m_waiveFee; }
+    QTableView* dgWaivers() const { return m_waiverGrid; }
     // 收据, 预存款明细 and 押金.
     QTabWidget* tabRecords() const { return m_records; }
     QTableView* dgBalanceMoves() const { return m_moveGrid; }
@@ -99,6 +105,7 @@ private:
     void refundBalance();
     void receiveDeposit();
     void closeDeposit();
+    void waive(bool lateFee);
     // True when the payment was taken.
     bool takePayment();
     void showHouseholdPlace();
@@ -124,6 +131,10 @@ private:
     QPushButton* m_refund;
     QPushButton* m_depositIn;
     QPushButton* m_depositOut;
+    QPushButton* m_waive;
+    QPushButton* m_waiveFee;
+    QTableView* m_waiverGrid;
+    RecordsetModel* m_waiverModel;
     QTabWidget* m_records;
     QTableView* m_moveGrid;
     RecordsetModel* m_moveModel;

@@ -22,4 +22,5 @@ enum class FormCommand {
     MonthClosing, // closing and reopening months
     Trail, // the trail of changes
     ReadingReview, // lower readings to mark as meter changes
+    FeeRules, // each item's late fee and rounding rules
 };

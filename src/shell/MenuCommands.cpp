@@ -100,6 +100,8 @@ const std::vector<Entry>& entries()
         form("mnuFy", "mnuReadingReview", QStringLiteral("读数核对"), FormCommand::ReadingReview,
             A::SuperAdministrator, true),
         form("mnuFy", "mnuTrail", QStringLiteral("操作记录"), FormCommand::Trail, A::SuperAdministrator, true),
+        // Late fees and rounding change what every household owes: a super administrator's.
+        form("mnuFy", "mnuFeeRules", QStringLiteral("收费规则"), FormCommand::FeeRules, A::SuperAdministrator, true),
     };
     return table;
 }

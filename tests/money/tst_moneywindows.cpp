@@ -267,6 +267,42 @@ private slots:
         clsCurrentDb::setWorker(QString(), QString());
     }
 
+    // With a rule for 卫生费 (due on the charge's day, 千分之三 a day: 0.03 a day on 10.00), 李四's
+    // two charges carry their late fees to the payment's day (20 May): 7 Feb–20 May 103 days,
+    // 7 Mar–20 May 75 days. A super administrator waives part of one; the payment pays the charges
+    // and their late fees, and the receipt lists the late fees apart.
+    void lateFeePaidWithItsCharge()
+    {
+        m_db->exec(QStringLiteral("INSERT INTO tblFeeRule (SubjectID, EffectiveFrom, DailyRate) VALUES (2, "
+                                  "'2026-01-01 00:00:00', 3000)"));
+        login(1);
+        frmPayment* form = openHousehold(QStringLiteral("1号楼"), QStringLiteral("102"));
+        QCOMPARE(column(form->dgCharges(), QStringLiteral("欠费金额")), QStringList({"10.00", "10.00"}));
+        QCOMPARE(column(form->dgCharges(), QStringLiteral("滞纳金")), QStringList({"3.09", "2.25"}));
+        QCOMPARE(column(form->dgCharges(), QStringLiteral("实收金额")), QStringList({"13.09", "12.25"}));
+        QCOMPARE(column(form->dgCharges(), QStringLiteral("收费规则")).first(), QStringLiteral("滞纳金每日千分之三"));
+        QCOMPARE(form->txtAmount()->text(), QStringLiteral("25.34"));
+
+        form->dgCharges()->setCurrentIndex(form->charges()->index(0, 1));
+        m_fakes.dialogs->answerInput(QStringLiteral("1.09"));
+        m_fakes.dialogs->answerInput(QStringLiteral("经理批准"));
+        click(form->waiveLateFeeButton());
+        QCOMPARE(messages(), QStringList {QStringLiteral("已减免卫生费 2026-02 的滞纳金 1.09 元。")});
+        QCOMPARE(column(form->dgCharges(), QStringLiteral("滞纳金")), QStringList({"2.00", "2.25"}));
+        QCOMPARE(column(form->dgCharges(), QStringLiteral("优惠")), QStringList({"1.09", "0.00"}));
+        QCOMPARE(column(form->dgWaivers(), QStringLiteral("类别")), QStringList {QStringLiteral("减免滞纳金")});
+        QCOMPARE(form->txtAmount()->text(), QStringLiteral("24.25"));
+
+        click(form->payButton());
+        QCOMPARE(messages(), QStringList {QStringLiteral("收款成功,收据号:2026-000001")});
+        const QString receipt = PdfReading::text(m_printer->shown.first(), 1).simplified();
+        QVERIFY2(receipt.contains(QStringLiteral("卫生费滞纳金")) && receipt.contains(QStringLiteral("人民币 贰拾肆元贰角伍分")),
+            qPrintable(receipt));
+        QCOMPARE(form->charges()->rowCount(), 0);
+        QCOMPARE(m_db->exec(QStringLiteral("SELECT sum(Amount) FROM tblLateFeeLine")).toLongLong(), qint64(425));
+        QCOMPARE(m_db->exec(QStringLiteral("SELECT sum(Amount) FROM tblPaymentLine")).toLongLong(), qint64(2000));
+    }
+
     // A payment of part of what is owed, taken as the clerk takes it: the receipt is printed at
     // once, the charges paid leave the list, the rest of the third stays owed.
     void paymentWithReceipt()

@@ -108,7 +108,8 @@ const FormCommand kCommands[] = {FormCommand::UserSetting, FormCommand::Category
     FormCommand::Class, FormCommand::Subject, FormCommand::Member, FormCommand::Find, FormCommand::FeeEntry,
     FormCommand::FeeQuery, FormCommand::Readings, FormCommand::ReadingImport, FormCommand::MemberImport,
     FormCommand::Payment, FormCommand::Arrears, FormCommand::Bills, FormCommand::Collection,
-    FormCommand::DayClosing, FormCommand::MonthClosing, FormCommand::ReadingReview, FormCommand::Trail};
+    FormCommand::DayClosing, FormCommand::MonthClosing, FormCommand::ReadingReview, FormCommand::Trail,
+    FormCommand::FeeRules};
 
 // Sets PATH for the lifetime of the guard.
 class PathGuard
@@ -288,6 +289,7 @@ void tst_MainWindow::menus()
             QStringLiteral("mnuFy/mnuMonthClosing|月结"),
             QStringLiteral("mnuFy/mnuReadingReview|读数核对"),
             QStringLiteral("mnuFy/mnuTrail|操作记录"),
+            QStringLiteral("mnuFy/mnuFeeRules|收费规则"),
         }));
 
     QCOMPARE(m_window->windowTitle(), QStringLiteral("主窗体"));
@@ -338,6 +340,7 @@ void tst_MainWindow::accessByLevel_data()
         {"mnuMonthClosing", FormCommand::MonthClosing, {true, false, false}},
         {"mnuReadingReview", FormCommand::ReadingReview, {true, false, false}},
         {"mnuTrail", FormCommand::Trail, {true, false, false}},
+        {"mnuFeeRules", FormCommand::FeeRules, {true, false, false}},
     };
     for (const Row& row : rows) {
         for (int level = 1; level <= 3; ++level) {
@@ -456,6 +459,7 @@ void tst_MainWindow::windowsRefuseOrdinaryUsersWhateverTheRoad_data()
     QTest::newRow("closing months") << int(FormCommand::MonthClosing) << true;
     QTest::newRow("lower readings") << int(FormCommand::ReadingReview) << true;
     QTest::newRow("the trail") << int(FormCommand::Trail) << true;
+    QTest::newRow("late fee rules") << int(FormCommand::FeeRules) << true;
     QTest::newRow("users: the menu alone guards it") << int(FormCommand::UserSetting) << false;
 }
 

@@ -72,22 +72,22 @@ private slots:
         QTest::addColumn<QString>("said"); // on standard error
         QTest::newRow("every household")
             << QStringList()
-            << QStringList({"\t\t0004\t赵六\t10.00\t2026-01", "1号楼\t101\t0001\t张三\t145.10\t2026-01",
-                   "1号楼\t102\t0002\t李四\t15.00\t2026-02", "2号楼\t101\t0003\t王五\t10.00\t2026-03",
-                   "合计\t180.10"})
+            << QStringList({"\t\t0004\t赵六\t10.00\t2026-01\t0.00", "1号楼\t101\t0001\t张三\t145.10\t2026-01\t0.00",
+                   "1号楼\t102\t0002\t李四\t15.00\t2026-02\t0.00", "2号楼\t101\t0003\t王五\t10.00\t2026-03\t0.00",
+                   "合计\t180.10\t0.00"})
             << QString();
         QTest::newRow("one building")
             << QStringList {"--building", "2号楼"}
-            << QStringList({"2号楼\t101\t0003\t王五\t10.00\t2026-03", "合计\t10.00"}) << QString();
+            << QStringList({"2号楼\t101\t0003\t王五\t10.00\t2026-03\t0.00", "合计\t10.00\t0.00"}) << QString();
         // Months owed are the months with something owed, as the window counts them: 赵六's one
         // month is the oldest of all, and still one month.
         QTest::newRow("owing for more than a month")
             << QStringList {"--months", "1"}
-            << QStringList({"1号楼\t101\t0001\t张三\t145.10\t2026-01",
-                   "1号楼\t102\t0002\t李四\t15.00\t2026-02", "合计\t160.10"})
+            << QStringList({"1号楼\t101\t0001\t张三\t145.10\t2026-01\t0.00",
+                   "1号楼\t102\t0002\t李四\t15.00\t2026-02\t0.00", "合计\t160.10\t0.00"})
             << QString();
         QTest::newRow("a building without debtors") << QStringList {"--building",
-            "3号楼"} << QStringList {"合计\t0.00"} << QStringLiteral("没有符合条件的欠费住户。\n");
+            "3号楼"} << QStringList {"合计\t0.00\t0.00"} << QStringLiteral("没有符合条件的欠费住户。\n");
     }
     void arrears()
     {
@@ -98,6 +98,40 @@ private slots:
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QCOMPARE(run.err, said);
         QCOMPARE(run.outBytes, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    }
+
+    // With a rule for 卫生费 (due on the charge's day, no grace, 千分之三 a day: 0.03 a day on each
+    // 10.00), on the small estate before anything was paid: the late fee to the day of --on.
+    void arrearsWithLateFees_data()
+    {
+        QTest::addColumn<QString>("on");
+        QTest::addColumn<QStringList>("lines");
+        // 赵六 9 Jan–31 Mar 82 days; 张三 85 + 54 + 26 days; 李四 53 + 25 days; 王五 24 days.
+        QTest::newRow("to 31 March")
+            << "2026-03-31"
+            << QStringList({"\t\t0004\t赵六\t10.00\t2026-01\t2.46", "1号楼\t101\t0001\t张三\t445.10\t2026-01\t4.95",
+                   "1号楼\t102\t0002\t李四\t20.00\t2026-02\t2.34", "2号楼\t101\t0003\t王五\t10.00\t2026-03\t0.72",
+                   "合计\t485.10\t10.47"});
+        // 王五's charge of 7 March counts from the 8th.
+        QTest::newRow("to 7 March")
+            << "2026-03-07"
+            << QStringList({"\t\t0004\t赵六\t10.00\t2026-01\t1.74", "1号楼\t101\t0001\t张三\t445.10\t2026-01\t2.79",
+                   "1号楼\t102\t0002\t李四\t20.00\t2026-02\t0.90", "2号楼\t101\t0003\t王五\t10.00\t2026-03\t0.00",
+                   "合计\t485.10\t5.43"});
+    }
+    void arrearsWithLateFees()
+    {
+        QFETCH(QString, on);
+        QFETCH(QStringList, lines);
+        TestDatabase db(QStringLiteral("滞纳金.mdb"));
+        seedSmallEstate(db);
+        db.exec(QStringLiteral("INSERT INTO tblFeeRule (SubjectID, EffectiveFrom, DailyRate) VALUES (2, '2026-01-01 "
+                               "00:00:00', 3000)"));
+        const ToolRun run = runTool({QStringLiteral("arrears"), db.path(), QStringLiteral("--on"), on});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.outBytes, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+        const ToolRun wrong = runTool({QStringLiteral("arrears"), db.path(), QStringLiteral("--on"), QStringLiteral("31.3.2026")});
+        QCOMPARE(wrong.exitCode, 2);
     }
 
     void receipts_data()

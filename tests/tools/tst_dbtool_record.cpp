@@ -77,8 +77,8 @@ private slots:
         const ToolRun arrears = runTool({QStringLiteral("arrears"), m_db->path()});
         QCOMPARE(arrears.exitCode, 0);
         QCOMPARE(linesOf(arrears),
-            (QStringList {"\t\t0004\t赵六\t10.00\t2026-01", "1号楼\t102\t0002\t李四\t15.00\t2026-02",
-                "2号楼\t101\t0003\t王五\t10.00\t2026-03", "合计\t35.00"}));
+            (QStringList {"\t\t0004\t赵六\t10.00\t2026-01\t0.00", "1号楼\t102\t0002\t李四\t15.00\t2026-02\t0.00",
+                "2号楼\t101\t0003\t王五\t10.00\t2026-03\t0.00", "合计\t35.00\t0.00"}));
     }
 
     void history_data()
