@@ -16,6 +16,8 @@
 #include <frmReadingReview.h>
 #include <frmRoom1.h>
 #include <frmRoom2.h>
+#include <frmSharedMeter.h>
+#include <frmSharedSplit.h>
 #include <frmSubCategory.h>
 #include <frmSubject.h>
 #include <frmTrail.h>
@@ -45,5 +47,7 @@ WindowList programWindows()
         {FormCommand::MonthClosing, [] { return new frmMonthClosing; }},
         {FormCommand::Trail, [] { return new frmTrail; }},
         {FormCommand::ReadingReview, [] { return new frmReadingReview; }},
+        {FormCommand::SharedMeter, [] { return new frmSharedMeter; }},
+        {FormCommand::SharedSplit, [] { return new frmSharedSplit; }},
     };
 }

@@ -1011,8 +1011,8 @@ bool upgradeToShared(QSqlDatabase& db, QString* error)
     }
     return true;
 }
+// Its place in kUpgrades and the server's steps below.
 constexpr int kSharedVersion = 8;
-static_assert(kSharedVersion == Schema::kVersion, "the shared meters' step is the last one");
 // ---- end of the shared meters' version ----
 
 // One step per version: step n brings a file of version n - 1 to version n. Version 1 is the

@@ -32,6 +32,11 @@ const Named kTables[] = {
     {"tblMember", "住户"},
     {"tblUser", "用户"},
     {"tblAccessCode", "查询码"},
+    {"tblSharedMeter", "公摊表"},
+    {"tblSharedShare", "公摊份额"},
+    {"tblSharedReading", "公摊表读数"},
+    {"tblSharedSplit", "公摊分摊"},
+    {"tblSharedCharge", "公摊分摊明细"},
 };
 
 QString valueText(const QJsonValue& v)

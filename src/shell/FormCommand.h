@@ -22,4 +22,6 @@ enum class FormCommand {
     MonthClosing, // closing and reopening months
     Trail, // the trail of changes
     ReadingReview, // lower readings to mark as meter changes
+    SharedMeter, // shared meters (公摊表)
+    SharedSplit, // a shared meter's month split among the households
 };
