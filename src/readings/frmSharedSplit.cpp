@@ -72,7 +72,7 @@ frmSharedSplit::frmSharedSplit(QWidget* parent)
     m_grid->setColumnCount(6);
     m_grid->setHorizontalHeaderLabels({QStringLiteral("楼号"), QStringLiteral("房间号"), QStringLiteral("编号"),
         QStringLiteral("住户"), QStringLiteral("分摊基数"), QStringLiteral("金额")});
-    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->horizontalHeader()->setStretchLastSection(false);
     m_grid->verticalHeader()->setDefaultSectionSize(Twips::toPixelsY(300, this));
 
     m_record = new QPushButton(QStringLiteral("分摊记账"), this);
