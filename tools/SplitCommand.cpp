@@ -58,10 +58,11 @@ int split(const Options& o)
         }
         if (!ToolOutput::lines(p.lines()))
             return Tool::Failed;
-        ToolOutput::line((o.dryRun ? QStringLiteral("试运行,没有写入任何数据。正式运行将记入 %1 户,合计 %2 元。")
-                                   : QStringLiteral("已在一次事务中记入 %1 户,合计 %2 元。"))
-                             .arg(p.shares.size())
-                             .arg(Numbers::money(p.total)));
+        ToolOutput::line(
+            (o.dryRun ? QStringLiteral("试运行,没有写入任何数据。正式运行将记入 %1 户,合计 %2 元。")
+                      : QStringLiteral("已在一次事务中记入 %1 户,合计 %2 元。"))
+                .arg(p.shares.size())
+                .arg(Numbers::money(p.total)));
         std::fflush(stdout);
         return Tool::Done;
     } catch (const DbError& e) {

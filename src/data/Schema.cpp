@@ -343,8 +343,8 @@ const char* const kMoneySeeds[] = {
 };
 
 // The tables that came with shared meters and their indexes.
-const char* const kSharedTables[] = {
-    "tblSharedMeter", "tblSharedShare", "tblSharedReading", "tblSharedSplit", "tblSharedCharge"};
+const char* const kSharedTables[]
+    = {"tblSharedMeter", "tblSharedShare", "tblSharedReading", "tblSharedSplit", "tblSharedCharge"};
 const char* const kSharedIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idxSharedReadingMeter ON tblSharedReading (MeterID, ReadOn)",
     "CREATE INDEX IF NOT EXISTS idxSharedChargeSplit ON tblSharedCharge (SplitID)",
@@ -498,8 +498,7 @@ const Trailed kSharedTrailed[] = {
     {"tblSharedCharge", "AccountID", "ROW.MemberID", "NULL", "", ""},
 };
 
-template <typename T, std::size_t N>
-QList<T> listOf(const T (&items)[N])
+template <typename T, std::size_t N> QList<T> listOf(const T (&items)[N])
 {
     return QList<T>(std::begin(items), std::end(items));
 }
@@ -1020,8 +1019,8 @@ constexpr int kSharedVersion = 8;
 // outdates; the views of the current layout are made once, after the last step, since a view of
 // the current layout names columns that a step before the last does not have yet.
 using Upgrade = bool (*)(QSqlDatabase&, QString*);
-const Upgrade kUpgrades[]
-    = {nullptr, &upgradeTo2, &upgradeTo3, &upgradeTo4, &upgradeTo5, &upgradeTo6, &upgradeTo7, &upgradeToShared};
+const Upgrade kUpgrades[] = {
+    nullptr, &upgradeTo2, &upgradeTo3, &upgradeTo4, &upgradeTo5, &upgradeTo6, &upgradeTo7, &upgradeToShared};
 
 // The tables on a server, in the layout of kTables.
 #define PG_NUMBER(col) "double precision CHECK (abs(" col ") < 'Infinity')"

@@ -30,7 +30,8 @@ const QString kWholeEstate = QStringLiteral("全小区");
 
 // The ways of splitting, as shown and as stored.
 const QList<QPair<QString, QString>> kBases {{QStringLiteral("按面积"), QStringLiteral("area")},
-    {QStringLiteral("按户平均"), QStringLiteral("equal")}, {QStringLiteral("按份额"), QStringLiteral("shares")}};
+    {QStringLiteral("按户平均"), QStringLiteral("equal")},
+    {QStringLiteral("按份额"), QStringLiteral("shares")}};
 
 QString basisShown(const QString& stored)
 {
@@ -69,8 +70,8 @@ QString shareText(qint64 tenThousandths)
 } // namespace
 
 frmSharedMeter::frmSharedMeter(QWidget* parent)
-    : MasterDataForm(QStringLiteral("公摊表信息管理"), QStringLiteral("tblSharedMeter"), QStringLiteral("Name"),
-        QStringLiteral("已经有这个名称的公摊表"), parent)
+    : MasterDataForm(QStringLiteral("公摊表信息管理"), QStringLiteral("tblSharedMeter"),
+        QStringLiteral("Name"), QStringLiteral("已经有这个名称的公摊表"), parent)
 {
     setObjectName(QStringLiteral("frmSharedMeter"));
     txtName = addTextField(0, 0, QStringLiteral("公摊表名称"), "txtName", 1800);
@@ -129,13 +130,19 @@ void frmSharedMeter::addListRow(ListRow& row)
     row.addItem(QStringLiteral("Name"), ListPictures::tag());
     row.setCell(1, [&] {
         const QVariant building = row.record().value(QStringLiteral("CategoryID"));
-        return building.isNull() ? kWholeEstate : nameOf(QStringLiteral("tblCategory"), QStringLiteral("CategoryName"), building);
+        return building.isNull()
+            ? kWholeEstate
+            : nameOf(QStringLiteral("tblCategory"), QStringLiteral("CategoryName"), building);
     });
-    row.setCell(2, [&] { return nameOf(QStringLiteral("tblSubject"), QStringLiteral("科目"), row.record().value(QStringLiteral("SubjectID"))); });
+    row.setCell(2, [&] {
+        return nameOf(QStringLiteral("tblSubject"), QStringLiteral("科目"),
+            row.record().value(QStringLiteral("SubjectID")));
+    });
     row.setCell(3, QStringLiteral("Price"));
     row.setCell(4, [&] { return basisShown(row.record().value(QStringLiteral("Basis")).toString()); });
     row.setCell(5, [&] {
-        const QString item = nameOf(QStringLiteral("tblSubject"), QStringLiteral("科目"), row.record().value(QStringLiteral("ReadItemID")));
+        const QString item = nameOf(QStringLiteral("tblSubject"), QStringLiteral("科目"),
+            row.record().value(QStringLiteral("ReadItemID")));
         return row.record().value(QStringLiteral("MinusOwn")).toInt() != 0 && !item.isEmpty()
             ? item + QStringLiteral("(减去分户表)")
             : item;
@@ -149,8 +156,8 @@ void frmSharedMeter::showChosen(QTreeWidgetItem* item)
     comSubject->setCurrentText(item->text(2));
     txtPrice->setText(item->text(3));
     comBasis->setCurrentText(item->text(4));
-    comReadItem->setCurrentText(
-        nameOf(QStringLiteral("tblSubject"), QStringLiteral("科目"), chosenColumnText(QStringLiteral("ReadItemID"))));
+    comReadItem->setCurrentText(nameOf(QStringLiteral("tblSubject"), QStringLiteral("科目"),
+        chosenColumnText(QStringLiteral("ReadItemID"))));
     txtUnit->setText(chosenColumnText(QStringLiteral("Unit")));
     chkMinusOwn->setChecked(chosenColumnText(QStringLiteral("MinusOwn")) == QLatin1String("1"));
 }
@@ -173,16 +180,17 @@ std::optional<MasterDataForm::Columns> frmSharedMeter::columnsToSave()
     if (buildingName.isEmpty())
         return refuse(QStringLiteral("请选择楼号,整个小区共用的表请选择“全小区”!"), comCategory);
     if (buildingName != kWholeEstate) {
-        const QString id = modFunction::LookupValue(
-            QStringLiteral("tblCategory"), QStringLiteral("ID"), QStringLiteral("CategoryName = ?"), {buildingName});
+        const QString id = modFunction::LookupValue(QStringLiteral("tblCategory"), QStringLiteral("ID"),
+            QStringLiteral("CategoryName = ?"), {buildingName});
         if (id.isEmpty())
             return refuse(QStringLiteral("没有“%1”这个楼号,请从列表中选择!").arg(buildingName), comCategory);
         building = id.toLongLong();
     }
     const QString itemName = comSubject->currentText().trimmed();
-    const QString item = itemName.isEmpty() ? QString()
-                                            : modFunction::LookupValue(QStringLiteral("tblSubject"), QStringLiteral("ID"),
-                                                QStringLiteral("\"科目\" = ?"), {itemName});
+    const QString item = itemName.isEmpty()
+        ? QString()
+        : modFunction::LookupValue(
+            QStringLiteral("tblSubject"), QStringLiteral("ID"), QStringLiteral("\"科目\" = ?"), {itemName});
     if (item.isEmpty())
         return refuse(QStringLiteral("请从列表中选择公摊费用记入的收费项目!"), comSubject);
     const QString readName = comReadItem->currentText().trimmed();
@@ -191,7 +199,8 @@ std::optional<MasterDataForm::Columns> frmSharedMeter::columnsToSave()
         const QString id = modFunction::LookupValue(
             QStringLiteral("tblSubject"), QStringLiteral("ID"), QStringLiteral("\"科目\" = ?"), {readName});
         if (id.isEmpty())
-            return refuse(QStringLiteral("没有“%1”这个收费项目,请从列表中选择随哪个项目抄表!").arg(readName), comReadItem);
+            return refuse(QStringLiteral("没有“%1”这个收费项目,请从列表中选择随哪个项目抄表!").arg(readName),
+                comReadItem);
         if (id == item)
             return refuse(QStringLiteral("公摊费用的收费项目不能与随之抄表的分户表项目相同!"), comReadItem);
         readItem = id.toLongLong();
@@ -204,9 +213,10 @@ std::optional<MasterDataForm::Columns> frmSharedMeter::columnsToSave()
         txtPrice->selectAll();
         return refuse(Numbers::refusalText(field, price.refusal), txtPrice);
     }
-    return Columns {{QStringLiteral("Name"), txtName->text().trimmed()}, {QStringLiteral("CategoryID"), building},
-        {QStringLiteral("ReadItemID"), readItem}, {QStringLiteral("SubjectID"), item.toLongLong()},
-        {QStringLiteral("Price"), price.value->toDouble()}, {QStringLiteral("Unit"), txtUnit->text().trimmed()},
+    return Columns {{QStringLiteral("Name"), txtName->text().trimmed()},
+        {QStringLiteral("CategoryID"), building}, {QStringLiteral("ReadItemID"), readItem},
+        {QStringLiteral("SubjectID"), item.toLongLong()}, {QStringLiteral("Price"), price.value->toDouble()},
+        {QStringLiteral("Unit"), txtUnit->text().trimmed()},
         {QStringLiteral("Basis"), kBases.value(comBasis->currentIndex(), kBases.first()).second},
         {QStringLiteral("MinusOwn"), chkMinusOwn->isChecked() ? 1 : 0}};
 }
@@ -232,15 +242,18 @@ void frmSharedMeter::editShares()
     grid->setObjectName(QStringLiteral("dgShares"));
     grid->setAccessibleName(QStringLiteral("各房间的份额"));
     grid->setColumnCount(3);
-    grid->setHorizontalHeaderLabels({QStringLiteral("楼号"), QStringLiteral("房间号"), QStringLiteral("份额")});
+    grid->setHorizontalHeaderLabels(
+        {QStringLiteral("楼号"), QStringLiteral("房间号"), QStringLiteral("份额")});
     grid->horizontalHeader()->setStretchLastSection(true);
     QList<qint64> rooms;
     const bool read = ErrorReport::guard(this, QStringLiteral("读取公摊份额"), [&] {
         clsCurrentDb& db = clsCurrentDb::shared();
-        const QVariant building = db.firstValue(QStringLiteral("SELECT CategoryID FROM tblSharedMeter WHERE ID = ?"), {meter});
+        const QVariant building
+            = db.firstValue(QStringLiteral("SELECT CategoryID FROM tblSharedMeter WHERE ID = ?"), {meter});
         const QHash<qint64, qint64> shares = SharedMeters::sharesOf(db, meter);
-        QString sql = QStringLiteral("SELECT r.ID, c.CategoryName, r.SubCategoryName FROM tblSubCategory r JOIN "
-                                     "tblCategory c ON c.ID = r.CategoryID");
+        QString sql
+            = QStringLiteral("SELECT r.ID, c.CategoryName, r.SubCategoryName FROM tblSubCategory r JOIN "
+                             "tblCategory c ON c.ID = r.CategoryID");
         QVariantList params;
         if (!building.isNull() && building.isValid()) {
             sql += QStringLiteral(" WHERE r.CategoryID = ?");
@@ -261,7 +274,8 @@ void frmSharedMeter::editShares()
     });
     if (!read)
         return;
-    auto* note = new QLabel(QStringLiteral("填写每个房间的份额(例如 2 或 1.5),不参加分摊的房间留空。"), &dialog);
+    auto* note
+        = new QLabel(QStringLiteral("填写每个房间的份额(例如 2 或 1.5),不参加分摊的房间留空。"), &dialog);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("保存"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
@@ -280,7 +294,8 @@ void frmSharedMeter::editShares()
                 continue;
             const Numbers::Read share = Numbers::read(typed, field);
             if (!share.ok()) {
-                modFunction::ShowMessage(QStringLiteral("%1 %2: ").arg(grid->item(row, 0)->text(), grid->item(row, 1)->text())
+                modFunction::ShowMessage(
+                    QStringLiteral("%1 %2: ").arg(grid->item(row, 0)->text(), grid->item(row, 1)->text())
                         + Numbers::refusalText(field, share.refusal),
                     64, &dialog);
                 grid->setCurrentCell(row, 2);
@@ -288,9 +303,8 @@ void frmSharedMeter::editShares()
             }
             shares.insert(rooms[row], *share.value->scaled(4));
         }
-        const bool saved = ErrorReport::guard(&dialog, QStringLiteral("保存公摊份额"), [&] {
-            SharedMeters::setShares(clsCurrentDb::shared(), meter, shares);
-        });
+        const bool saved = ErrorReport::guard(&dialog, QStringLiteral("保存公摊份额"),
+            [&] { SharedMeters::setShares(clsCurrentDb::shared(), meter, shares); });
         if (saved)
             dialog.accept();
     });

@@ -104,10 +104,11 @@ QHash<qint64, QString> descriptions(Connection& connection)
 {
     QHash<qint64, QString> out;
     const auto rows = connection.openCursor(
-        QStringLiteral("SELECT c.AccountID, s.\"科目\", p.MeterName, p.Place, p.Used, p.Unit, p.Price, p.Basis, "
-                       "c.Basis, p.BasisTotal, c.Amount FROM tblSharedCharge c JOIN tblSharedSplit p ON p.ID = "
-                       "c.SplitID JOIN tblAccount a ON a.ID = c.AccountID LEFT JOIN tblSubject s ON s.ID = "
-                       "a.SubjectID"),
+        QStringLiteral(
+            "SELECT c.AccountID, s.\"科目\", p.MeterName, p.Place, p.Used, p.Unit, p.Price, p.Basis, "
+            "c.Basis, p.BasisTotal, c.Amount FROM tblSharedCharge c JOIN tblSharedSplit p ON p.ID = "
+            "c.SplitID JOIN tblAccount a ON a.ID = c.AccountID LEFT JOIN tblSubject s ON s.ID = "
+            "a.SubjectID"),
         {});
     while (rows->next()) {
         Description d;

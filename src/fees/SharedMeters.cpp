@@ -19,8 +19,10 @@ namespace SharedMeters {
 namespace {
 
 const QString kMeterColumns = QStringLiteral(
-    "SELECT m.ID, m.Name, m.CategoryID, c.CategoryName, m.ReadItemID, r.\"科目\", m.SubjectID, s.\"科目\", m.Price, "
-    "m.Unit, m.Basis, m.MinusOwn, m.Note FROM tblSharedMeter m LEFT JOIN tblCategory c ON c.ID = m.CategoryID "
+    "SELECT m.ID, m.Name, m.CategoryID, c.CategoryName, m.ReadItemID, r.\"科目\", m.SubjectID, s.\"科目\", "
+    "m.Price, "
+    "m.Unit, m.Basis, m.MinusOwn, m.Note FROM tblSharedMeter m LEFT JOIN tblCategory c ON c.ID = "
+    "m.CategoryID "
     "LEFT JOIN tblSubject r ON r.ID = m.ReadItemID LEFT JOIN tblSubject s ON s.ID = m.SubjectID");
 
 Meter meterOf(const Cursor& q)
@@ -45,7 +47,8 @@ Meter meterOf(const Cursor& q)
 QVector<Meter> meters(clsCurrentDb& db, const QString& where, const QVariantList& params)
 {
     QVector<Meter> out;
-    const auto q = db.connection().openCursor(kMeterColumns + where + QStringLiteral(" ORDER BY m.ID"), params);
+    const auto q
+        = db.connection().openCursor(kMeterColumns + where + QStringLiteral(" ORDER BY m.ID"), params);
     while (q->next())
         out << meterOf(*q);
     return out;
@@ -71,8 +74,9 @@ DbError refused(clsCurrentDb& db, const QString& why)
 // The month's split, if one is recorded.
 qint64 splitOf(Connection& c, qint64 meter, const QDate& month)
 {
-    return c.value(QStringLiteral("SELECT ID FROM tblSharedSplit WHERE MeterID = ? AND Month = ?"),
-                {meter, ChargeLedger::monthKey(month)})
+    return c
+        .value(QStringLiteral("SELECT ID FROM tblSharedSplit WHERE MeterID = ? AND Month = ?"),
+            {meter, ChargeLedger::monthKey(month)})
         .toLongLong();
 }
 
@@ -94,7 +98,8 @@ QVector<Household> householdsOn(Connection& c, qint64 building, const QDate& day
 {
     // Moved out on the day itself still counts, as with every charge; moved in after it does not.
     QString sql = QStringLiteral(
-        "SELECT m.ID, r.ID, b.CategoryName, r.SubCategoryName, m.\"编号\", m.\"名字\", r.BuyDay FROM tblMember m "
+        "SELECT m.ID, r.ID, b.CategoryName, r.SubCategoryName, m.\"编号\", m.\"名字\", r.BuyDay FROM "
+        "tblMember m "
         "JOIN tblSubCategory r ON r.ID = m.SubCategoryID JOIN tblCategory b ON b.ID = r.CategoryID WHERE "
         "(m.\"迁出日期\" IS NULL OR m.\"迁出日期\" >= ?) AND (m.\"入住日期\" IS NULL OR m.\"入住日期\" < ?)");
     QVariantList params {DateText::toText(day), DateText::toText(day.addDays(1))};
@@ -128,8 +133,8 @@ qint64 ownUse(clsCurrentDb& db, const Meter& meter, const QDate& month)
     ChargeLedger::walk(db, scope, [&](const ChargeDue& charge) {
         if (charge.day < month || charge.day >= end || charge.item.trimmed() != meter.readItemName)
             return;
-        if (charge.charge.kind == ChargeAmount::Kind::Metered && charge.charge.quantity == ChargeAmount::Quantity::Ok
-            && charge.charge.measure > 0)
+        if (charge.charge.kind == ChargeAmount::Kind::Metered
+            && charge.charge.quantity == ChargeAmount::Quantity::Ok && charge.charge.measure > 0)
             sum += qint64(charge.charge.measure);
     });
     return sum;
@@ -157,7 +162,8 @@ std::optional<Meter> find(clsCurrentDb& db, const QString& name)
 
 QVector<Meter> ofBuilding(clsCurrentDb& db, qint64 building, qint64 readItem)
 {
-    return meters(db, QStringLiteral(" WHERE (m.CategoryID = ? OR m.CategoryID IS NULL) AND m.ReadItemID = ?"),
+    return meters(db,
+        QStringLiteral(" WHERE (m.CategoryID = ? OR m.CategoryID IS NULL) AND m.ReadItemID = ?"),
         {building, readItem});
 }
 
@@ -189,20 +195,24 @@ qint64 save(clsCurrentDb& db, const Meter& meter)
         throw refused(db, why);
     const QVariantList values {meter.name.trimmed(), meter.building ? QVariant(meter.building) : QVariant(),
         meter.readItem ? QVariant(meter.readItem) : QVariant(), meter.item,
-        ChargeAmount::priceOf(meter.price)->toDouble(), meter.unit.trimmed(), SharedCharges::storedBasis(meter.basis),
-        meter.minusOwn ? 1 : 0, meter.note};
+        ChargeAmount::priceOf(meter.price)->toDouble(), meter.unit.trimmed(),
+        SharedCharges::storedBasis(meter.basis), meter.minusOwn ? 1 : 0, meter.note};
     qint64 id = meter.id;
     if (id == 0) {
-        id = db.firstValue(QStringLiteral("INSERT INTO tblSharedMeter (Name, CategoryID, ReadItemID, SubjectID, Price, "
-                                          "Unit, Basis, MinusOwn, Note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID"),
+        id = db.firstValue(
+                   QStringLiteral(
+                       "INSERT INTO tblSharedMeter (Name, CategoryID, ReadItemID, SubjectID, Price, "
+                       "Unit, Basis, MinusOwn, Note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID"),
                    values)
                  .toLongLong();
     } else if (db.connection().execute(
-                   QStringLiteral("UPDATE tblSharedMeter SET Name = ?, CategoryID = ?, ReadItemID = ?, SubjectID = ?, "
-                                  "Price = ?, Unit = ?, Basis = ?, MinusOwn = ?, Note = ? WHERE ID = ?"),
+                   QStringLiteral(
+                       "UPDATE tblSharedMeter SET Name = ?, CategoryID = ?, ReadItemID = ?, SubjectID = ?, "
+                       "Price = ?, Unit = ?, Basis = ?, MinusOwn = ?, Note = ? WHERE ID = ?"),
                    values + QVariantList {id})
         != 1) {
-        throw DbError(DbError::RowGone, QStringLiteral("这个公摊表刚被其他工作站删除。"), {}, db.databasePath());
+        throw DbError(
+            DbError::RowGone, QStringLiteral("这个公摊表刚被其他工作站删除。"), {}, db.databasePath());
     }
     transaction.commit();
     return id;
@@ -213,8 +223,8 @@ void remove(clsCurrentDb& db, qint64 meter)
     clsCurrentDb::Transaction transaction(db);
     Connection& c = db.connection();
     if (c.value(QStringLiteral("SELECT 1 FROM tblSharedSplit WHERE MeterID = ?"), {meter}).isValid())
-        throw DbError(DbError::InUse, QStringLiteral("这个公摊表已经分摊过费用,不能删除。请先撤销它的分摊。"), {},
-            db.databasePath());
+        throw DbError(DbError::InUse, QStringLiteral("这个公摊表已经分摊过费用,不能删除。请先撤销它的分摊。"),
+            {}, db.databasePath());
     c.execute(QStringLiteral("DELETE FROM tblSharedShare WHERE MeterID = ?"), {meter});
     c.execute(QStringLiteral("DELETE FROM tblSharedReading WHERE MeterID = ?"), {meter});
     c.execute(QStringLiteral("DELETE FROM tblSharedMeter WHERE ID = ?"), {meter});
@@ -241,7 +251,8 @@ void setShares(clsCurrentDb& db, qint64 meter, const QHash<qint64, qint64>& shar
     c.execute(QStringLiteral("DELETE FROM tblSharedShare WHERE MeterID = ?"), {meter});
     for (auto it = shares.cbegin(); it != shares.cend(); ++it) {
         if (it.value() > 0)
-            c.execute(QStringLiteral("INSERT INTO tblSharedShare (MeterID, SubCategoryID, Shares) VALUES (?, ?, ?)"),
+            c.execute(QStringLiteral(
+                          "INSERT INTO tblSharedShare (MeterID, SubCategoryID, Shares) VALUES (?, ?, ?)"),
                 {meter, it.key(), double(it.value()) / 10000.0});
     }
     transaction.commit();
@@ -250,9 +261,10 @@ void setShares(clsCurrentDb& db, qint64 meter, const QHash<qint64, qint64>& shar
 QVector<Reading> readingsOf(clsCurrentDb& db, qint64 meter)
 {
     QVector<Reading> out;
-    const auto q = db.connection().openCursor(
-        QStringLiteral("SELECT ID, ReadOn, Reading, NewMeter FROM tblSharedReading WHERE MeterID = ? ORDER BY ReadOn, ID"),
-        {meter});
+    const auto q
+        = db.connection().openCursor(QStringLiteral("SELECT ID, ReadOn, Reading, NewMeter FROM "
+                                                    "tblSharedReading WHERE MeterID = ? ORDER BY ReadOn, ID"),
+            {meter});
     while (q->next()) {
         Reading r;
         r.id = q->value(0).toLongLong();
@@ -270,13 +282,16 @@ void recordReading(clsCurrentDb& db, qint64 meter, const QDate& on, qint64 value
     Connection& c = db.connection();
     MonthClosing::require(c, on);
     if (!c.value(QStringLiteral("SELECT 1 FROM tblSharedMeter WHERE ID = ?"), {meter}).isValid())
-        throw DbError(DbError::RowGone, QStringLiteral("这个公摊表刚被其他工作站删除。"), {}, db.databasePath());
+        throw DbError(
+            DbError::RowGone, QStringLiteral("这个公摊表刚被其他工作站删除。"), {}, db.databasePath());
     if (splitOf(c, meter, on))
-        throw refused(db, QStringLiteral("%1的公摊费用已经分摊,不能再改读数。请先撤销这个月的分摊。").arg(monthText(on)));
+        throw refused(db,
+            QStringLiteral("%1的公摊费用已经分摊,不能再改读数。请先撤销这个月的分摊。").arg(monthText(on)));
     c.execute(QStringLiteral("DELETE FROM tblSharedReading WHERE MeterID = ? AND ReadOn >= ? AND ReadOn < ?"),
         {meter, DateText::monthStart(on), DateText::nextMonthStart(on)});
-    c.execute(QStringLiteral("INSERT INTO tblSharedReading (MeterID, ReadOn, Reading, NewMeter, RecordedBy) VALUES (?, "
-                             "?, ?, ?, ?)"),
+    c.execute(QStringLiteral(
+                  "INSERT INTO tblSharedReading (MeterID, ReadOn, Reading, NewMeter, RecordedBy) VALUES (?, "
+                  "?, ?, ?, ?)"),
         {meter, DateText::toText(on), double(value) / 10000.0, newMeter ? 1 : 0, c.workerName()});
     transaction.commit();
 }
@@ -289,13 +304,15 @@ QString Preview::title() const
 QStringList Preview::lines() const
 {
     QStringList out;
-    out << QStringList {QStringLiteral("公摊表"), meter.name, meter.buildingName, ChargeLedger::monthKey(month),
-        QStringLiteral("用量"), fixedText(net), meter.unit, QStringLiteral("单价"), price.text(),
-        QStringLiteral("合计"), Numbers::money(total), SharedCharges::basisText(meter.basis), fixedText(basisTotal)}
+    out << QStringList {QStringLiteral("公摊表"), meter.name, meter.buildingName,
+        ChargeLedger::monthKey(month), QStringLiteral("用量"), fixedText(net), meter.unit,
+        QStringLiteral("单价"), price.text(), QStringLiteral("合计"), Numbers::money(total),
+        SharedCharges::basisText(meter.basis), fixedText(basisTotal)}
                .join(u'\t');
     for (const Share& s : shares)
-        out << QStringList {s.building, s.room, s.number, s.name, fixedText(s.basis), Numbers::money(s.amount)}.join(
-            u'\t');
+        out << QStringList {s.building, s.room, s.number, s.name, fixedText(s.basis),
+            Numbers::money(s.amount)}
+                   .join(u'\t');
     return out;
 }
 
@@ -333,8 +350,9 @@ Preview preview(clsCurrentDb& db, const Meter& meter, const QDate& day)
         p.own = ownUse(db, meter, p.month);
     p.net = p.used - p.own;
     if (p.net < 0) {
-        p.problem = QStringLiteral("%1: 分户表用量合计 %2 %4 超过总表用量 %3 %4,剩余为负,不能分摊。请核对读数。")
-                        .arg(where, fixedText(p.own), fixedText(p.used), meter.unit);
+        p.problem
+            = QStringLiteral("%1: 分户表用量合计 %2 %4 超过总表用量 %3 %4,剩余为负,不能分摊。请核对读数。")
+                  .arg(where, fixedText(p.own), fixedText(p.used), meter.unit);
         return p;
     }
     const std::optional<Numbers::Decimal> price = ChargeAmount::priceOf(meter.price);
@@ -384,7 +402,8 @@ Preview preview(clsCurrentDb& db, const Meter& meter, const QDate& day)
         p.shares << s;
     }
     if (p.shares.isEmpty()) {
-        p.problem = QStringLiteral("%1: 抄表日期 %2 没有可以分摊的住户。").arg(where, p.readOn.toString(QStringLiteral("yyyy-MM-dd")));
+        p.problem = QStringLiteral("%1: 抄表日期 %2 没有可以分摊的住户。")
+                        .arg(where, p.readOn.toString(QStringLiteral("yyyy-MM-dd")));
         return p;
     }
     const QVector<qint64> amounts = SharedCharges::divide(p.total, weights);
@@ -416,13 +435,15 @@ Recorded record(clsCurrentDb& db, const Meter& meter, const QDate& day, const QS
     // Another workstation may have split the month since this one looked: the key lets the first
     // in and the second finds its row taken.
     const QVariant inserted = db.firstValue(
-        QStringLiteral("INSERT INTO tblSharedSplit (MeterID, Month, ReadOn, MeterName, Place, Unit, Used, Price, Basis, "
-                       "BasisTotal, Total, RecordedAt, RecordedBy) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                       "ON CONFLICT (MeterID, Month) DO NOTHING RETURNING ID"),
-        {meter.id, ChargeLedger::monthKey(p.month), DateText::toText(p.readOn), meter.name, meter.buildingName,
-            meter.unit, fixedText(p.net), p.price.text(), SharedCharges::storedBasis(meter.basis),
-            meter.basis == Basis::Equal ? QString::number(p.shares.size()) : fixedText(p.basisTotal), p.total, now,
-            c.workerName()});
+        QStringLiteral(
+            "INSERT INTO tblSharedSplit (MeterID, Month, ReadOn, MeterName, Place, Unit, Used, Price, Basis, "
+            "BasisTotal, Total, RecordedAt, RecordedBy) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+            "ON CONFLICT (MeterID, Month) DO NOTHING RETURNING ID"),
+        {meter.id, ChargeLedger::monthKey(p.month), DateText::toText(p.readOn), meter.name,
+            meter.buildingName, meter.unit, fixedText(p.net), p.price.text(),
+            SharedCharges::storedBasis(meter.basis),
+            meter.basis == Basis::Equal ? QString::number(p.shares.size()) : fixedText(p.basisTotal), p.total,
+            now, c.workerName()});
     if (!inserted.isValid() || inserted.isNull()) {
         result.outcome = Outcome::AlreadySplit;
         return result;
@@ -434,13 +455,16 @@ Recorded record(clsCurrentDb& db, const Meter& meter, const QDate& day, const QS
             continue; // nothing to bill
         // The share is the charge's fixed amount: the statement's "固定值" at that price.
         const qint64 charge
-            = db.firstValue(QStringLiteral("INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, \"收款人\", "
-                                           "\"单价\", NewMeter) VALUES (?, ?, -1, ?, ?, ?, 0) RETURNING ID"),
+            = db.firstValue(QStringLiteral(
+                                "INSERT INTO tblAccount (MemberID, SubjectID, isCount, isDate, \"收款人\", "
+                                "\"单价\", NewMeter) VALUES (?, ?, -1, ?, ?, ?, 0) RETURNING ID"),
                     {s.member, meter.item, DateText::toText(p.readOn), collector, double(s.amount) / 100.0})
                   .toLongLong();
-        c.execute(QStringLiteral("INSERT INTO tblSharedCharge (AccountID, SplitID, MemberID, Basis, Amount) VALUES (?, "
-                                 "?, ?, ?, ?)"),
-            {charge, split, s.member, meter.basis == Basis::Equal ? QStringLiteral("1") : fixedText(s.basis), s.amount});
+        c.execute(QStringLiteral(
+                      "INSERT INTO tblSharedCharge (AccountID, SplitID, MemberID, Basis, Amount) VALUES (?, "
+                      "?, ?, ?, ?)"),
+            {charge, split, s.member, meter.basis == Basis::Equal ? QStringLiteral("1") : fixedText(s.basis),
+                s.amount});
         written << Balances::Written {s.member, meter.item, p.readOn};
     }
     Balances::afterCharges(db, written, QDate::currentDate());
@@ -458,24 +482,27 @@ bool undo(clsCurrentDb& db, const Meter& meter, const QDate& day)
     const qint64 split = splitOf(c, meter.id, month);
     if (!split)
         return false;
-    const QDate readOn
-        = DateText::fromText(c.value(QStringLiteral("SELECT ReadOn FROM tblSharedSplit WHERE ID = ?"), {split}).toString())
-              .date();
+    const QDate readOn = DateText::fromText(
+        c.value(QStringLiteral("SELECT ReadOn FROM tblSharedSplit WHERE ID = ?"), {split}).toString())
+                             .date();
     MonthClosing::require(c, readOn);
     QVariantList charges;
     QList<qint64> members;
     {
         const auto q = c.openCursor(
-            QStringLiteral("SELECT AccountID, MemberID FROM tblSharedCharge WHERE SplitID = ? ORDER BY AccountID"), {split});
+            QStringLiteral(
+                "SELECT AccountID, MemberID FROM tblSharedCharge WHERE SplitID = ? ORDER BY AccountID"),
+            {split});
         while (q->next()) {
             charges << q->value(0).toLongLong();
             if (!members.contains(q->value(1).toLongLong()))
                 members << q->value(1).toLongLong();
         }
     }
-    // A charge money was taken for stays, and with it the whole split.
-    DeleteRules::requireFree(c, QStringLiteral("tblAccount"), charges);
+    // The split lets go of its charges first, so that only what else holds on to them counts: a
+    // charge money was taken for stays, and with it the whole split.
     c.execute(QStringLiteral("DELETE FROM tblSharedCharge WHERE SplitID = ?"), {split});
+    DeleteRules::requireFree(c, QStringLiteral("tblAccount"), charges);
     for (const QVariant& charge : charges)
         c.execute(QStringLiteral("DELETE FROM tblAccount WHERE ID = ?"), {charge});
     c.execute(QStringLiteral("DELETE FROM tblSharedSplit WHERE ID = ?"), {split});

@@ -227,10 +227,12 @@ void ReadingSheet::addSharedMeters(qlonglong building)
                 row.monthQuantity = quantity;
                 continue;
             }
-            const ChargeAmount::Charge charge = row.chain.add(quantity, m_item.chargeType, meter.price, r.newMeter);
+            const ChargeAmount::Charge charge
+                = row.chain.add(quantity, m_item.chargeType, meter.price, r.newMeter);
             if (charge.movesChain)
                 row.previousPeriod = QStringLiteral("%1年 %2月").arg(r.on.year()).arg(r.on.month());
-            if (r.on >= sixMonthsBefore && charge.quantity == ChargeAmount::Quantity::Ok && !charge.firstOfChain) {
+            if (r.on >= sixMonthsBefore && charge.quantity == ChargeAmount::Quantity::Ok
+                && !charge.firstOfChain) {
                 row.usedSum += charge.measure;
                 ++row.usedMonths;
             }
@@ -452,9 +454,10 @@ ReadingCheck ReadingSheet::check(int index) const
         const QString what
             = m_item.kind == ReadingItem::Kind::Area ? QStringLiteral("面积") : QStringLiteral("读数");
         c.reason = row.place == ReadingPlace::Vacant ? placeText(row)
-            : c.charged ? (row.sharedMeter ? QStringLiteral("本月已抄表(%1),没有输入新的读数").arg(row.monthQuantity)
-                                           : QStringLiteral("本月已收费(%1),没有输入新的").arg(row.monthQuantity) + what)
-                        : QStringLiteral("没有输入") + what;
+            : c.charged
+            ? (row.sharedMeter ? QStringLiteral("本月已抄表(%1),没有输入新的读数").arg(row.monthQuantity)
+                               : QStringLiteral("本月已收费(%1),没有输入新的").arg(row.monthQuantity) + what)
+            : QStringLiteral("没有输入") + what;
         return c;
     }
     if (row.place == ReadingPlace::Vacant) {
@@ -669,6 +672,29 @@ ReadingSheet::Saved ReadingSheet::save(const SaveOptions& options) const
                 saved.reasons[i] = QStringLiteral("本月已收费,保留原有的收费");
                 break;
             }
+        }
+    }
+    // A meter read this month already is read again only when the clerk agrees, as a household's
+    // charge is replaced.
+    QVector<int> sharedCharged;
+    for (int i : sharedRows) {
+        if (check(i).charged)
+            sharedCharged << i;
+    }
+    if (!sharedCharged.isEmpty() && options.question) {
+        switch (options.question(int(sharedCharged.size()))) {
+        case FeeEntry::Answer::Replace:
+            break;
+        case FeeEntry::Answer::Keep:
+            for (int i : sharedCharged) {
+                saved.rows[i] = RowResult::KeptCharged;
+                saved.reasons[i] = QStringLiteral("本月已抄表,保留原有的读数");
+                sharedRows.removeOne(i);
+            }
+            break;
+        case FeeEntry::Answer::Cancel:
+            sharedRows.clear();
+            break;
         }
     }
     // The shared meters' readings, each on its own: a month already split keeps its reading.

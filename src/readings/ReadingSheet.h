@@ -164,7 +164,8 @@ public:
 
     // Checks every row again through fee entry's checks and writes the ready ones in one
     // transaction with fee entry's once-a-month rule; then the shared meters' readings, each
-    // replacing the month's reading of its meter (refused, in its row, when the month is split).
+    // replacing the month's reading of its meter once the question agrees (refused, in its row,
+    // when the month is split).
     Saved save(const SaveOptions& options) const;
 
 private:

@@ -53,7 +53,8 @@ frmSharedSplit::frmSharedSplit(QWidget* parent)
     auto* fields = new QGridLayout;
     fields->setHorizontalSpacing(Twips::toPixelsX(90, this));
     const auto add = [&](int column, const QString& caption, const char* labelName, QWidget* field) {
-        fields->addWidget(LayoutRules::caption(this, caption, labelName, field), 0, column * 2, Qt::AlignRight);
+        fields->addWidget(
+            LayoutRules::caption(this, caption, labelName, field), 0, column * 2, Qt::AlignRight);
         fields->addWidget(field, 0, column * 2 + 1);
         fields->setColumnStretch(column * 2 + 1, 1);
     };
@@ -70,8 +71,8 @@ frmSharedSplit::frmSharedSplit(QWidget* parent)
     m_grid->setAccessibleName(QStringLiteral("各户分摊"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setColumnCount(6);
-    m_grid->setHorizontalHeaderLabels({QStringLiteral("楼号"), QStringLiteral("房间号"), QStringLiteral("编号"),
-        QStringLiteral("住户"), QStringLiteral("分摊基数"), QStringLiteral("金额")});
+    m_grid->setHorizontalHeaderLabels({QStringLiteral("楼号"), QStringLiteral("房间号"),
+        QStringLiteral("编号"), QStringLiteral("住户"), QStringLiteral("分摊基数"), QStringLiteral("金额")});
     m_grid->horizontalHeader()->setStretchLastSection(false);
     m_grid->verticalHeader()->setDefaultSectionSize(Twips::toPixelsY(300, this));
 
@@ -85,8 +86,8 @@ frmSharedSplit::frmSharedSplit(QWidget* parent)
     buttons->addWidget(m_undo);
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(Twips::toPixelsX(120, this), Twips::toPixelsY(120, this), Twips::toPixelsX(120, this),
-        Twips::toPixelsY(120, this));
+    outer->setContentsMargins(Twips::toPixelsX(120, this), Twips::toPixelsY(120, this),
+        Twips::toPixelsX(120, this), Twips::toPixelsY(120, this));
     outer->addLayout(fields);
     outer->addWidget(m_summary);
     outer->addWidget(m_grid, 1);
@@ -144,7 +145,8 @@ void frmSharedSplit::showPreview()
                     .arg(fixedText(*p.reading), p.previous ? fixedText(*p.previous) : QStringLiteral("无"),
                         fixedText(p.used), p.meter.unit);
         if (p.meter.minusOwn)
-            text += QStringLiteral(",减去分户表用量 %1,剩余 %2 %3").arg(fixedText(p.own), fixedText(p.net), p.meter.unit);
+            text += QStringLiteral(",减去分户表用量 %1,剩余 %2 %3")
+                        .arg(fixedText(p.own), fixedText(p.net), p.meter.unit);
     }
     if (!p.shares.isEmpty()) {
         text += QStringLiteral(";× %1 元 = %2 元,%3分摊给 %4 户。")
@@ -200,7 +202,8 @@ void frmSharedSplit::record()
                 64, this);
             break;
         case SharedMeters::Outcome::AlreadySplit:
-            modFunction::ShowMessage(QStringLiteral("%1刚被其他工作站分摊记账,没有再次分摊。").arg(m_shown.title()), 64, this);
+            modFunction::ShowMessage(
+                QStringLiteral("%1刚被其他工作站分摊记账,没有再次分摊。").arg(m_shown.title()), 64, this);
             break;
         case SharedMeters::Outcome::Refused:
             modFunction::ShowMessage(r.preview.problem, 64, this);

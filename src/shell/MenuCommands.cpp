@@ -85,8 +85,8 @@ const std::vector<Entry>& entries()
             true),
         form("mnuFy", "mnuReadingImport", QStringLiteral("导入读数..."), FormCommand::ReadingImport,
             A::NotOrdinaryUser, true),
-        form("mnuFy", "mnuSharedSplit", QStringLiteral("公摊分摊"), FormCommand::SharedSplit, A::NotOrdinaryUser,
-            true),
+        form("mnuFy", "mnuSharedSplit", QStringLiteral("公摊分摊"), FormCommand::SharedSplit,
+            A::NotOrdinaryUser, true),
         form(
             "mnuFy", "mnuFkcRoom", QStringLiteral("费用数据查询"), FormCommand::FeeQuery, A::Everyone, false),
         // Every level opens the money windows; only administrators take payments in them, and only

@@ -33,11 +33,12 @@ int main(int argc, char** argv)
         const std::optional<SharedMeters::Meter> meter = SharedMeters::find(db, args[2]);
         if (!meter)
             return 4;
-        const SharedMeters::Recorded r
-            = SharedMeters::record(db, *meter, QDate::fromString(args[3], Qt::ISODate), QStringLiteral("抄表员"));
-        std::printf("%s", r.outcome == SharedMeters::Outcome::Recorded ? "recorded"
-                : r.outcome == SharedMeters::Outcome::AlreadySplit       ? "already"
-                                                                         : "refused");
+        const SharedMeters::Recorded r = SharedMeters::record(
+            db, *meter, QDate::fromString(args[3], Qt::ISODate), QStringLiteral("抄表员"));
+        std::printf("%s",
+            r.outcome == SharedMeters::Outcome::Recorded           ? "recorded"
+                : r.outcome == SharedMeters::Outcome::AlreadySplit ? "already"
+                                                                   : "refused");
     } catch (const DbError& e) {
         std::fprintf(stderr, "%s\n", e.details().toUtf8().constData());
         return 1;

@@ -4,6 +4,7 @@
 #include <ChargeLedger.h>
 #include <DbError.h>
 #include <FakeSeams.h>
+#include <FeeEntry.h>
 #include <FeeFilter.h>
 #include <MonthClosing.h>
 #include <SharedCharges.h>
@@ -109,15 +110,17 @@ private slots:
         QTest::newRow("fixed shares") << "shares" << false << 2240.0 << 0.56 << QString() << qint64(69440)
                                       << QStringList {"张三 13888", "李四 20832", "王五 34720"} << QString();
         // 1240 − (100 + 40) = 1100 度 × 0.56 = 616.00: 20533.33 each.
-        QTest::newRow("master minus sub-meters") << "equal" << true << 2240.0 << 0.56 << QString() << qint64(61600)
-                                                 << QStringList {"张三 20534", "李四 20533", "王五 20533"} << QString();
+        QTest::newRow("master minus sub-meters")
+            << "equal" << true << 2240.0 << 0.56 << QString() << qint64(61600)
+            << QStringList {"张三 20534", "李四 20533", "王五 20533"} << QString();
         // 王五 left on the 10th, before the reading on the 25th: two households share it.
-        QTest::newRow("moved out mid-month") << "equal" << false << 2240.0 << 0.56 << "2026-03-10 00:00:00"
-                                             << qint64(69440) << QStringList {"张三 34720", "李四 34720"} << QString();
+        QTest::newRow("moved out mid-month")
+            << "equal" << false << 2240.0 << 0.56 << "2026-03-10 00:00:00" << qint64(69440)
+            << QStringList {"张三 34720", "李四 34720"} << QString();
         // Moved out on the reading's day: still living there that day.
-        QTest::newRow("moved out on the day") << "equal" << false << 2240.0 << 0.56 << "2026-03-25 00:00:00"
-                                              << qint64(69440) << QStringList {"张三 23147", "李四 23147", "王五 23146"}
-                                              << QString();
+        QTest::newRow("moved out on the day")
+            << "equal" << false << 2240.0 << 0.56 << "2026-03-25 00:00:00" << qint64(69440)
+            << QStringList {"张三 23147", "李四 23147", "王五 23146"} << QString();
         // 100 度 × 0.01 = 1.00 by area: 31.44, 42.78, 25.78 — floors make 98, the two fen left go
         // to .78 (李四) and .775 (王五), and the shares still make 1.00.
         QTest::newRow("not evenly") << "area" << false << 1100.0 << 0.01 << QString() << qint64(100)
@@ -125,7 +128,8 @@ private slots:
         // The master measured 100, the households' own meters 140: nothing is split.
         QTest::newRow("negative remainder")
             << "equal" << true << 1100.0 << 0.56 << QString() << qint64(0) << QStringList {}
-            << QStringLiteral("公共照明 1号楼 2026年3月: 分户表用量合计 140 度 超过总表用量 100 度,剩余为负,不能分摊。");
+            << QStringLiteral(
+                   "公共照明 1号楼 2026年3月: 分户表用量合计 140 度 超过总表用量 100 度,剩余为负,不能分摊。");
     }
     void splitsByHand()
     {
@@ -140,7 +144,8 @@ private slots:
         if (!wangMovedOut.isEmpty())
             m_db->exec(QStringLiteral("UPDATE tblMember SET 迁出日期 = ? WHERE ID = 3"), {wangMovedOut});
         const SharedMeters::Meter meter = lights(SharedCharges::basisOf(basis), minusOwn, price);
-        SharedMeters::setShares(gateway(), meter.id, {{1, fixed(2)}, {2, fixed(3)}, {3, fixed(5)}, {4, fixed(7)}});
+        SharedMeters::setShares(
+            gateway(), meter.id, {{1, fixed(2)}, {2, fixed(3)}, {3, fixed(5)}, {4, fixed(7)}});
         SharedMeters::recordReading(gateway(), meter.id, QDate(2026, 2, 25), fixed(1000), false);
         SharedMeters::recordReading(gateway(), meter.id, kReadOn, fixed(reading), false);
 
@@ -165,25 +170,30 @@ private slots:
         SharedMeters::recordReading(gateway(), meter.id, kReadOn, fixed(2240), false);
         const int trail = m_db->count(QStringLiteral("tblTrail"));
 
-        const SharedMeters::Recorded r = SharedMeters::record(gateway(), meter, kReadOn, QStringLiteral("李强"));
+        const SharedMeters::Recorded r
+            = SharedMeters::record(gateway(), meter, kReadOn, QStringLiteral("李强"));
         QCOMPARE(int(r.outcome), int(SharedMeters::Outcome::Recorded));
         // One charge a household of the shared item, dated on the reading, billed at its share.
         QStringList billed;
         for (qint64 member : {1, 2, 3, 4}) {
             for (const ChargeDue& c : ChargeLedger::ofMember(gateway(), member)) {
                 if (c.item == QStringLiteral("公摊电费"))
-                    billed << QStringLiteral("%1 %2 %3").arg(member).arg(c.day.toString(Qt::ISODate)).arg(*c.amount);
+                    billed << QStringLiteral("%1 %2 %3")
+                                  .arg(member)
+                                  .arg(c.day.toString(Qt::ISODate))
+                                  .arg(*c.amount);
             }
         }
         QCOMPARE(billed, (QStringList {"1 2026-03-25 23147", "2 2026-03-25 23147", "3 2026-03-25 23146"}));
         // The statement says where the share came from.
         const QString statement = BuildBillStatements(gateway(), FilterCondition());
-        QVERIFY2(statement.contains(QStringLiteral(
-                     "2026年 3月      公摊电费: 公共照明 1号楼 1,240 度 × 0.56 元,按户平均 1/3 分摊,231.47 元\r\n")),
+        QVERIFY2(statement.contains(QStringLiteral("2026年 3月      公摊电费: 公共照明 1号楼 1,240 度 × 0.56 "
+                                                   "元,按户平均 1/3 分摊,231.47 元\r\n")),
             qPrintable(statement));
         // The trail has the split and its charges, as the program's user made them.
-        QCOMPARE(m_db->count(QStringLiteral("tblTrail"),
-                     QStringLiteral("TableName = 'tblSharedSplit' AND Action = 'insert' AND UserName = '张红'")),
+        QCOMPARE(
+            m_db->count(QStringLiteral("tblTrail"),
+                QStringLiteral("TableName = 'tblSharedSplit' AND Action = 'insert' AND UserName = '张红'")),
             1);
         QVERIFY(m_db->count(QStringLiteral("tblTrail")) >= trail + 7);
 
@@ -191,14 +201,26 @@ private slots:
         QCOMPARE(int(SharedMeters::record(gateway(), meter, kReadOn, {}).outcome),
             int(SharedMeters::Outcome::AlreadySplit));
         QCOMPARE(m_db->count(QStringLiteral("tblAccount"), QStringLiteral("SubjectID = 2")), 3);
+        // A share is taken back with its split, never alone, by fee entry's removal or overwrite.
+        const qint64 share
+            = m_db->exec(QStringLiteral("SELECT min(AccountID) FROM tblSharedCharge")).toLongLong();
+        QVERIFY_THROWS_EXCEPTION(DbError, FeeEntry::remove(share));
+        FeeEntry::Charge again;
+        again.memberId = 1;
+        again.subjectId = 2;
+        again.date = kReadOn;
+        QVERIFY_THROWS_EXCEPTION(DbError, FeeEntry::record(again, [] { return true; }));
+        QCOMPARE(m_db->count(QStringLiteral("tblAccount"), QStringLiteral("SubjectID = 2")), 3);
         // The reading of a month split stays until the split is undone.
-        QVERIFY_THROWS_EXCEPTION(DbError, SharedMeters::recordReading(gateway(), meter.id, kReadOn, fixed(2300), false));
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, SharedMeters::recordReading(gateway(), meter.id, kReadOn, fixed(2300), false));
 
         QVERIFY(SharedMeters::undo(gateway(), meter, kReadOn));
         QCOMPARE(m_db->count(QStringLiteral("tblAccount"), QStringLiteral("SubjectID = 2")), 0);
         QCOMPARE(m_db->count(QStringLiteral("tblSharedCharge")), 0);
         QCOMPARE(m_db->count(QStringLiteral("tblSharedSplit")), 0);
-        QCOMPARE(m_db->count(QStringLiteral("tblTrail"), QStringLiteral("TableName = 'tblSharedSplit' AND Action = 'delete'")),
+        QCOMPARE(m_db->count(QStringLiteral("tblTrail"),
+                     QStringLiteral("TableName = 'tblSharedSplit' AND Action = 'delete'")),
             1);
         QVERIFY(!SharedMeters::undo(gateway(), meter, kReadOn));
         QVERIFY(!BuildBillStatements(gateway(), FilterCondition()).contains(QStringLiteral("公摊")));
@@ -209,8 +231,10 @@ private slots:
         const SharedMeters::Meter meter = lights(SharedMeters::Basis::Area, false, 0.56);
         SharedMeters::recordReading(gateway(), meter.id, QDate(2026, 2, 25), fixed(1000), false);
         SharedMeters::recordReading(gateway(), meter.id, kReadOn, fixed(2240), false);
-        QCOMPARE(int(SharedMeters::record(gateway(), meter, kReadOn, {}).outcome), int(SharedMeters::Outcome::Recorded));
-        QCOMPARE(int(MonthClosing::close(gateway(), QDate(2026, 3, 1), QDateTime(QDate(2026, 4, 2), QTime(9, 0)))),
+        QCOMPARE(int(SharedMeters::record(gateway(), meter, kReadOn, {}).outcome),
+            int(SharedMeters::Outcome::Recorded));
+        QCOMPARE(
+            int(MonthClosing::close(gateway(), QDate(2026, 3, 1), QDateTime(QDate(2026, 4, 2), QTime(9, 0)))),
             int(MonthClosing::Outcome::Done));
         try {
             SharedMeters::undo(gateway(), meter, kReadOn);
@@ -233,11 +257,22 @@ private slots:
         QTest::addColumn<QString>("shareTotal");
         QTest::addColumn<qint64>("amount");
         QTest::addColumn<QString>("text");
-        QTest::newRow("area") << "area" << "1240" << "73.5" << "4410" << qint64(1157)
-                              << "公摊电费: 公共照明 1号楼 1,240 度 × 0.56 元,按面积 73.5/4,410.0 分摊,11.57 元";
-        QTest::newRow("equal") << "equal" << "1234567.5" << "1" << "1200" << qint64(123456)
-                               << "公摊电费: 公共照明 1号楼 1,234,567.5 度 × 0.56 元,按户平均 1/1,200 分摊,1234.56 元";
-        QTest::newRow("shares") << "shares" << "96" << "2" << "25" << qint64(215)
+        QTest::newRow("area")
+            << "area"
+            << "1240"
+            << "73.5"
+            << "4410" << qint64(1157)
+            << "公摊电费: 公共照明 1号楼 1,240 度 × 0.56 元,按面积 73.5/4,410.0 分摊,11.57 元";
+        QTest::newRow("equal")
+            << "equal"
+            << "1234567.5"
+            << "1"
+            << "1200" << qint64(123456)
+            << "公摊电费: 公共照明 1号楼 1,234,567.5 度 × 0.56 元,按户平均 1/1,200 分摊,1234.56 元";
+        QTest::newRow("shares") << "shares"
+                                << "96"
+                                << "2"
+                                << "25" << qint64(215)
                                 << "公摊电费: 公共照明 1号楼 96 度 × 0.56 元,按份额 2/25 分摊,2.15 元";
     }
     void describedAsTheBillSaysIt()
@@ -281,9 +316,10 @@ private slots:
         QCOMPARE(m_db->count(QStringLiteral("tblSharedSplit")), 1);
         QCOMPARE(m_db->count(QStringLiteral("tblAccount"), QStringLiteral("SubjectID = 2")), 3);
         // And the key itself refuses a second record of the month, whatever sends it.
-        QVERIFY(!m_db->refusal(QStringLiteral("INSERT INTO tblSharedSplit (MeterID, Month, ReadOn, Total) SELECT "
-                                              "MeterID, Month, ReadOn, 0 FROM tblSharedSplit"))
-                     .isEmpty());
+        QVERIFY(
+            !m_db->refusal(QStringLiteral("INSERT INTO tblSharedSplit (MeterID, Month, ReadOn, Total) SELECT "
+                                          "MeterID, Month, ReadOn, 0 FROM tblSharedSplit"))
+                 .isEmpty());
     }
 };
 

@@ -71,7 +71,8 @@ void addSharedMeters()
     add("2号楼电梯", 2, 1);
     add("物业公摊", 1, 2);
     for (int month = 6; month <= 11; ++month)
-        SharedMeters::recordReading(db, lights, QDate(2026, month, 5), (1000 + (month - 6) * 100) * 10000LL, false);
+        SharedMeters::recordReading(
+            db, lights, QDate(2026, month, 5), (1000 + (month - 6) * 100) * 10000LL, false);
 }
 
 } // namespace
@@ -483,13 +484,25 @@ private slots:
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("flags");
         QTest::addColumn<QString>("billed");
-        QTest::newRow("usual") << "1610" << false << "ready" << "" << "110 165";
+        QTest::newRow("usual") << "1610" << false << "ready"
+                               << ""
+                               << "110 165";
         // A lower reading is judged as the new meter's it would be: 1450 from nothing is unusual too.
-        QTest::newRow("lower") << "1450" << false << "unconfirmed" << "lo" << "";
-        QTest::newRow("lower, a new meter") << "1450" << true << "ready" << "lon" << "1450 2175";
-        QTest::newRow("more than three times the usual") << "1820" << false << "unconfirmed" << "o" << "";
-        QTest::newRow("unusual, confirmed") << "1820" << true << "ready" << "o" << "320 480";
-        QTest::newRow("empty") << "" << false << "skipped" << "" << "";
+        QTest::newRow("lower") << "1450" << false << "unconfirmed"
+                               << "lo"
+                               << "";
+        QTest::newRow("lower, a new meter") << "1450" << true << "ready"
+                                            << "lon"
+                                            << "1450 2175";
+        QTest::newRow("more than three times the usual") << "1820" << false << "unconfirmed"
+                                                         << "o"
+                                                         << "";
+        QTest::newRow("unusual, confirmed") << "1820" << true << "ready"
+                                            << "o"
+                                            << "320 480";
+        QTest::newRow("empty") << "" << false << "skipped"
+                               << ""
+                               << "";
     }
     void sharedMeterRows()
     {
@@ -550,6 +563,42 @@ private slots:
         QCOMPARE(readings.last().newMeter, flags.contains(u'l'));
         // Read again, the month's reading is there.
         QCOMPARE(building("水费").row(6).monthQuantity, entry);
+    }
+    // A meter read this month already is read again only when the clerk agrees.
+    void sharedMeterReadAgain_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<int>("result");
+        QTest::newRow("replace") << int(FeeEntry::Answer::Replace) << "1610"
+                                 << int(ReadingSheet::RowResult::Overwritten);
+        QTest::newRow("keep") << int(FeeEntry::Answer::Keep) << "1600"
+                              << int(ReadingSheet::RowResult::KeptCharged);
+    }
+    void sharedMeterReadAgain()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, kept);
+        QFETCH(int, result);
+        addSharedMeters();
+        const qint64 lights = ReadingSheet(building("水费")).row(6).sharedMeter;
+        SharedMeters::recordReading(clsCurrentDb::shared(), lights, ReadingEstate::month(), 16000000, false);
+        ReadingSheet sheet = building("水费");
+        QCOMPARE(sheet.row(6).monthQuantity, QStringLiteral("1600"));
+        sheet.setEntry(6, QStringLiteral("1610"));
+        QVERIFY(sheet.check(6).charged);
+        QList<int> asked;
+        ReadingSheet::SaveOptions options;
+        options.collector = QStringLiteral("李强");
+        options.question = [&](int charged) {
+            asked << charged;
+            return FeeEntry::Answer(answer);
+        };
+        const ReadingSheet::Saved saved = sheet.save(options);
+        QCOMPARE(asked, QList<int> {1});
+        QCOMPARE(int(saved.rows[6]), result);
+        QCOMPARE(building("水费").row(6).monthQuantity, kept);
+        QCOMPARE(SharedMeters::readingsOf(clsCurrentDb::shared(), lights).size(), 7);
     }
 };
 

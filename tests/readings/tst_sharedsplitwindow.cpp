@@ -74,7 +74,8 @@ private slots:
         SharedMeters::recordReading(clsCurrentDb::shared(), m.id, QDate(2026, 2, 25), 10000000, false);
         SharedMeters::recordReading(clsCurrentDb::shared(), m.id, SHARED_ESTATE_READ_ON, 22400000, false);
         LoginState::CurrentUserLevel = QStringLiteral("2");
-        m_window = std::make_unique<mdiFrm>(WindowList {{FormCommand::SharedSplit, [] { return new frmSharedSplit; }}});
+        m_window = std::make_unique<mdiFrm>(
+            WindowList {{FormCommand::SharedSplit, [] { return new frmSharedSplit; }}});
         MainWindows::showActive(m_window.get(), 1200, 760);
     }
     void cleanup()
@@ -92,9 +93,11 @@ private slots:
         QVERIFY(form);
         QCOMPARE(form->comMeter()->currentText(), QStringLiteral("公共照明"));
         QCOMPARE(form->DTPicker1()->date().month(), 3);
-        QCOMPARE(gridRows(form->dg()), (QStringList {"1号楼/101/0001/张三/73.5/218.35", "1号楼/102/0002/李四/100/297.07",
-                                           "1号楼/201/0003/王五/60.25/178.98"}));
-        QVERIFY2(form->lblSummary()->text().contains(QStringLiteral("用量 1240 度")), qPrintable(form->lblSummary()->text()));
+        QCOMPARE(gridRows(form->dg()),
+            (QStringList {"1号楼/101/0001/张三/73.5/218.35", "1号楼/102/0002/李四/100/297.07",
+                "1号楼/201/0003/王五/60.25/178.98"}));
+        QVERIFY2(form->lblSummary()->text().contains(QStringLiteral("用量 1240 度")),
+            qPrintable(form->lblSummary()->text()));
         QVERIFY(form->recordButton()->isEnabled());
         QVERIFY(!form->undoButton()->isEnabled());
 
@@ -112,10 +115,15 @@ private slots:
         m_fakes.dialogs->answerMessage(6);
         FeeDesk::click(form->recordButton());
         QCOMPARE(takeMessages(),
-            (QStringList {QStringLiteral("把公共照明 1号楼 2026年3月的 694.40 元分摊给 3 户,每户记一笔“公摊电费”。是否记账?"),
+            (QStringList {
+                QStringLiteral(
+                    "把公共照明 1号楼 2026年3月的 694.40 元分摊给 3 户,每户记一笔“公摊电费”。是否记账?"),
                 QStringLiteral("已分摊 3 户,合计 694.40 元。")}));
-        QCOMPARE(m_db->exec(QStringLiteral("SELECT sum(Amount) FROM tblSharedCharge")).toLongLong(), qint64(69440));
-        QCOMPARE(m_db->count(QStringLiteral("tblAccount"), QStringLiteral("SubjectID = 2 AND 收款人 = '李强'")), 3);
+        QCOMPARE(m_db->exec(QStringLiteral("SELECT sum(Amount) FROM tblSharedCharge")).toLongLong(),
+            qint64(69440));
+        QCOMPARE(
+            m_db->count(QStringLiteral("tblAccount"), QStringLiteral("SubjectID = 2 AND 收款人 = '李强'")),
+            3);
         QVERIFY(!form->recordButton()->isEnabled());
         QVERIFY(form->undoButton()->isEnabled());
         QVERIFY(form->lblSummary()->text().contains(QStringLiteral("已经分摊记账")));
@@ -123,7 +131,8 @@ private slots:
         m_fakes.dialogs->answerMessage(6);
         FeeDesk::click(form->undoButton());
         QCOMPARE(takeMessages(),
-            (QStringList {QStringLiteral("撤销公共照明 1号楼 2026年3月的分摊?各户的这笔“公摊电费”将全部删除。"),
+            (QStringList {
+                QStringLiteral("撤销公共照明 1号楼 2026年3月的分摊?各户的这笔“公摊电费”将全部删除。"),
                 QStringLiteral("已撤销公共照明 1号楼 2026年3月的分摊。")}));
         QCOMPARE(m_db->count(QStringLiteral("tblAccount"), QStringLiteral("SubjectID = 2")), 0);
         QVERIFY(form->recordButton()->isEnabled());
@@ -135,7 +144,8 @@ private slots:
         QVERIFY(form);
         form->DTPicker1()->setDate(QDate(2026, 4, 10));
         QCOMPARE(form->dg()->rowCount(), 0);
-        QVERIFY2(form->lblSummary()->text().contains(QStringLiteral("公共照明 1号楼 2026年4月没有读数,请先抄表。")),
+        QVERIFY2(form->lblSummary()->text().contains(
+                     QStringLiteral("公共照明 1号楼 2026年4月没有读数,请先抄表。")),
             qPrintable(form->lblSummary()->text()));
         QVERIFY(!form->recordButton()->isEnabled());
         QVERIFY(!form->undoButton()->isEnabled());

@@ -19,7 +19,10 @@ class tst_DbToolSplit : public QObject
     Fakes m_fakes {};
     std::unique_ptr<TestDatabase> m_db;
 
-    static ToolRun runTool(const QStringList& args) { return ToolRun::run(QStringLiteral(DBTOOL_PATH), args); }
+    static ToolRun runTool(const QStringList& args)
+    {
+        return ToolRun::run(QStringLiteral(DBTOOL_PATH), args);
+    }
 
 private slots:
     void init()
@@ -50,8 +53,8 @@ private slots:
 
     void previewThenRecordOnce()
     {
-        const QStringList args {QStringLiteral("split"), m_db->path(), QStringLiteral("--meter"), QStringLiteral("公共照明"),
-            QStringLiteral("--date"), QStringLiteral("2026-03-31")};
+        const QStringList args {QStringLiteral("split"), m_db->path(), QStringLiteral("--meter"),
+            QStringLiteral("公共照明"), QStringLiteral("--date"), QStringLiteral("2026-03-31")};
         const QStringList lines {
             "公摊表\t公共照明\t1号楼\t2026-03\t用量\t1240\t度\t单价\t0.56\t合计\t694.40\t按面积\t233.75",
             "1号楼\t101\t0001\t张三\t73.5\t218.35",
@@ -68,12 +71,15 @@ private slots:
         const ToolRun run = runTool(args);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out,
-            lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n已在一次事务中记入 3 户,合计 694.40 元。\r\n"));
-        QCOMPARE(m_db->exec(QStringLiteral("SELECT sum(Amount) FROM tblSharedCharge")).toLongLong(), qint64(69440));
+            lines.join(QStringLiteral("\r\n"))
+                + QStringLiteral("\r\n已在一次事务中记入 3 户,合计 694.40 元。\r\n"));
+        QCOMPARE(m_db->exec(QStringLiteral("SELECT sum(Amount) FROM tblSharedCharge")).toLongLong(),
+            qint64(69440));
 
         const ToolRun again = runTool(args);
         QCOMPARE(again.exitCode, 1);
-        QVERIFY2(again.err.contains(QStringLiteral("公共照明 1号楼 2026年3月已经分摊过")), qPrintable(again.err));
+        QVERIFY2(
+            again.err.contains(QStringLiteral("公共照明 1号楼 2026年3月已经分摊过")), qPrintable(again.err));
         QCOMPARE(m_db->count(QStringLiteral("tblSharedCharge")), 3);
     }
 
