@@ -281,6 +281,13 @@ bool ReadingForm::save()
             return modFunction::ShowMessage(question, 36, this) == 6 ? FeeEntry::Answer::Replace
                                                                      : FeeEntry::Answer::Keep;
         };
+        options.meterQuestion = [&](int read) {
+            const QString question
+                = QStringLiteral("共 %1 个公摊表本月已抄表,是否用新输入的读数替换?").arg(read)
+                + QStringLiteral("\n(选“否”保留这些公摊表已有的读数)");
+            return modFunction::ShowMessage(question, 36, this) == 6 ? FeeEntry::Answer::Replace
+                                                                     : FeeEntry::Answer::Keep;
+        };
         const BusyCursor busy;
         saved = sheet.save(options);
     });

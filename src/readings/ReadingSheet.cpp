@@ -535,7 +535,7 @@ QString ReadingSheet::note(int index) const
     if (c.state == ReadingCheck::State::Ready && c.outlier)
         parts << QStringLiteral("用量异常,已确认");
     if (c.charged && c.state != ReadingCheck::State::Skipped && row.sharedMeter) {
-        parts << QStringLiteral("本月已抄表(%1),保存时替换").arg(row.monthQuantity);
+        parts << QStringLiteral("本月已抄表(%1),保存时询问是否替换").arg(row.monthQuantity);
     } else if (c.charged && c.state != ReadingCheck::State::Skipped) {
         parts << QStringLiteral("本月已收费(%1)").arg(row.monthQuantity)
                 + (c.state == ReadingCheck::State::Ready ? QStringLiteral(",保存时询问是否覆盖") : QString());
@@ -681,8 +681,9 @@ ReadingSheet::Saved ReadingSheet::save(const SaveOptions& options) const
         if (check(i).charged)
             sharedCharged << i;
     }
-    if (!sharedCharged.isEmpty() && options.question) {
-        switch (options.question(int(sharedCharged.size()))) {
+    const auto& meterQuestion = options.meterQuestion ? options.meterQuestion : options.question;
+    if (!sharedCharged.isEmpty() && meterQuestion) {
+        switch (meterQuestion(int(sharedCharged.size()))) {
         case FeeEntry::Answer::Replace:
             break;
         case FeeEntry::Answer::Keep:

@@ -140,6 +140,8 @@ public:
         bool allOrNothing = false;
         // The month's question, asked once for every row whose month is charged already.
         std::function<FeeEntry::Answer(int charged)> question;
+        // The same for the shared meters read this month already; the month's question when none.
+        std::function<FeeEntry::Answer(int read)> meterQuestion;
     };
 
     enum class RowResult { Recorded, Overwritten, Skipped, Refused, Unconfirmed, KeptCharged };
