@@ -17,6 +17,8 @@
 #include <frmReadingReview.h>
 #include <frmRoom1.h>
 #include <frmRoom2.h>
+#include <frmSharedMeter.h>
+#include <frmSharedSplit.h>
 #include <frmSubCategory.h>
 #include <frmSubject.h>
 #include <frmTrail.h>
@@ -47,5 +49,7 @@ WindowList programWindows()
         {FormCommand::Trail, [] { return new frmTrail; }},
         {FormCommand::FeeRules, [] { return new frmFeeRules; }},
         {FormCommand::ReadingReview, [] { return new frmReadingReview; }},
+        {FormCommand::SharedMeter, [] { return new frmSharedMeter; }},
+        {FormCommand::SharedSplit, [] { return new frmSharedSplit; }},
     };
 }

@@ -29,6 +29,13 @@ const Rule kRules[] = {
         "这条收费记录已有 %1 笔收款(包括已作废的收据),不能删除或覆盖。收款有误请作废收据。"},
     {"tblClass", "tblSubject", "ClassID",
         "这个计数类型还有 %1 个收费项目在使用。请先把这些收费项目改为别的计数类型。"},
+    {"tblCategory", "tblSharedMeter", "CategoryID", "这栋楼还有 %1 个公摊表。请先删除这些公摊表。"},
+    {"tblSubject", "tblSharedMeter", "SubjectID", "这个收费项目还有 %1 个公摊表记入它的费用。"},
+    {"tblSubject", "tblSharedMeter", "ReadItemID", "这个收费项目还有 %1 个公摊表随它抄表。"},
+    {"tblAccount", "tblSharedCharge", "AccountID",
+        "这条收费记录是公摊分摊的一部分,不能单独删除或覆盖。请在“公摊分摊”中整体撤销这个月的分摊。"},
+    {"tblSharedMeter", "tblSharedReading", "MeterID",
+        "这个公摊表已有 %1 个读数,读数是分摊的依据,不能随公摊表删除。"},
 };
 
 } // namespace

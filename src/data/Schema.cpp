@@ -283,6 +283,68 @@ const Table kTables[] = {
     ItemName TEXT COLLATE NOCASE,
     ChargeDate DATETIME )" DATE_CHECK("ChargeDate") R"(,
     Amount INTEGER NOT NULL )" INTEGER_CHECK("Amount") R"())"},
+
+    // Shared meters (公摊表): a meter no household's meter measures (corridor lights, a lift, a
+    // pump), serving one building (CategoryID) or the whole estate (none), read along with the
+    // households' own meters of an item (ReadItemID), billed to the households as another item
+    // (SubjectID) at its own price, split by area, equally or by fixed shares; with MinusOwn, the
+    // households' own use of the read item is taken off first (a master meter with sub-meters).
+    {"tblSharedMeter", R"((
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Name TEXT COLLATE NOCASE NOT NULL,
+    CategoryID INTEGER )" INTEGER_CHECK("CategoryID") R"(,
+    ReadItemID INTEGER )" INTEGER_CHECK("ReadItemID") R"(,
+    SubjectID INTEGER NOT NULL )" INTEGER_CHECK("SubjectID") R"(,
+    Price REAL )" NUMBER_CHECK("Price") R"(,
+    Unit TEXT COLLATE NOCASE,
+    Basis TEXT NOT NULL CHECK (Basis IN ('area', 'equal', 'shares')),
+    MinusOwn INTEGER NOT NULL DEFAULT 0 CHECK (MinusOwn IN (0, 1)),
+    Note TEXT COLLATE NOCASE))"},
+
+    // The fixed shares of a meter split by shares, room by room.
+    {"tblSharedShare", R"((
+    MeterID INTEGER NOT NULL )" INTEGER_CHECK("MeterID") R"(,
+    SubCategoryID INTEGER NOT NULL )" INTEGER_CHECK("SubCategoryID") R"(,
+    Shares REAL NOT NULL )" NUMBER_CHECK("Shares") R"(,
+    PRIMARY KEY (MeterID, SubCategoryID)))"},
+
+    // A shared meter's readings, one a month; NewMeter as on a household's charge.
+    {"tblSharedReading", R"((
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    MeterID INTEGER NOT NULL )" INTEGER_CHECK("MeterID") R"(,
+    ReadOn DATETIME NOT NULL )" DATE_CHECK("ReadOn") R"(,
+    Reading REAL NOT NULL )" NUMBER_CHECK("Reading") R"(,
+    NewMeter INTEGER )" NEW_METER_COLUMN R"(,
+    RecordedBy TEXT COLLATE NOCASE))"},
+
+    // A month's split of a shared meter as it was recorded: what the meter measured and how it was
+    // divided, kept as they stood so that a bill printed later says what the first said. A meter's
+    // month is split once (the unique key holds against two workstations at once); undoing it
+    // removes it with its charges.
+    {"tblSharedSplit", R"((
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    MeterID INTEGER NOT NULL )" INTEGER_CHECK("MeterID") R"(,
+    Month TEXT NOT NULL CHECK (Month GLOB '[0-9][0-9][0-9][0-9]-[0-1][0-9]'),
+    ReadOn DATETIME NOT NULL )" DATE_CHECK("ReadOn") R"(,
+    MeterName TEXT COLLATE NOCASE,
+    Place TEXT COLLATE NOCASE,
+    Unit TEXT COLLATE NOCASE,
+    Used TEXT,
+    Price TEXT,
+    Basis TEXT,
+    BasisTotal TEXT,
+    Total INTEGER NOT NULL )" INTEGER_CHECK("Total") R"(,
+    RecordedAt DATETIME )" DATE_CHECK("RecordedAt") R"(,
+    RecordedBy TEXT COLLATE NOCASE,
+    UNIQUE (MeterID, Month)))"},
+
+    // Each household's charge of a split, with its basis (area or shares) and its share in fen.
+    {"tblSharedCharge", R"((
+    AccountID INTEGER PRIMARY KEY )" INTEGER_CHECK("AccountID") R"(,
+    SplitID INTEGER NOT NULL )" INTEGER_CHECK("SplitID") R"(,
+    MemberID INTEGER NOT NULL )" INTEGER_CHECK("MemberID") R"(,
+    Basis TEXT,
+    Amount INTEGER NOT NULL )" INTEGER_CHECK("Amount") R"())"},
 };
 
 // The tables that came with payments and receipts; their indexes and first rows.
@@ -319,6 +381,14 @@ const char* const kMoneySeeds[] = {
     "= '支付宝')",
     "INSERT INTO tblSetting (Name, Value) SELECT '小区名称', '翠湖苑小区' WHERE NOT EXISTS (SELECT 1 FROM "
     "tblSetting WHERE Name = '小区名称')",
+};
+
+// The tables that came with shared meters and their indexes.
+const char* const kSharedTables[]
+    = {"tblSharedMeter", "tblSharedShare", "tblSharedReading", "tblSharedSplit", "tblSharedCharge"};
+const char* const kSharedIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS idxSharedReadingMeter ON tblSharedReading (MeterID, ReadOn)",
+    "CREATE INDEX IF NOT EXISTS idxSharedChargeSplit ON tblSharedCharge (SplitID)",
 };
 
 const char* const kIndexes[] = {
@@ -486,6 +556,31 @@ const Trailed kTrailed[] = {
         "(SELECT ReceiptNo FROM tblPayment WHERE ID = ROW.PaymentID)", "", ""},
 };
 
+// The rules and the trail of the shared meters' tables, made by their own version's step (the
+// rules above are made by an earlier one, which must not name tables it does not have yet).
+const Guard kSharedGuards[] = {
+    {"trgSharedSplitUpdate", "tblSharedSplit", "UPDATE", "1 = 1", "公摊分摊的记录不能修改,只能整体撤销。"},
+    {"trgSharedSplitClosedInsert", "tblSharedSplit", "INSERT", "CLOSED(NEW.ReadOn)", CLOSED_MONTH_TEXT},
+    {"trgSharedSplitClosedDelete", "tblSharedSplit", "DELETE", "CLOSED(OLD.ReadOn)", CLOSED_MONTH_TEXT},
+    {"trgSharedChargeUpdate", "tblSharedCharge", "UPDATE", "1 = 1", "公摊分摊的记录不能修改,只能整体撤销。"},
+    {"trgSharedReadingClosed", "tblSharedReading", "UPDATE", "CLOSED(OLD.ReadOn) OR CLOSED(NEW.ReadOn)",
+        CLOSED_MONTH_TEXT},
+    {"trgSharedReadingClosedInsert", "tblSharedReading", "INSERT", "CLOSED(NEW.ReadOn)", CLOSED_MONTH_TEXT},
+    {"trgSharedReadingClosedDelete", "tblSharedReading", "DELETE", "CLOSED(OLD.ReadOn)", CLOSED_MONTH_TEXT},
+};
+const Trailed kSharedTrailed[] = {
+    {"tblSharedMeter", "ID", "NULL", "NULL", "", ""},
+    {"tblSharedShare", "MeterID", "NULL", "NULL", "", ""},
+    {"tblSharedReading", "ID", "NULL", "NULL", "", ""},
+    {"tblSharedSplit", "ID", "NULL", "NULL", "", ""},
+    {"tblSharedCharge", "AccountID", "ROW.MemberID", "NULL", "", ""},
+};
+
+template <typename T, std::size_t N> QList<T> listOf(const T (&items)[N])
+{
+    return QList<T>(std::begin(items), std::end(items));
+}
+
 enum class Engine { File, Server };
 
 // A column as a statement names it on either engine: an ASCII name bare, any other quoted.
@@ -591,7 +686,7 @@ struct TrailTrigger
     QString insert; // the INSERT INTO tblTrail statement
 };
 
-QList<TrailTrigger> trailTriggers(Engine engine)
+QList<TrailTrigger> trailTriggers(Engine engine, const QList<Trailed>& trailed)
 {
     // When, who and where: on a file, from the row the program's connection wrote at the start of
     // its transaction (one moment for the whole transaction), read once per change; a statement
@@ -613,7 +708,7 @@ QList<TrailTrigger> trailTriggers(Engine engine)
     const QString from = engine == Engine::File ? QStringLiteral(" FROM (SELECT 1) AS one LEFT JOIN tblSession s ON s.ID = 1")
                                                 : QString();
     QList<TrailTrigger> triggers;
-    for (const Trailed& t : kTrailed) {
+    for (const Trailed& t : trailed) {
         const QString table = QString::fromLatin1(t.table);
         const QString base = QStringLiteral("trl") + table.mid(3);
         for (const QString& action : {QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete")}) {
@@ -643,10 +738,10 @@ QList<TrailTrigger> trailTriggers(Engine engine)
     return triggers;
 }
 
-QStringList fileGuardStatements()
+QStringList fileRuleStatements(const QList<Guard>& guards, const QList<Trailed>& trailed)
 {
     QStringList statements;
-    for (const Guard& g : kGuards) {
+    for (const Guard& g : guards) {
         // Made anew, so that an upgrade leaves the rule as this version writes it.
         statements << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(g.name));
         statements << QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW WHEN %4 BEGIN SELECT "
@@ -654,7 +749,7 @@ QStringList fileGuardStatements()
                           .arg(QLatin1String(g.name), QLatin1String(g.event), QLatin1String(g.table),
                               conditionFor(Engine::File, QString::fromUtf8(g.condition)), QString::fromUtf8(g.message));
     }
-    for (const TrailTrigger& t : trailTriggers(Engine::File)) {
+    for (const TrailTrigger& t : trailTriggers(Engine::File, trailed)) {
         statements << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(t.name)
                    << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW%4 BEGIN %5; END")
                           .arg(t.name, t.event, t.table, t.when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + t.when,
@@ -663,10 +758,10 @@ QStringList fileGuardStatements()
     return statements;
 }
 
-QStringList serverGuardStatements()
+QStringList serverRuleStatements(const QList<Guard>& guards, const QList<Trailed>& trailed)
 {
     QStringList statements;
-    for (const Guard& g : kGuards) {
+    for (const Guard& g : guards) {
         const QString function = QLatin1String(g.name) + QStringLiteral("Fn");
         const bool deleting = qstrcmp(g.event, "DELETE") == 0;
         statements << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$ "
@@ -678,7 +773,7 @@ QStringList serverGuardStatements()
                    << QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %4()")
                           .arg(QLatin1String(g.name), QLatin1String(g.event), QLatin1String(g.table), function);
     }
-    for (const TrailTrigger& t : trailTriggers(Engine::Server)) {
+    for (const TrailTrigger& t : trailTriggers(Engine::Server, trailed)) {
         const QString function = t.name + QStringLiteral("Fn");
         // The trail is written with the rights of the schema's owner, whoever made the change: no
         // role of the office needs, or gets, the right to write the trail itself.
@@ -691,6 +786,26 @@ QStringList serverGuardStatements()
                               function);
     }
     return statements;
+}
+
+QStringList fileGuardStatements()
+{
+    return fileRuleStatements(listOf(kGuards), listOf(kTrailed));
+}
+
+QStringList serverGuardStatements()
+{
+    return serverRuleStatements(listOf(kGuards), listOf(kTrailed));
+}
+
+QStringList sharedFileRuleStatements()
+{
+    return fileRuleStatements(listOf(kSharedGuards), listOf(kSharedTrailed));
+}
+
+QStringList sharedServerRuleStatements()
+{
+    return serverRuleStatements(listOf(kSharedGuards), listOf(kSharedTrailed));
 }
 
 // The quantity as text in plain decimal notation: whole numbers without a point, no exponent
@@ -959,6 +1074,41 @@ bool upgradeToLateFees(QSqlDatabase& db, QString* error)
     return true;
 }
 
+// A file that holds them already keeps them and their rows.
+bool createSharedTables(QSqlDatabase& db, QString* error)
+{
+    for (const char* name : kSharedTables) {
+        if (!run(db,
+                QStringLiteral("CREATE TABLE IF NOT EXISTS ") + QString::fromLatin1(name) + QLatin1Char(' ')
+                    + Schema::tableDefinition(name),
+                error))
+            return false;
+    }
+    for (const char* sql : kSharedIndexes) {
+        if (!run(db, QString::fromUtf8(sql), error))
+            return false;
+    }
+    return true;
+}
+
+// ---- Shared meters' version: kept in one block so that its number can move. ----
+// Shared meters (公摊表), their readings and fixed shares, and the splits of a month with the
+// households' charges they made, with the rules and the trail of those tables.
+bool upgradeToShared(QSqlDatabase& db, QString* error)
+{
+    if (!run(db, QStringLiteral("DROP VIEW IF EXISTS qry"), error)
+        || !run(db, QStringLiteral("DROP VIEW IF EXISTS viewqry"), error) || !createSharedTables(db, error))
+        return false;
+    for (const QString& sql : sharedFileRuleStatements()) {
+        if (!run(db, sql, error))
+            return false;
+    }
+    return true;
+}
+// Its place in kUpgrades and the server's steps below.
+constexpr int kSharedVersion = 9;
+// ---- end of the shared meters' version ----
+
 // One step per version: step n brings a file of version n - 1 to version n. Version 1 is the
 // first layout, which create() wrote whole. A step changes tables only and drops the views it
 // outdates; the views of the current layout are made once, after the last step, since a view of
@@ -966,8 +1116,8 @@ bool upgradeToLateFees(QSqlDatabase& db, QString* error)
 using Upgrade = bool (*)(QSqlDatabase&, QString*);
 // The version whose step is upgradeToLateFees().
 constexpr int kLateFeeVersion = 8;
-const Upgrade kUpgrades[]
-    = {nullptr, &upgradeTo2, &upgradeTo3, &upgradeTo4, &upgradeTo5, &upgradeTo6, &upgradeTo7, &upgradeToLateFees};
+const Upgrade kUpgrades[] = {nullptr, &upgradeTo2, &upgradeTo3, &upgradeTo4, &upgradeTo5, &upgradeTo6, &upgradeTo7,
+    &upgradeToLateFees, &upgradeToShared};
 
 // The tables on a server, in the layout of kTables.
 #define PG_NUMBER(col) "double precision CHECK (abs(" col ") < 'Infinity')"
@@ -1168,6 +1318,51 @@ const char* const kServerTables[] = {
     ItemName citext,
     ChargeDate datetime,
     Amount bigint NOT NULL))",
+    R"(CREATE TABLE tblSharedMeter (
+    ID bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    Name citext NOT NULL,
+    CategoryID bigint,
+    ReadItemID bigint,
+    SubjectID bigint NOT NULL,
+    Price )" PG_NUMBER("Price") R"(,
+    Unit citext,
+    Basis text NOT NULL CHECK (Basis IN ('area', 'equal', 'shares')),
+    MinusOwn bigint NOT NULL DEFAULT 0 CHECK (MinusOwn IN (0, 1)),
+    Note citext))",
+    R"(CREATE TABLE tblSharedShare (
+    MeterID bigint NOT NULL,
+    SubCategoryID bigint NOT NULL,
+    Shares )" PG_NUMBER("Shares") R"( NOT NULL,
+    PRIMARY KEY (MeterID, SubCategoryID)))",
+    R"(CREATE TABLE tblSharedReading (
+    ID bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    MeterID bigint NOT NULL,
+    ReadOn datetime NOT NULL,
+    Reading )" PG_NUMBER("Reading") R"( NOT NULL,
+    NewMeter bigint NOT NULL DEFAULT 0 CHECK (NewMeter IN (0, 1)),
+    RecordedBy citext))",
+    R"(CREATE TABLE tblSharedSplit (
+    ID bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    MeterID bigint NOT NULL,
+    Month text NOT NULL CHECK (Month ~ '^[0-9]{4}-[0-1][0-9]$'),
+    ReadOn datetime NOT NULL,
+    MeterName citext,
+    Place citext,
+    Unit citext,
+    Used text,
+    Price text,
+    Basis text,
+    BasisTotal text,
+    Total bigint NOT NULL,
+    RecordedAt datetime,
+    RecordedBy citext,
+    UNIQUE (MeterID, Month)))",
+    R"(CREATE TABLE tblSharedCharge (
+    AccountID bigint PRIMARY KEY,
+    SplitID bigint NOT NULL,
+    MemberID bigint NOT NULL,
+    Basis text,
+    Amount bigint NOT NULL))",
 };
 
 // The same steps for a database on a server, from version 5 on (the first layout made there);
@@ -1178,12 +1373,14 @@ QStringList serverUpgrade(int version)
     case 6:
         return QStringList {QStringLiteral("DROP INDEX IF EXISTS idxAccountSubject"), QString::fromUtf8(kIndexes[4])};
     case 7: {
-        // The tables this version adds, then every index and rule of the current layout.
+        // The tables this version adds, then every index and rule of the money record's current
+        // layout. Those rules name the late fees' tables, so these come now too, as on a file.
         QStringList statements;
         for (const char* sql : kServerTables) {
             const QString table = QString::fromUtf8(sql);
             for (const char* name : {"tblBalanceMove", "tblDeposit", "tblVoucherCounter", "tblReceiptPrint",
-                     "tblMonthClose", "tblDayClose", "tblTrail", "tblAccessCode"}) {
+                     "tblMonthClose", "tblDayClose", "tblTrail", "tblAccessCode", "tblFeeRule", "tblWaiver",
+                     "tblLateFeeLine"}) {
                 if (table.startsWith(QStringLiteral("CREATE TABLE %1 (").arg(QLatin1String(name))))
                     statements << table;
             }
@@ -1192,15 +1389,30 @@ QStringList serverUpgrade(int version)
             statements << QString::fromUtf8(sql);
         return statements + serverGuardStatements();
     }
+    case kSharedVersion: {
+        QStringList statements;
+        for (const char* sql : kServerTables) {
+            const QString table = QString::fromUtf8(sql);
+            for (const char* name : kSharedTables) {
+                if (table.startsWith(QStringLiteral("CREATE TABLE %1 (").arg(QLatin1String(name))))
+                    statements << table;
+            }
+        }
+        for (const char* sql : kSharedIndexes)
+            statements << QString::fromUtf8(sql);
+        return statements + sharedServerRuleStatements();
+    }
     default:
         if (version == kLateFeeVersion) {
-            // The late fees' tables, then every index and rule of the current layout.
+            // The late fees' tables (made already by version 7's step on a database brought from
+            // before it), then every index and rule of the money record's current layout.
             QStringList statements;
             for (const char* sql : kServerTables) {
                 const QString table = QString::fromUtf8(sql);
                 for (const char* name : kLateFeeTables) {
-                    if (table.startsWith(QStringLiteral("CREATE TABLE %1 (").arg(QLatin1String(name))))
-                        statements << table;
+                    const QString head = QStringLiteral("CREATE TABLE %1 (").arg(QLatin1String(name));
+                    if (table.startsWith(head))
+                        statements << QStringLiteral("CREATE TABLE IF NOT EXISTS ") + table.mid(13);
                 }
             }
             for (const char* sql : kMoneyIndexes)
@@ -1253,7 +1465,9 @@ QStringList serverIndexStatements()
         statements << QString::fromUtf8(sql);
     for (const char* sql : kMoneyIndexes)
         statements << QString::fromUtf8(sql);
-    statements << serverGuardStatements();
+    for (const char* sql : kSharedIndexes)
+        statements << QString::fromUtf8(sql);
+    statements << serverGuardStatements() << sharedServerRuleStatements();
     return statements;
 }
 
@@ -1291,6 +1505,8 @@ QStringList addedTableNames()
 {
     QStringList names;
     for (const char* name : kMoneyTables)
+        names << QString::fromLatin1(name);
+    for (const char* name : kSharedTables)
         names << QString::fromLatin1(name);
     return names;
 }
@@ -1338,7 +1554,7 @@ bool fillAddedColumns(QSqlDatabase& db, QString* error)
 
 bool makeGuards(QSqlDatabase& db, QString* error)
 {
-    for (const QString& sql : fileGuardStatements()) {
+    for (const QString& sql : fileGuardStatements() + sharedFileRuleStatements()) {
         if (!run(db, sql, error))
             return false;
     }
@@ -1357,6 +1573,7 @@ bool create(QSqlDatabase& db, QString* error, Guards guards)
     for (const char* sql : kIndexes)
         ok = ok && run(db, QString::fromUtf8(sql), error);
     ok = ok && createMoneyTables(db, error);
+    ok = ok && createSharedTables(db, error);
     ok = ok && createViews(db, error);
     if (guards == Guards::Now)
         ok = ok && makeGuards(db, error);

@@ -10,7 +10,7 @@ class Connection;
 // PRAGMA user_version so that a file made by an older build is brought up to date when opened.
 namespace Schema {
 
-constexpr int kVersion = 8;
+constexpr int kVersion = 9;
 
 // Creates every table, index and view of the current version in an empty database, in one
 // transaction, with the rules the database keeps and the trail of changes (Guards::Now), or
@@ -58,7 +58,8 @@ bool fillAddedColumns(QSqlDatabase& db, QString* error);
 // the order they are created.
 QStringList tableNames();
 QStringList viewNames();
-// The tables the program added for payments and receipts and the residents' access codes: an
+// The tables the program added for payments and receipts, the residents' access codes and the
+// shared meters: an
 // import starts them empty, with their first rows (the ways to pay, the estate's name).
 QStringList addedTableNames();
 

@@ -1,5 +1,7 @@
 #include "BillStatements.h"
 
+#include "SharedCharges.h"
+
 #include "ChargeAmount.h"
 
 #include <Cursor.h>
@@ -165,6 +167,9 @@ void readRows(clsCurrentDb& db, const FilterCondition& filter, BillStatementBuil
             throw DbError(
                 DbError::NoSuchField, QStringLiteral("查询 viewqry 中没有字段 %1").arg(names[i]), statement);
     }
+    // An estate without shared meters reads nothing more, and its statements stay as they were.
+    const QHash<qint64, QString> shared = SharedCharges::descriptions(db.connection());
+    const int chargeColumn = shared.isEmpty() ? -1 : rows->columnIndex(QStringLiteral("ChargeKey"));
     const int memberColumn = rows->columnIndex(QStringLiteral("MemberKey"));
     const int newMeterColumn = rows->columnIndex(QStringLiteral("NewMeter"));
     // A charge takes one or two lines of some forty characters; reserving them spares copying a
@@ -184,6 +189,7 @@ void readRows(clsCurrentDb& db, const FilterCondition& filter, BillStatementBuil
         ++done;
         for (CellReader& cell : cells)
             cell.read(*rows);
+        row.shared = chargeColumn < 0 ? QString() : shared.value(rows->value(chargeColumn).toLongLong());
         builder.addRow(row);
     }
     // Lets go of the file before the last of the text is handed on.
@@ -279,6 +285,14 @@ void BillStatementBuilder::addRow(const BillRow& row)
 
     switch (charge.kind) {
     case Kind::FixedAmount:
+        if (!row.shared.isEmpty()) {
+            // A share of a shared meter says what it was split from and how.
+            out += period.full;
+            out += u"      ";
+            out += row.shared;
+            out += kLineEnd;
+            break;
+        }
         // The unit price is the fee.
         out += period.full;
         out += u"      费用为:";

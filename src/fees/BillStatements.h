@@ -26,6 +26,9 @@ struct BillRow
     QVariant member;
     // Set on the first reading of a new meter (viewqry's NewMeter): the chain starts again there.
     QVariant newMeter;
+    // A household's share of a shared meter: what the split says of it (SharedCharges::text),
+    // written in place of the plain fixed amount. Empty for every other charge.
+    QString shared;
 };
 
 // Builds the bill statements from the rows of viewqry, fed one at a time in the order the query

@@ -4,6 +4,7 @@
 #include "HouseholdNames.h"
 #include "LateFees.h"
 
+#include <SharedCharges.h>
 #include <clsCurrentDb.h>
 
 #include <map>
@@ -27,6 +28,7 @@ std::optional<QVector<Notice>> build(clsCurrentDb& db, const QDate& month, const
     const QDate first(month.year(), month.month(), 1);
     const QDate end = first.addMonths(1);
     std::map<qint64, Notice> notices;
+    const QHash<qint64, QString> shared = SharedCharges::descriptions(db.connection());
     const ChargeLedger::Scope scope
         = member != 0 ? ChargeLedger::Scope::ofMember(member) : ChargeLedger::Scope::ofBuilding(building);
     const bool finished = ChargeLedger::walk(
@@ -53,6 +55,7 @@ std::optional<QVector<Notice>> build(clsCurrentDb& db, const QDate& month, const
                 line.quantity = c.charge.measure;
             line.price = c.charge.price;
             line.amount = c.amount;
+            line.shared = shared.value(c.chargeId);
             n.lines << line;
             n.charged += c.due();
             n.paid += qMin(c.covered(), c.due());

@@ -26,6 +26,8 @@ struct Line
     std::optional<ChargeAmount::Fixed> quantity;
     std::optional<ChargeAmount::Decimal> price;
     std::optional<qint64> amount; // cents; none when the charge cannot be billed
+    // A share of a shared meter: what it was split from and how (SharedCharges::text); else empty.
+    QString shared;
 };
 
 struct Notice

@@ -146,6 +146,11 @@ void BillDocument::paintPage(QPainter& painter, int page) const
         const QString amount = line.amount ? Numbers::money(*line.amount) : QStringLiteral("无法计费");
         s.row(0, y, 7, widths, {line.item, previous, current, quantity, price, amount}, aligns, normal);
         y += 7;
+        if (!line.shared.isEmpty()) {
+            // A shared meter's share says under its line what it was split from and how.
+            s.text(w * 0.02, y, w * 0.98, 6, line.shared, Qt::AlignLeft | Qt::AlignVCenter, Sheet::font(9));
+            y += 6;
+        }
     }
     if (n.lines.isEmpty()) {
         s.row(0, y, 7, {w}, {QStringLiteral("本月没有收费")}, {Qt::AlignCenter}, normal);

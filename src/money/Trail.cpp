@@ -36,6 +36,11 @@ const Named kTables[] = {
     {"tblFeeRule", "收费规则"},
     {"tblWaiver", "减免"},
     {"tblLateFeeLine", "滞纳金收款"},
+    {"tblSharedMeter", "公摊表"},
+    {"tblSharedShare", "公摊份额"},
+    {"tblSharedReading", "公摊表读数"},
+    {"tblSharedSplit", "公摊分摊"},
+    {"tblSharedCharge", "公摊分摊明细"},
 };
 
 // The money columns hold whole fen; an auditor reads them in yuan, as every window shows money.

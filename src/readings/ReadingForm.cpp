@@ -220,14 +220,27 @@ void ReadingForm::showCounts()
 {
     if (m_model->isEmpty())
         return;
-    const ReadingSheet::Counts c = m_model->sheet().counts();
-    QString text = QStringLiteral("共 %1 户:可以保存 %2 户").arg(m_model->sheet().size()).arg(c.ready);
+    const ReadingSheet& sheet = m_model->sheet();
+    const ReadingSheet::Counts c = sheet.counts();
+    int meters = 0;
+    for (int i = 0; i < sheet.size(); ++i)
+        meters += sheet.row(i).sharedMeter ? 1 : 0;
+    // With shared meters among the rows, the counts are of rows, not of households.
+    const QString unit = meters > 0 ? QStringLiteral("行") : QStringLiteral("户");
+    QString text = meters > 0 ? QStringLiteral("共 %1 户及 %2 个公摊表:可以保存 %3 行")
+                                    .arg(sheet.size() - meters)
+                                    .arg(meters)
+                                    .arg(c.ready)
+                              : QStringLiteral("共 %1 户:可以保存 %2 户").arg(sheet.size()).arg(c.ready);
     if (c.charged > 0)
-        text += QStringLiteral("(其中 %1 户本月已收费,保存时询问是否覆盖)").arg(c.charged);
-    text += QStringLiteral(",需要确认 %1 户,不能保存 %2 户,跳过 %3 户。")
+        text += meters > 0
+            ? QStringLiteral("(其中 %1 行本月已收费或已抄表,保存时询问是否覆盖)").arg(c.charged)
+            : QStringLiteral("(其中 %1 户本月已收费,保存时询问是否覆盖)").arg(c.charged);
+    text += QStringLiteral(",需要确认 %1 %4,不能保存 %2 %4,跳过 %3 %4。")
                 .arg(c.unconfirmed)
                 .arg(c.refused)
-                .arg(c.skipped);
+                .arg(c.skipped)
+                .arg(unit);
     m_counts->setText(text);
 }
 
@@ -265,6 +278,13 @@ bool ReadingForm::save()
             const QString question = QStringLiteral("共 %1 户:").arg(charged)
                 + FeeEntry::overwriteQuestion(sheet.date())
                 + QStringLiteral("\n(选“否”保留这些户已有的收费,其余各户照常保存)");
+            return modFunction::ShowMessage(question, 36, this) == 6 ? FeeEntry::Answer::Replace
+                                                                     : FeeEntry::Answer::Keep;
+        };
+        options.meterQuestion = [&](int read) {
+            const QString question
+                = QStringLiteral("共 %1 个公摊表本月已抄表,是否用新输入的读数替换?").arg(read)
+                + QStringLiteral("\n(选“否”保留这些公摊表已有的读数)");
             return modFunction::ShowMessage(question, 36, this) == 6 ? FeeEntry::Answer::Replace
                                                                      : FeeEntry::Answer::Keep;
         };

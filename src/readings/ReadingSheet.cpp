@@ -1,8 +1,10 @@
 #include "ReadingSheet.h"
 
 #include <DateText.h>
+#include <DbError.h>
 #include <Lookup.h>
 #include <Recordset.h>
+#include <SharedMeters.h>
 #include <clsCurrentDb.h>
 
 #include <QHash>
@@ -194,7 +196,49 @@ std::optional<ReadingSheet> ReadingSheet::forBuilding(
         sheet.m_rows << row;
     }
     sheet.loadHistory();
+    if (item.kind == ReadingItem::Kind::Metered)
+        sheet.addSharedMeters(key.toLongLong());
     return sheet;
+}
+
+// The shared meters read with the item, after the rooms, with their readings before the month
+// chained as a household's charges are.
+void ReadingSheet::addSharedMeters(qlonglong building)
+{
+    clsCurrentDb& db = clsCurrentDb::shared();
+    const QDate monthStart(m_date.year(), m_date.month(), 1);
+    const QDate nextMonth = monthStart.addMonths(1);
+    const QDate sixMonthsBefore = monthStart.addMonths(-6);
+    for (const SharedMeters::Meter& meter : SharedMeters::ofBuilding(db, building, m_item.id)) {
+        ReadingRow row;
+        row.building = meter.buildingName;
+        row.room = meter.name;
+        row.memberName = QStringLiteral("公摊表");
+        row.place = ReadingPlace::Found;
+        row.buildingId = meter.building;
+        row.sharedMeter = meter.id;
+        row.sharedPrice = meter.price;
+        for (const SharedMeters::Reading& r : SharedMeters::readingsOf(db, meter.id)) {
+            const QString quantity = fixedText(r.value);
+            if (r.on >= nextMonth)
+                break;
+            if (r.on >= monthStart) {
+                row.monthCharges << r.id;
+                row.monthQuantity = quantity;
+                continue;
+            }
+            const ChargeAmount::Charge charge
+                = row.chain.add(quantity, m_item.chargeType, meter.price, r.newMeter);
+            if (charge.movesChain)
+                row.previousPeriod = QStringLiteral("%1年 %2月").arg(r.on.year()).arg(r.on.month());
+            if (r.on >= sixMonthsBefore && charge.quantity == ChargeAmount::Quantity::Ok
+                && !charge.firstOfChain) {
+                row.usedSum += charge.measure;
+                ++row.usedMonths;
+            }
+        }
+        m_rows << row;
+    }
 }
 
 ReadingSheet ReadingSheet::forPlaces(
@@ -410,8 +454,10 @@ ReadingCheck ReadingSheet::check(int index) const
         const QString what
             = m_item.kind == ReadingItem::Kind::Area ? QStringLiteral("面积") : QStringLiteral("读数");
         c.reason = row.place == ReadingPlace::Vacant ? placeText(row)
-            : c.charged ? QStringLiteral("本月已收费(%1),没有输入新的").arg(row.monthQuantity) + what
-                        : QStringLiteral("没有输入") + what;
+            : c.charged
+            ? (row.sharedMeter ? QStringLiteral("本月已抄表(%1),没有输入新的读数").arg(row.monthQuantity)
+                               : QStringLiteral("本月已收费(%1),没有输入新的").arg(row.monthQuantity) + what)
+            : QStringLiteral("没有输入") + what;
         return c;
     }
     if (row.place == ReadingPlace::Vacant) {
@@ -421,8 +467,9 @@ ReadingCheck ReadingSheet::check(int index) const
         return c;
     }
     ChargeAmount::Chain chain = row.chain;
+    const QVariant price = row.sharedMeter ? row.sharedPrice : m_item.price;
     if (fixed) {
-        c.charge = chain.add(QStringLiteral("固定值"), m_item.chargeType, m_item.price);
+        c.charge = chain.add(QStringLiteral("固定值"), m_item.chargeType, price);
         // A household charged its fixed amount this month already is not charged again: another
         // press charges only those still to charge, a new resident's say.
         if (c.charged) {
@@ -447,7 +494,7 @@ ReadingCheck ReadingSheet::check(int index) const
     const qint64 value = *count.value->scaled(4);
     c.lower = metered && chain.previous() && value < *chain.previous();
     c.newMeter = c.lower && row.confirmed;
-    c.charge = chain.add(number, m_item.chargeType, m_item.price, c.newMeter);
+    c.charge = chain.add(number, m_item.chargeType, price, c.newMeter);
     // A lower reading is judged as the new meter's it would be, so that the clerk hears of both
     // before confirming.
     const Fixed used = c.lower ? Fixed(value) : c.charge->measure;
@@ -487,7 +534,9 @@ QString ReadingSheet::note(int index) const
         parts << QStringLiteral("按换新表录入,从新表读数起算");
     if (c.state == ReadingCheck::State::Ready && c.outlier)
         parts << QStringLiteral("用量异常,已确认");
-    if (c.charged && c.state != ReadingCheck::State::Skipped) {
+    if (c.charged && c.state != ReadingCheck::State::Skipped && row.sharedMeter) {
+        parts << QStringLiteral("本月已抄表(%1),保存时询问是否替换").arg(row.monthQuantity);
+    } else if (c.charged && c.state != ReadingCheck::State::Skipped) {
         parts << QStringLiteral("本月已收费(%1)").arg(row.monthQuantity)
                 + (c.state == ReadingCheck::State::Ready ? QStringLiteral(",保存时询问是否覆盖") : QString());
     }
@@ -534,6 +583,7 @@ ReadingSheet::Saved ReadingSheet::save(const SaveOptions& options) const
     FeeEntry::Checker checker;
     QList<FeeEntry::Charge> charges;
     QVector<int> rowOfCharge;
+    QVector<int> sharedRows;
     const bool fixed = m_item.kind == ReadingItem::Kind::Fixed;
     for (int i = 0; i < m_rows.size(); ++i) {
         const ReadingRow& row = m_rows[i];
@@ -552,6 +602,10 @@ ReadingSheet::Saved ReadingSheet::save(const SaveOptions& options) const
         case ReadingCheck::State::Unconfirmed:
             saved.rows[i] = RowResult::Unconfirmed;
             saved.reasons[i] = c.reason;
+            continue;
+        }
+        if (row.sharedMeter) {
+            sharedRows << i;
             continue;
         }
         FeeEntry::Form form;
@@ -587,7 +641,7 @@ ReadingSheet::Saved ReadingSheet::save(const SaveOptions& options) const
     };
     if (options.allOrNothing && anyRefused) {
         saved.refused = true;
-        for (int i : rowOfCharge)
+        for (int i : rowOfCharge + sharedRows)
             saved.rows[i] = RowResult::Skipped;
         countSkipped();
         return saved;
@@ -597,7 +651,7 @@ ReadingSheet::Saved ReadingSheet::save(const SaveOptions& options) const
         saved.outcome = written.outcome;
         if (written.outcome != FeeEntry::Outcome::Recorded) {
             saved.gone = written.gone >= 0 ? rowOfCharge[written.gone] : -1;
-            for (int i : rowOfCharge)
+            for (int i : rowOfCharge + sharedRows)
                 saved.rows[i] = RowResult::Skipped;
             countSkipped();
             return saved;
@@ -619,6 +673,47 @@ ReadingSheet::Saved ReadingSheet::save(const SaveOptions& options) const
                 break;
             }
         }
+    }
+    // A meter read this month already is read again only when the clerk agrees, as a household's
+    // charge is replaced.
+    QVector<int> sharedCharged;
+    for (int i : sharedRows) {
+        if (check(i).charged)
+            sharedCharged << i;
+    }
+    const auto& meterQuestion = options.meterQuestion ? options.meterQuestion : options.question;
+    if (!sharedCharged.isEmpty() && meterQuestion) {
+        switch (meterQuestion(int(sharedCharged.size()))) {
+        case FeeEntry::Answer::Replace:
+            break;
+        case FeeEntry::Answer::Keep:
+            for (int i : sharedCharged) {
+                saved.rows[i] = RowResult::KeptCharged;
+                saved.reasons[i] = QStringLiteral("本月已抄表,保留原有的读数");
+                sharedRows.removeOne(i);
+            }
+            break;
+        case FeeEntry::Answer::Cancel:
+            sharedRows.clear();
+            break;
+        }
+    }
+    // The shared meters' readings, each on its own: a month already split keeps its reading.
+    for (int i : sharedRows) {
+        const ReadingRow& row = m_rows[i];
+        const ReadingCheck c = check(i);
+        try {
+            SharedMeters::recordReading(clsCurrentDb::shared(), row.sharedMeter, m_date,
+                *FeeEntry::readCount(true, row.entry.trimmed()).value->scaled(4), c.newMeter);
+        } catch (const DbError& e) {
+            if (e.kind() != DbError::Refused && e.kind() != DbError::RowGone)
+                throw;
+            saved.rows[i] = RowResult::Refused;
+            saved.reasons[i] = e.userMessage();
+            continue;
+        }
+        saved.rows[i] = c.charged ? RowResult::Overwritten : RowResult::Recorded;
+        ++(c.charged ? saved.overwritten : saved.recorded);
     }
     countSkipped();
     return saved;

@@ -57,6 +57,12 @@ struct ReadingRow
 
     QString entry; // the reading or area as typed or read from the sheet
     bool confirmed = false; // the row's warnings accepted: a lower reading as a new meter
+
+    // A shared meter's row (its ID; 0 for a household's): read with the building's rooms, checked
+    // alike, its readings chained as a household's are, recorded as the meter's reading of the
+    // month rather than as a charge. Its readings are billed at the meter's own price.
+    qlonglong sharedMeter = 0;
+    QVariant sharedPrice;
 };
 
 // What the checks say about a row before anything is saved. Never more than the row: a row that
@@ -92,7 +98,8 @@ public:
 
     // Every room of the building, in the order the register keeps them, with its resident on the
     // date (the first registered, when several live there) and, for an area item, its usable area
-    // as the entry. Nothing when no building has that number.
+    // as the entry; for a metered item, the shared meters read with it (the building's and the
+    // whole estate's) in rows of their own at the end. Nothing when no building has that number.
     static std::optional<ReadingSheet> forBuilding(
         const ReadingItem& item, const QDate& date, const QString& building);
     // The rows as named (a sheet's lines): each is looked up by building and room, or by owner
@@ -133,6 +140,8 @@ public:
         bool allOrNothing = false;
         // The month's question, asked once for every row whose month is charged already.
         std::function<FeeEntry::Answer(int charged)> question;
+        // The same for the shared meters read this month already; the month's question when none.
+        std::function<FeeEntry::Answer(int read)> meterQuestion;
     };
 
     enum class RowResult { Recorded, Overwritten, Skipped, Refused, Unconfirmed, KeptCharged };
@@ -156,12 +165,15 @@ public:
     };
 
     // Checks every row again through fee entry's checks and writes the ready ones in one
-    // transaction with fee entry's once-a-month rule.
+    // transaction with fee entry's once-a-month rule; then the shared meters' readings, each
+    // replacing the month's reading of its meter once the question agrees (refused, in its row,
+    // when the month is split).
     Saved save(const SaveOptions& options) const;
 
 private:
     ReadingSheet(const ReadingItem& item, const QDate& date);
     void loadHistory();
+    void addSharedMeters(qlonglong building);
 
     ReadingItem m_item;
     QDate m_date;

@@ -20,7 +20,11 @@ public:
 protected:
     std::optional<ReadingSheet> readRows(const ReadingItem& item, const QDate& date, QString* why) override;
     bool showsLines() const override { return false; }
-    qlonglong rowKey(const ReadingRow& row) const override { return row.roomId; }
+    // A shared meter's row has no room: its meter tells it apart.
+    qlonglong rowKey(const ReadingRow& row) const override
+    {
+        return row.sharedMeter ? -row.sharedMeter : row.roomId;
+    }
     QString sourceKey() const override;
     void restoreSourceKey(const QString& building) override;
 

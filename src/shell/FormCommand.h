@@ -23,4 +23,6 @@ enum class FormCommand {
     Trail, // the trail of changes
     ReadingReview, // lower readings to mark as meter changes
     FeeRules, // each item's late fee and rounding rules
+    SharedMeter, // shared meters (公摊表)
+    SharedSplit, // a shared meter's month split among the households
 };

@@ -71,6 +71,8 @@ const std::vector<Entry>& entries()
             true),
         form("mnuAdd", "mnuSubject", QStringLiteral("项目信息"), FormCommand::Subject, A::SuperAdministrator,
             true),
+        form("mnuAdd", "mnuSharedMeter", QStringLiteral("公摊表信息"), FormCommand::SharedMeter,
+            A::SuperAdministrator, true),
         form("mnubrowse", "mnu_AddFolder", QStringLiteral("业主信息录入(&M)..."), FormCommand::Member,
             A::NotOrdinaryUser, true),
         form("mnubrowse", "mnu_AddSound", QStringLiteral("业主信息查找(&E)"), FormCommand::Find, A::Everyone,
@@ -82,6 +84,8 @@ const std::vector<Entry>& entries()
         form("mnuFy", "mnuReadings", QStringLiteral("抄表录入"), FormCommand::Readings, A::NotOrdinaryUser,
             true),
         form("mnuFy", "mnuReadingImport", QStringLiteral("导入读数..."), FormCommand::ReadingImport,
+            A::NotOrdinaryUser, true),
+        form("mnuFy", "mnuSharedSplit", QStringLiteral("公摊分摊"), FormCommand::SharedSplit,
             A::NotOrdinaryUser, true),
         form(
             "mnuFy", "mnuFkcRoom", QStringLiteral("费用数据查询"), FormCommand::FeeQuery, A::Everyone, false),

@@ -697,6 +697,52 @@ private slots:
         clsCurrentDb::releaseShared();
     }
 
+    // A server database of the sixth layout, as offices had it before the money record: opened by
+    // its owner, it is brought step by step to the current layout, every table and rule of each
+    // step made in an order the server accepts, and the rules hold afterwards.
+    void serverOfTheSixthLayoutIsBroughtUpToDate()
+    {
+        TestDatabase server(QStringLiteral("estate.db"));
+        if (!TestEngine::onServer())
+            QSKIP("on a file the layouts are tried one by one above");
+        const QStringList added = Schema::addedTableNames();
+        for (const QString& table : {QStringLiteral("tblBalanceMove"), QStringLiteral("tblDeposit"),
+                 QStringLiteral("tblVoucherCounter"), QStringLiteral("tblReceiptPrint"), QStringLiteral("tblMonthClose"),
+                 QStringLiteral("tblDayClose"), QStringLiteral("tblTrail"), QStringLiteral("tblAccessCode")})
+            QVERIFY(added.contains(table));
+        for (const QString& table : added) {
+            if (!QStringList({"tblPayment", "tblPaymentLine", "tblReceiptCounter", "tblPayMethod", "tblSetting"})
+                     .contains(table))
+                server.exec(QStringLiteral("DROP TABLE %1 CASCADE").arg(table));
+        }
+        const QStringList triggers = server
+                                         .exec(QStringLiteral("SELECT string_agg(DISTINCT trigger_name || ':' || "
+                                                              "event_object_table, ' ') FROM information_schema.triggers"))
+                                         .toString()
+                                         .split(u' ', Qt::SkipEmptyParts);
+        for (const QString& trigger : triggers)
+            server.exec(QStringLiteral("DROP TRIGGER %1 ON %2").arg(trigger.section(u':', 0, 0), trigger.section(u':', 1)));
+        server.exec(QStringLiteral("COMMENT ON TABLE tblUser IS 'estate-office schema 6'"));
+        server.exec(QStringLiteral("INSERT INTO tblMember (名字) VALUES ('住户甲')"));
+
+        clsCurrentDb::setLocator([&] { return server.path(); });
+        clsCurrentDb& db = clsCurrentDb::shared();
+        QVERIFY2(db.State() == int(clsCurrentDb::adStateOpen), qPrintable(db.openError()));
+        QCOMPARE(server.exec(QStringLiteral("SELECT obj_description('tbluser'::regclass)")).toString(),
+            QStringLiteral("estate-office schema %1").arg(Schema::kVersion));
+        for (const QString& table : added)
+            QCOMPARE(server.count(table, QStringLiteral("1 = 0")), 0);
+        // The rules of each step: the trail written and kept, money written once.
+        db.ExeSql(QStringLiteral("INSERT INTO tblAccessCode (MemberID, CodeHash, RenewedAt, RenewedBy) VALUES (1, "
+                                 "'x', '2026-05-20 10:00:00', 'admin')"));
+        QVERIFY(server.count(QStringLiteral("tblTrail")) > 0);
+        QVERIFY(!server.refusal(QStringLiteral("DELETE FROM tblTrail")).isEmpty());
+        server.exec(QStringLiteral("INSERT INTO tblPayment (ReceiptNo, MemberID, PaidOn, Amount) VALUES "
+                                   "('2026-000001', 1, '2026-05-20 00:00:00', 1000)"));
+        QVERIFY(!server.refusal(QStringLiteral("DELETE FROM tblPayment")).isEmpty());
+        clsCurrentDb::releaseShared();
+    }
+
     // A file of the third layout gets the tables of payments and receipts, with the ways to pay and
     // the estate's name, and its charges keep every row; the bill query names each charge for the
     // payments, a column no record set shows.

@@ -4,6 +4,7 @@
 #include <DbError.h>
 #include <FeeFilter.h>
 #include <ReadingSheet.h>
+#include <SharedMeters.h>
 #include <TestPrograms.h>
 #include <clsCurrentDb.h>
 
@@ -47,6 +48,31 @@ void enterTheMonth(ReadingSheet& sheet)
     sheet.setConfirmed(rowOf(sheet, QStringLiteral("102")), true);
     sheet.setEntry(rowOf(sheet, QStringLiteral("103")), QStringLiteral("700")); // not confirmed
     sheet.setEntry(rowOf(sheet, QStringLiteral("106")), QStringLiteral("35")); // a first reading
+}
+
+// Shared meters read with 水费: 公共照明 of 1号楼 (100 a month from 1000 in June to 1500 in November,
+// at 1.5), 水泵 of the whole estate (never read); and two the grid of 1号楼's 水费 does not show,
+// 2号楼's and one read with 物业费.
+void addSharedMeters()
+{
+    clsCurrentDb& db = clsCurrentDb::shared();
+    const auto add = [&](const char* name, qint64 building, qint64 readItem) {
+        SharedMeters::Meter m;
+        m.name = QString::fromUtf8(name);
+        m.building = building;
+        m.readItem = readItem;
+        m.item = 3;
+        m.price = 1.5;
+        m.unit = QStringLiteral("度");
+        return SharedMeters::save(db, m);
+    };
+    const qint64 lights = add("公共照明", 1, 1);
+    add("水泵", 0, 1);
+    add("2号楼电梯", 2, 1);
+    add("物业公摊", 1, 2);
+    for (int month = 6; month <= 11; ++month)
+        SharedMeters::recordReading(
+            db, lights, QDate(2026, month, 5), (1000 + (month - 6) * 100) * 10000LL, false);
 }
 
 } // namespace
@@ -448,6 +474,131 @@ private slots:
         // Not saved until confirmed; once confirmed, saved as given.
         const ReadingSheet::Saved saved = sheet.save({});
         QCOMPARE(saved.rows[row] == ReadingSheet::RowResult::Recorded, state == QLatin1String("ready"));
+    }
+    // The building's shared meters read with the item, in rows of their own after the rooms, with
+    // the checks of a household's reading at the meter's own price.
+    void sharedMeterRows_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<QString>("billed");
+        QTest::newRow("usual") << "1610" << false << "ready"
+                               << ""
+                               << "110 165";
+        // A lower reading is judged as the new meter's it would be: 1450 from nothing is unusual too.
+        QTest::newRow("lower") << "1450" << false << "unconfirmed"
+                               << "lo"
+                               << "";
+        QTest::newRow("lower, a new meter") << "1450" << true << "ready"
+                                            << "lon"
+                                            << "1450 2175";
+        QTest::newRow("more than three times the usual") << "1820" << false << "unconfirmed"
+                                                         << "o"
+                                                         << "";
+        QTest::newRow("unusual, confirmed") << "1820" << true << "ready"
+                                            << "o"
+                                            << "320 480";
+        QTest::newRow("empty") << "" << false << "skipped"
+                               << ""
+                               << "";
+    }
+    void sharedMeterRows()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, confirmed);
+        QFETCH(QString, state);
+        QFETCH(QString, flags);
+        QFETCH(QString, billed);
+        addSharedMeters();
+        ReadingSheet sheet = building("水费");
+        QCOMPARE(sheet.size(), 8);
+        QStringList shared;
+        for (int i = 6; i < sheet.size(); ++i)
+            shared << QStringList {sheet.row(i).building, sheet.row(i).room, sheet.row(i).memberName,
+                sheet.previousReading(i), sheet.row(i).previousPeriod}
+                          .join(u'/');
+        QCOMPARE(shared, (QStringList {"1号楼/公共照明/公摊表/1500/2026年 11月", "全小区/水泵/公摊表//"}));
+        QCOMPARE(building("物业费").size(), 6);
+
+        sheet.setEntry(6, entry);
+        sheet.setConfirmed(6, confirmed);
+        const ReadingCheck c = sheet.check(6);
+        QCOMPARE(ReadingEstate::stateName(c.state), state);
+        QString seen;
+        if (c.lower)
+            seen += u'l';
+        if (c.outlier)
+            seen += u'o';
+        if (c.newMeter)
+            seen += u'n';
+        QCOMPARE(seen, flags);
+        QString worked;
+        if (c.charge && c.charge->amount && c.state == ReadingCheck::State::Ready) {
+            ChargeAmount::appendFixed(worked, c.charge->measure);
+            worked += u' ' + c.charge->amount->text();
+        }
+        QCOMPARE(worked, billed);
+
+        // Saved as the meter's reading of the month, never as a household's charge.
+        sheet.setConfirmed(6, true);
+        const int charges = m_estate->db->count(QStringLiteral("tblAccount"));
+        ReadingSheet::SaveOptions options;
+        options.collector = QStringLiteral("李强");
+        options.question = [](int) { return FeeEntry::Answer::Cancel; };
+        const ReadingSheet::Saved saved = sheet.save(options);
+        QCOMPARE(m_estate->db->count(QStringLiteral("tblAccount")), charges);
+        const QVector<SharedMeters::Reading> readings
+            = SharedMeters::readingsOf(clsCurrentDb::shared(), sheet.row(6).sharedMeter);
+        if (entry.isEmpty()) {
+            QCOMPARE(saved.rows[6], ReadingSheet::RowResult::Skipped);
+            QCOMPARE(readings.size(), 6);
+            return;
+        }
+        QCOMPARE(saved.rows[6], ReadingSheet::RowResult::Recorded);
+        QCOMPARE(readings.size(), 7);
+        QCOMPARE(readings.last().on, ReadingEstate::month());
+        QCOMPARE(readings.last().value, qint64(entry.toLongLong() * 10000));
+        QCOMPARE(readings.last().newMeter, flags.contains(u'l'));
+        // Read again, the month's reading is there.
+        QCOMPARE(building("水费").row(6).monthQuantity, entry);
+    }
+    // A meter read this month already is read again only when the clerk agrees.
+    void sharedMeterReadAgain_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<int>("result");
+        QTest::newRow("replace") << int(FeeEntry::Answer::Replace) << "1610"
+                                 << int(ReadingSheet::RowResult::Overwritten);
+        QTest::newRow("keep") << int(FeeEntry::Answer::Keep) << "1600"
+                              << int(ReadingSheet::RowResult::KeptCharged);
+    }
+    void sharedMeterReadAgain()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, kept);
+        QFETCH(int, result);
+        addSharedMeters();
+        const qint64 lights = ReadingSheet(building("水费")).row(6).sharedMeter;
+        SharedMeters::recordReading(clsCurrentDb::shared(), lights, ReadingEstate::month(), 16000000, false);
+        ReadingSheet sheet = building("水费");
+        QCOMPARE(sheet.row(6).monthQuantity, QStringLiteral("1600"));
+        sheet.setEntry(6, QStringLiteral("1610"));
+        QVERIFY(sheet.check(6).charged);
+        QList<int> asked;
+        ReadingSheet::SaveOptions options;
+        options.collector = QStringLiteral("李强");
+        options.question = [&](int charged) {
+            asked << charged;
+            return FeeEntry::Answer(answer);
+        };
+        const ReadingSheet::Saved saved = sheet.save(options);
+        QCOMPARE(asked, QList<int> {1});
+        QCOMPARE(int(saved.rows[6]), result);
+        QCOMPARE(building("水费").row(6).monthQuantity, kept);
+        QCOMPARE(SharedMeters::readingsOf(clsCurrentDb::shared(), lights).size(), 7);
     }
 };
 

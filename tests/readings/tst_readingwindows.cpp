@@ -5,9 +5,11 @@
 #include <LoginState.h>
 #include <ReadingModel.h>
 #include <ReadingTable.h>
+#include <SharedMeters.h>
 #include <SheetSource.h>
 #include <TestPrograms.h>
 #include <UsrText.h>
+#include <clsCurrentDb.h>
 #include <frmMemberImport.h>
 #include <frmReadingImport.h>
 #include <frmReadings.h>
@@ -521,6 +523,57 @@ private slots:
         FeeDesk::pick(readings->comCategory(), QStringLiteral("1号楼"));
         FeeDesk::pick(readings->comSubject(), QStringLiteral("水费"));
         QCOMPARE(column(readings, ReadingModel::Column::Resident)[4], QStringLiteral("新住户甲"));
+    }
+    // 1号楼's shared meter in the grid of its water, typed after the rooms as a room is: Enter goes
+    // down to it, its use and amount at its own price, and a reading of a month read already
+    // replaced only when the clerk agrees.
+    void sharedMeterAfterTheRooms()
+    {
+        SharedMeters::Meter meter;
+        meter.name = QStringLiteral("公共照明");
+        meter.building = 1;
+        meter.readItem = 1;
+        meter.item = 3;
+        meter.price = 0.5;
+        meter.unit = QStringLiteral("吨");
+        meter.id = SharedMeters::save(clsCurrentDb::shared(), meter);
+        SharedMeters::recordReading(clsCurrentDb::shared(), meter.id, QDate(2026, 11, 5), 15000000, false);
+        SharedMeters::recordReading(
+            clsCurrentDb::shared(), meter.id, ReadingEstate::month(), 15500000, false);
+
+        frmReadings* form = openWater();
+        QVERIFY(form);
+        QCOMPARE(column(form, ReadingModel::Column::Room).last(), QStringLiteral("公共照明"));
+        QCOMPARE(column(form, ReadingModel::Column::Resident).last(), QStringLiteral("公摊表"));
+        QCOMPARE(column(form, ReadingModel::Column::Previous).last(), QStringLiteral("1500 (2026年 11月)"));
+        // 101 is charged already and 105 is empty: Enter passes over nothing but the empty room.
+        for (int room = 0; room < 5; ++room)
+            press(Qt::Key_Return);
+        typeLine(QStringLiteral("1610"));
+        QCOMPARE(column(form, ReadingModel::Column::Used).last(), QStringLiteral("110"));
+        QCOMPARE(column(form, ReadingModel::Column::Amount).last(), QStringLiteral("55"));
+        QVERIFY2(form->lblCounts()->text().startsWith(QStringLiteral("共 6 户及 1 个公摊表:可以保存 1 行")),
+            qPrintable(form->lblCounts()->text()));
+
+        m_desk->fakes.dialogs->answerMessage(7);
+        FeeDesk::click(form->saveButton());
+        QStringList messages = m_desk->takeMessages();
+        QCOMPARE(messages.value(0),
+            QStringLiteral(
+                "共 1 个公摊表本月已抄表,是否用新输入的读数替换?\n(选“否”保留这些公摊表已有的读数)"));
+        QVERIFY2(messages.value(1).contains(QStringLiteral("1号楼 公共照明:本月已抄表,保留原有的读数")),
+            qPrintable(messages.value(1)));
+        QCOMPARE(SharedMeters::readingsOf(clsCurrentDb::shared(), meter.id).last().value, qint64(15500000));
+
+        m_desk->fakes.dialogs->answerMessage(6);
+        FeeDesk::click(form->saveButton());
+        messages = m_desk->takeMessages();
+        QCOMPARE(messages.size(), 2);
+        QVERIFY2(messages.value(1).startsWith(QStringLiteral("已录入 0 户,覆盖 1 户")),
+            qPrintable(messages.value(1)));
+        QCOMPARE(SharedMeters::readingsOf(clsCurrentDb::shared(), meter.id).last().value, qint64(16100000));
+        // No household was charged by the meter's reading.
+        QCOMPARE(m_desk->estate->charges(1, ReadingEstate::month()).size(), 1);
     }
 };
 

@@ -109,7 +109,7 @@ const FormCommand kCommands[] = {FormCommand::UserSetting, FormCommand::Category
     FormCommand::FeeQuery, FormCommand::Readings, FormCommand::ReadingImport, FormCommand::MemberImport,
     FormCommand::Payment, FormCommand::Arrears, FormCommand::Bills, FormCommand::Collection,
     FormCommand::DayClosing, FormCommand::MonthClosing, FormCommand::ReadingReview, FormCommand::Trail,
-    FormCommand::FeeRules};
+    FormCommand::FeeRules, FormCommand::SharedMeter, FormCommand::SharedSplit};
 
 // Sets PATH for the lifetime of the guard.
 class PathGuard
@@ -274,12 +274,14 @@ void tst_MainWindow::menus()
             QStringLiteral("mnuAdd/mnuSubCategory|房屋信息管理"),
             QStringLiteral("mnuAdd/mnuClass|计数类型"),
             QStringLiteral("mnuAdd/mnuSubject|项目信息"),
+            QStringLiteral("mnuAdd/mnuSharedMeter|公摊表信息"),
             QStringLiteral("mnubrowse/mnu_AddFolder|业主信息录入(&M)..."),
             QStringLiteral("mnubrowse/mnu_AddSound|业主信息查找(&E)|Ctrl+H"),
             QStringLiteral("mnubrowse/mnuMemberImport|导入住户..."),
             QStringLiteral("mnuFy/mnuKcRoom|费用数据录入"),
             QStringLiteral("mnuFy/mnuReadings|抄表录入"),
             QStringLiteral("mnuFy/mnuReadingImport|导入读数..."),
+            QStringLiteral("mnuFy/mnuSharedSplit|公摊分摊"),
             QStringLiteral("mnuFy/mnuFkcRoom|费用数据查询"),
             QStringLiteral("mnuFy/mnuPayment|收费登记"),
             QStringLiteral("mnuFy/mnuArrears|欠费查询"),
@@ -325,12 +327,14 @@ void tst_MainWindow::accessByLevel_data()
         {"mnuSubCategory", FormCommand::SubCategory, {true, false, false}},
         {"mnuClass", FormCommand::Class, {true, false, false}},
         {"mnuSubject", FormCommand::Subject, {true, false, false}},
+        {"mnuSharedMeter", FormCommand::SharedMeter, {true, false, false}},
         {"mnu_AddFolder", FormCommand::Member, {true, true, false}},
         {"mnu_AddSound", FormCommand::Find, {true, true, true}},
         {"mnuKcRoom", FormCommand::FeeEntry, {true, true, false}},
         {"mnuFkcRoom", FormCommand::FeeQuery, {true, true, true}},
         {"mnuReadings", FormCommand::Readings, {true, true, false}},
         {"mnuReadingImport", FormCommand::ReadingImport, {true, true, false}},
+        {"mnuSharedSplit", FormCommand::SharedSplit, {true, true, false}},
         {"mnuMemberImport", FormCommand::MemberImport, {true, true, false}},
         {"mnuPayment", FormCommand::Payment, {true, true, true}},
         {"mnuArrears", FormCommand::Arrears, {true, true, true}},

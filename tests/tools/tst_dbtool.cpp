@@ -95,7 +95,7 @@ private slots:
         shown.sort();
         QStringList expected = Schema::tableNames() + Schema::addedTableNames() + Schema::viewNames()
             + QStringList {QStringLiteral("tblSession")};
-        QCOMPARE(expected.size(), 26);
+        QCOMPARE(expected.size(), 31);
         expected.sort();
         QCOMPARE(shown, expected);
         QCOMPARE(
