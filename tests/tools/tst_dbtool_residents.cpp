@@ -91,7 +91,8 @@ private slots:
             = QStringLiteral("第 3 行 0002 乙: 库中已经存在 0002 编号的信息\r\n"
                              "共 2 行,其中 1 行不能导入,没有导入任何住户。请改正后重新导入。\r\n");
         QTest::newRow("a number taken") << taken << false << 1 << takenSaid << 8;
-        QTest::newRow("a number taken, tried") << taken << true << 1 << takenSaid << 8;
+        const QString tried = QStringLiteral("试运行,没有写入任何数据。\r\n");
+        QTest::newRow("a number taken, tried") << taken << true << 1 << takenSaid + tried << 8;
         QTest::newRow("one number twice")
             << QStringList {kHeadings, "0101,甲,,,,,,,,,", "0101,丙,,,,,,,,,"} << false << 1
             << "第 3 行 0101 丙: 业主编号0101与第 2 行重复\r\n"
@@ -105,8 +106,9 @@ private slots:
             << 8;
         QTest::newRow("a building without a room")
             << QStringList {kHeadings, "0101,甲,,,,,,,,1号楼,"} << true << 1
-            << "第 2 行 0101 甲: 楼号和房间号要一起填写\r\n"
-               "共 1 行,其中 1 行不能导入,没有导入任何住户。请改正后重新导入。\r\n"
+            << QStringLiteral("第 2 行 0101 甲: 楼号和房间号要一起填写\r\n"
+                              "共 1 行,其中 1 行不能导入,没有导入任何住户。请改正后重新导入。\r\n")
+                + tried
             << 8;
         QTest::newRow("the register's own labels")
             << QStringList {"业主编号,姓  名,所在楼号,房间编号", "0101,甲,2号楼,101"} << false << 0
