@@ -1,7 +1,7 @@
 #include "CommandLine.h"
 
+#include <DatabaseLocation.h>
 #include <Numbers.h>
-#include <clsCurrentDb.h>
 
 #include <algorithm>
 #include <climits>
@@ -157,7 +157,7 @@ Read read(const Tool::Command& command, const QStringList& args)
             if (!isValue(args, i + 1))
                 return fail(QStringLiteral("--server 后面缺少连接串"));
             const QString conninfo = args[++i];
-            if (!clsCurrentDb::isServerAddress(conninfo)) {
+            if (!DatabaseLocation::namesServer(conninfo)) {
                 return fail(
                     QStringLiteral("“%1”不是服务器的连接串;--server 后面写连接串,"
                                    "例如 \"host=db.office dbname=estate\" 或 postgresql://db.office/estate")

@@ -1,16 +1,17 @@
 #include "DatabaseCommands.h"
 
+#include "ToolDatabase.h"
 #include "ToolOutput.h"
 
 #include "DatabaseCreator.h"
 #include "LegacyImport.h"
 #include "PasswordReset.h"
-#include "ServerDatabase.h"
+#include <ServerDatabase.h>
 
 #include <AccessCode.h>
 #include <Balances.h>
+#include <DatabaseLocation.h>
 #include <DbError.h>
-#include <DbFile.h>
 #include <HouseholdSearch.h>
 #include <clsCurrentDb.h>
 
@@ -78,11 +79,10 @@ bool readPasswordTwice(const char* prompt, QString* password)
 // A file that is not the program's database is refused before anything is asked or read.
 bool isOurDatabase(const QString& path)
 {
-    const DbFile::Kind kind
-        = clsCurrentDb::isServerAddress(path) ? DbFile::Kind::SQLite : DbFile::probe(path);
-    if (kind == DbFile::Kind::SQLite)
+    const DatabaseLocation at = DatabaseLocation::of(path);
+    if (at.opens())
         return true;
-    ToolOutput::error(DbFile::problem(kind, path).userMessage());
+    ToolOutput::error(at.problem().userMessage());
     return false;
 }
 
@@ -126,9 +126,9 @@ int copy(const Tool::Given& given)
         return Tool::Done;
     }
     const QString path = given.argument(0);
-    const DbFile::Kind kind = DbFile::probe(path);
-    if (kind != DbFile::Kind::SQLite)
-        return ToolOutput::error(DbFile::problem(kind, path).userMessage());
+    const DatabaseLocation file = DatabaseLocation::ofFile(path);
+    if (!file.isFile())
+        return ToolOutput::error(file.problem().userMessage());
     if (!ServerDatabase::copyFromFile(path, given.argument(1), &error))
         return ToolOutput::error(error);
     std::fprintf(stdout, "已把 %s 复制到服务器\n", path.toUtf8().constData());
@@ -242,16 +242,12 @@ int passwd(const Tool::Given& given)
 int accessCode(const Tool::Given& given)
 {
     const QString path = given.argument(0);
-    if (!isOurDatabase(path))
+    if (!ToolDatabase::open(path, false))
         return Tool::Failed;
     const QString building = given.text(QStringLiteral("--building")).trimmed();
     const QString room = given.text(QStringLiteral("--room")).trimmed();
     const QString owner = given.text(QStringLiteral("--owner")).trimmed();
-    clsCurrentDb::setLocator([path] { return path; });
-    struct Release
-    {
-        ~Release() { clsCurrentDb::releaseShared(); }
-    } release;
+    const ToolDatabase::Release release;
     try {
         clsCurrentDb& db = clsCurrentDb::shared();
         QList<HouseholdSearch::Found> found = HouseholdSearch::inRoom(db, building, room);

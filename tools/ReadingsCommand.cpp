@@ -1,9 +1,10 @@
 #include "ReadingsCommand.h"
 
+#include "ToolDatabase.h"
 #include "ToolOutput.h"
 
+#include <DatabaseLocation.h>
 #include <DbError.h>
-#include <DbFile.h>
 #include <DeleteRules.h>
 #include <PaidCharges.h>
 #include <ReadingImport.h>
@@ -240,10 +241,9 @@ QString lastLine(const Options& o, const int counts[5], bool raced)
 int record(const Options& o)
 {
     // Told apart before the engine sees the file: opening a missing file would create it.
-    const DbFile::Kind kind
-        = clsCurrentDb::isServerAddress(o.database) ? DbFile::Kind::SQLite : DbFile::probe(o.database);
-    if (kind != DbFile::Kind::SQLite)
-        return ToolOutput::error(DbFile::problem(kind, o.database).userMessage());
+    const DatabaseLocation at = DatabaseLocation::of(o.database);
+    if (!at.opens())
+        return ToolOutput::error(at.problem().userMessage());
     Sheet table;
     QString error;
     if (!SheetFile::read(o.sheet, &table, &error))
@@ -262,13 +262,8 @@ int record(const Options& o)
     }
 
     // A dry run opens the file for reading only: it cannot write, whatever happens.
-    clsCurrentDb::setReadOnly(o.dryRun);
-    const QString path = o.database;
-    clsCurrentDb::setLocator([path] { return path; });
-    struct Release
-    {
-        ~Release() { clsCurrentDb::releaseShared(); }
-    } release;
+    at.openShared(o.dryRun);
+    const ToolDatabase::Release release;
     try {
         const std::optional<ReadingItem> item = ReadingItem::find(o.item);
         if (!item)

@@ -1,12 +1,12 @@
 #include "ReportCommands.h"
 
+#include "ToolDatabase.h"
 #include "ToolOutput.h"
 
 #include <Arrears.h>
 #include <Balances.h>
 #include <BillStatements.h>
 #include <DbError.h>
-#include <DbFile.h>
 #include <Deposits.h>
 #include <FeeEntry.h>
 #include <FeeFilter.h>
@@ -29,23 +29,10 @@ using Tool::Option;
 // Opens the database for reading only, as the report commands do; false after saying why.
 bool openForReport(const QString& path)
 {
-    // Told apart before the engine sees the file: opening a missing file would create it.
-    const DbFile::Kind kind
-        = clsCurrentDb::isServerAddress(path) ? DbFile::Kind::SQLite : DbFile::probe(path);
-    if (kind != DbFile::Kind::SQLite) {
-        ToolOutput::error(DbFile::problem(kind, path).userMessage());
-        return false;
-    }
-    clsCurrentDb::setReadOnly(true);
-    clsCurrentDb::setLocator([path] { return path; });
-    return true;
+    return ToolDatabase::open(path, true);
 }
 
-// The shared connection goes when the command is done, whichever way it ends.
-struct Release
-{
-    ~Release() { clsCurrentDb::releaseShared(); }
-};
+using Release = ToolDatabase::Release;
 
 bool exists(const QString& sql, const QString& value)
 {

@@ -1,9 +1,9 @@
 #include "SplitCommand.h"
 
+#include "ToolDatabase.h"
 #include "ToolOutput.h"
 
 #include <DbError.h>
-#include <DbFile.h>
 #include <Numbers.h>
 #include <SharedMeters.h>
 #include <clsCurrentDb.h>
@@ -25,19 +25,10 @@ struct Options
 
 int split(const Options& o)
 {
-    // Told apart before the engine sees the file: opening a missing file would create it.
-    const DbFile::Kind kind
-        = clsCurrentDb::isServerAddress(o.database) ? DbFile::Kind::SQLite : DbFile::probe(o.database);
-    if (kind != DbFile::Kind::SQLite)
-        return ToolOutput::error(DbFile::problem(kind, o.database).userMessage());
-    // A dry run opens the file for reading only: it cannot write, whatever happens.
-    clsCurrentDb::setReadOnly(o.dryRun);
-    const QString path = o.database;
-    clsCurrentDb::setLocator([path] { return path; });
-    struct Release
-    {
-        ~Release() { clsCurrentDb::releaseShared(); }
-    } release;
+    // A dry run opens the database for reading only: it cannot write, whatever happens.
+    if (!ToolDatabase::open(o.database, o.dryRun))
+        return Tool::Failed;
+    const ToolDatabase::Release release;
     try {
         clsCurrentDb& db = clsCurrentDb::shared();
         const std::optional<SharedMeters::Meter> meter = SharedMeters::find(db, o.meter);

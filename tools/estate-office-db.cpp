@@ -2,9 +2,9 @@
 // an old installation's database, makes the database on a PostgreSQL server and copies a file's
 // rows to it or its rows back into a new file, sets a user's password, prints the bill statements,
 // the arrears or the receipts of a database without the desktop program, or records a meter
-// reader's sheet of readings, splits a shared meter's month among the households, or gives a
-// household a new code for the residents' web page. "estate-office-db --help" lists every command
-// with its usage.
+// reader's sheet of readings or a sheet of residents, splits a shared meter's month among the
+// households, or gives a household a new code for the residents' web page. "estate-office-db
+// --help" lists every command with its usage.
 //
 // For create, the first super administrator's password, and for passwd the user's new one, is
 // typed twice at the terminal (not shown), or read as two lines from standard input when that is
@@ -21,6 +21,7 @@
 #include "DatabaseCommands.h"
 #include "ReadingsCommand.h"
 #include "ReportCommands.h"
+#include "ResidentsCommand.h"
 #include "SplitCommand.h"
 
 #include <clsCurrentDb.h>
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
         ReportCommands::historyCommand(),
         ReportCommands::checkCommand(),
         ReadingsCommand::command(),
+        ResidentsCommand::command(),
         SplitCommand::command(),
     };
     return CommandLine::run(commands, app.arguments().mid(1));

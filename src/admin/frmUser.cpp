@@ -4,6 +4,7 @@
 #include "UserGridDelegate.h"
 
 #include <DbError.h>
+#include <EnterMovesOn.h>
 #include <ErrorReport.h>
 #include <GridBinding.h>
 #include <LoginState.h>
@@ -25,7 +26,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -127,6 +127,7 @@ void frmUser::buildControls()
         PasswordBox::mask(box);
         modFunction::SetTag(box, QStringLiteral("1"));
         box->installEventFilter(this);
+        EnterMovesOn::install(box);
         m_passwords[i] = box;
     }
     m_level = new QComboBox(m_frame);
@@ -137,7 +138,7 @@ void frmUser::buildControls()
     // All three levels are offered; the old list left 管理员 to be typed.
     m_level->addItems({QStringLiteral("普通用户"), QStringLiteral("管理员"), QStringLiteral("超级管理员")});
     m_level->setCurrentIndex(0);
-    m_level->installEventFilter(this);
+    EnterMovesOn::install(m_level);
 
     for (QWidget* field :
         std::initializer_list<QWidget*> {m_userName, m_passwords[0], m_passwords[1], m_level})
@@ -335,15 +336,6 @@ bool frmUser::isPasswordField(int field) const
 bool frmUser::eventFilter(QObject* watched, QEvent* event)
 {
     const bool password = watched == m_passwords[0] || watched == m_passwords[1];
-    if (event->type() == QEvent::KeyPress && (password || watched == m_level)) {
-        // Enter moves on to the next field, as Tab does.
-        auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            && !(key->modifiers() & ~Qt::KeypadModifier)) {
-            focusNextChild();
-            return true;
-        }
-    }
     if (event->type() == QEvent::FocusIn && password) {
         // Selecting at once would be undone by the click that gave the focus.
         auto* box = static_cast<QLineEdit*>(watched);
@@ -381,21 +373,22 @@ void frmUser::runDueChecks()
     }
 }
 
-void frmUser::LevelCheck()
+int frmUser::LevelCheck()
 {
     if (m_closing)
-        return;
+        return 0;
     m_chosenLevel = UserAccounts::levelOfText(m_level->currentText());
     if (m_chosenLevel == 0) {
         modFunction::ShowMessage(QStringLiteral("请选择合法的职位!"), 64, this);
         m_level->setFocus(Qt::OtherFocusReason);
     }
+    return m_chosenLevel;
 }
 
-void frmUser::NameCheck()
+bool frmUser::NameCheck()
 {
     if (m_closing || !m_rs)
-        return;
+        return false;
     m_nameFree = true;
     // Counted without narrowing the list: the row the user clicked to leave the field stays the
     // current one, so a password typed next goes to the user the user chose.
@@ -412,6 +405,7 @@ void frmUser::NameCheck()
         m_userName->focusField();
         m_nameFree = false;
     }
+    return m_nameFree;
 }
 
 void frmUser::addUser()
@@ -428,11 +422,8 @@ void frmUser::addUser()
         }
         if (!modFunction::CheckRequiredFields(this, {m_userName, m_passwords[0], m_passwords[1]}))
             return;
-        LevelCheck();
-        if (m_chosenLevel == 0)
-            return;
-        NameCheck();
-        if (!m_nameFree)
+        const int level = LevelCheck();
+        if (level == 0 || !NameCheck())
             return;
 
         const QString name = m_userName->text();
@@ -449,8 +440,8 @@ void frmUser::addUser()
                 m_rs->AddNew();
                 m_rs->setValue(QStringLiteral("UserName"), name);
                 m_rs->setValue(QLatin1String(kPassWord), stored);
-                m_rs->setValue(QStringLiteral("UserID"), m_chosenLevel);
-                m_rs->setValue(QStringLiteral("UserLevel"), m_chosenLevel);
+                m_rs->setValue(QStringLiteral("UserID"), level);
+                m_rs->setValue(QStringLiteral("UserLevel"), level);
                 m_rs->Update();
                 try {
                     transaction.commit();

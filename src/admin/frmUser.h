@@ -58,15 +58,17 @@ public:
     // The mask every row's password cell shows.
     static QString passwordMask();
 
-    // The level the level combo names (0 when none), set by LevelCheck.
+    // What the last LevelCheck found: the level the level combo names, 0 when none.
     int chosenLevel() const { return m_chosenLevel; }
-    // Whether the typed name is free, set by NameCheck.
+    // What the last NameCheck found: whether the typed name is free.
     bool nameFree() const { return m_nameFree; }
 
-    // Run when the focus leaves the level combo or the name field, and again by "添加". Neither
-    // does anything once the window is closing.
-    void LevelCheck();
-    void NameCheck();
+    // Run when the focus leaves the level combo or the name field, and again by "添加"; each says
+    // what it refuses and puts the focus back in its field. The level the combo names, 0 when it
+    // names none; whether no user has the typed name. Neither does anything once the window is
+    // closing (0, false).
+    int LevelCheck();
+    bool NameCheck();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -5,8 +5,8 @@
 #include "Seams.h"
 #include "modIni.h"
 
+#include <DatabaseLocation.h>
 #include <DbError.h>
-#include <DbFile.h>
 #include <Lookup.h>
 #include <clsCurrentDb.h>
 
@@ -141,7 +141,7 @@ QString DefaultNetworkPath()
     return QStringLiteral("/mnt/fileserver/estate/Data.mdb");
 }
 
-QString LocateDatabaseFile()
+DatabaseLocation LocateDatabaseFile()
 {
     const QString beside = modIni::AppDirectory() + QStringLiteral("Data.mdb");
     QString path = modIni::ReadIniValue(QStringLiteral("DataBaseFilePath"));
@@ -150,13 +150,15 @@ QString LocateDatabaseFile()
     if (fileExists(beside)) {
         // An old program's file beside the program gives way to the database it was converted
         // into, which the settings file names; the old file itself stays where it was.
-        if (!path.isEmpty() && DbFile::probe(beside) == DbFile::Kind::Jet
-            && DbFile::probe(path) == DbFile::Kind::SQLite)
-            return path;
-        return beside;
+        if (!path.isEmpty()) {
+            const DatabaseLocation converted = DatabaseLocation::ofFile(path);
+            if (converted.isFile() && DatabaseLocation::ofFile(beside).isOldJetFile())
+                return converted;
+        }
+        return DatabaseLocation::ofFile(beside);
     }
     if (!path.isEmpty())
-        return path;
+        return DatabaseLocation::ofFile(path);
 
     // A folder under the database's name is no database; the prompt alone would not say why the
     // program does not take it.
@@ -179,11 +181,11 @@ QString LocateDatabaseFile()
             Seams::program().endNow(0);
             return {};
         }
-        // A database server named instead of a file: the settings keep it, and from now on the
-        // program connects to it.
-        if (clsCurrentDb::isServerAddress(path)) {
+        // A database server named instead of a file: the settings keep it for the next start,
+        // and the program connects to it now.
+        if (DatabaseLocation::namesServer(path)) {
             modIni::WriteIniValue(QStringLiteral("DataBaseServer"), path);
-            return {};
+            return DatabaseLocation::of(path);
         }
         if (QFileInfo(path).isDir())
             sayFolder(path);
@@ -193,7 +195,7 @@ QString LocateDatabaseFile()
     // Kept whole and absolute, so that a later start from another folder finds the same file.
     path = QFileInfo(path).absoluteFilePath();
     modIni::WriteIniValue(QStringLiteral("DataBaseFilePath"), path);
-    return path;
+    return DatabaseLocation::ofFile(path);
 }
 
 QString DatabaseServer()
@@ -210,7 +212,7 @@ void InstallDatabaseLocator()
             return std::nullopt;
         return typed;
     });
-    clsCurrentDb::setLocator(&LocateDatabaseFile);
+    clsCurrentDb::setLocator([] { return LocateDatabaseFile().text(); });
 }
 
 void InstallDatabaseMaker(DatabaseMaker maker)

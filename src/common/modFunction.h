@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <functional>
 
+class DatabaseLocation;
 class QComboBox;
 class QWidget;
 class clsCurrentDb;
@@ -21,12 +22,13 @@ void MarkAsForm(QWidget* form);
 // Appends "-" and the suffix to every loaded window whose caption does not carry it yet.
 void StampFormCaptions();
 
-// Where the database file is: Data.mdb in the program's folder, else the path kept in the
-// settings file, else the user is asked until they name an existing file (an empty answer ends
-// the program) or agree to a new database at the path they named. The answer may name a database
-// server instead (a connection string or a URI): it is kept as the settings' DataBaseServer= and
-// an empty text returned. Returns an empty text otherwise only when the program is ending.
-QString LocateDatabaseFile();
+// Where the database is: Data.mdb in the program's folder, else the path kept in the settings
+// file, else the user is asked until they name an existing file (an empty answer ends the
+// program) or agree to a new database at the path they named. The answer may name a database
+// server instead (a connection string or a URI): it is kept as the settings' DataBaseServer= for
+// the next start and returned as the location found. Returns an empty location only when the
+// program is ending.
+DatabaseLocation LocateDatabaseFile();
 // The answer the database prompt offers when nothing better is known.
 QString DefaultNetworkPath();
 // The database server the settings file names (DataBaseServer=), or an empty text for an office

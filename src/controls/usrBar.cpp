@@ -84,7 +84,7 @@ void usrBar::AddNewEnable()
 
 void usrBar::browse()
 {
-    m_state = 0;
+    m_state = State::Browsing;
     m_addNew->setEnabled(true);
     m_edit->setEnabled(true);
     m_delete->setEnabled(true);
@@ -103,7 +103,7 @@ void usrBar::addNewClicked()
     m_addNew->setEnabled(false);
     if (m_addLocked)
         return;
-    m_state = 1;
+    m_state = State::Adding;
     m_edit->setEnabled(false);
     m_delete->setEnabled(false);
     m_save->setEnabled(true);
@@ -115,7 +115,7 @@ void usrBar::editClicked()
     emit Edit();
     if (!self)
         return;
-    m_state = 2;
+    m_state = State::Editing;
     m_addNew->setEnabled(false);
     m_edit->setEnabled(false);
     m_delete->setEnabled(false);

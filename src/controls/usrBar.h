@@ -14,6 +14,9 @@ class usrBar : public QWidget
 {
     Q_OBJECT
 public:
+    // What the window is doing with its record.
+    enum class State { Browsing = 0, Adding = 1, Editing = 2 };
+
     explicit usrBar(QWidget* parent = nullptr);
 
     // Asks whether the record named by `text` is to be deleted; true for an empty text without
@@ -22,8 +25,9 @@ public:
     // Whether the save the window is performing in its Save handler succeeded; kept until the
     // next call.
     void SaveStatic(bool saved);
-    // 0 browsing, 1 adding, 2 editing.
-    int CurrentSate() const { return m_state; }
+    State state() const { return m_state; }
+    // The state as the old toolbar numbered it: 0 browsing, 1 adding, 2 editing.
+    int CurrentSate() const { return int(m_state); }
     // From now on 新增 only raises AddNew and disables itself.
     void AddNewEnable();
 
@@ -56,7 +60,7 @@ private:
     QPushButton* m_save;
     QPushButton* m_cancel;
     QPushButton* m_close;
-    int m_state = 0;
+    State m_state = State::Browsing;
     bool m_saved = false;
     bool m_addLocked = false;
 };

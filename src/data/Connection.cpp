@@ -87,14 +87,6 @@ void Connection::statementDone() const
         m_wait->statementDone();
 }
 
-QSqlDatabase Connection::database() const
-{
-    QSqlDatabase db = m_open ? QSqlDatabase::database(m_name, false) : QSqlDatabase();
-    if (!db.isOpen())
-        throw DbError(DbError::NotOpen, QStringLiteral("connection not open"));
-    return db;
-}
-
 void Connection::markClosed()
 {
     closing();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -51,8 +50,6 @@ public:
     // The database file, for messages.
     QString location() const { return m_location; }
 
-    // The open Qt connection; a DbError when it has been closed.
-    QSqlDatabase database() const;
     bool isOpen() const { return m_open; }
     void markClosed();
 

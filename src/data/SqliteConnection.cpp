@@ -16,6 +16,14 @@ SqliteConnection::SqliteConnection(const QString& connectionName, const QString&
 {
 }
 
+QSqlDatabase SqliteConnection::database() const
+{
+    QSqlDatabase db = isOpen() ? QSqlDatabase::database(name(), false) : QSqlDatabase();
+    if (!db.isOpen())
+        throw DbError(DbError::NotOpen, QStringLiteral("connection not open"));
+    return db;
+}
+
 std::unique_ptr<Cursor> SqliteConnection::openCursor(const QString& statement, const QVariantList& params)
 {
     requireIdle();

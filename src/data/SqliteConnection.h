@@ -3,6 +3,7 @@
 #include "Connection.h"
 
 #include <QHash>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <memory>
 
@@ -30,6 +31,9 @@ protected:
     void closing() override;
 
 private:
+    // The open Qt connection to the file; a DbError when it has been closed.
+    QSqlDatabase database() const;
+
     sqlite3* m_handle;
     // The statements run, prepared once: preparing a write compiles the database's rules and the
     // trail for the table, which would otherwise cost more than the write for a batch of rows.

@@ -206,10 +206,8 @@ void clsCurrentDb::open(bool waitForLocks)
         openServer(server);
         return;
     }
+    // The locator may find a server: the user may name one when asked for the file.
     m_path = g_locator ? g_locator() : QString();
-    // The user may have named a server when asked for the file.
-    if (m_path.isEmpty() && g_serverLocator)
-        m_path = g_serverLocator().trimmed();
     if (isServerAddress(m_path)) {
         m_onServer = true;
         openServer(m_path);
@@ -425,4 +423,15 @@ QVariant clsCurrentDb::firstValue(const QString& statement, const QVariantList& 
 clsCurrentDb::Transaction::Transaction(clsCurrentDb& db)
     : m_guard(db.connection())
 {
+}
+
+void clsCurrentDb::preferMappedReads()
+{
+    if (!m_onServer)
+        firstValue(QStringLiteral("PRAGMA mmap_size = 1073741824"));
+}
+
+qint64 clsCurrentDb::changeCount()
+{
+    return firstValue(QStringLiteral("PRAGMA data_version")).toLongLong();
 }

@@ -90,6 +90,17 @@ public:
     QString openError() const { return m_openProblem ? m_openProblem->userMessage() : QString(); }
     // Whether the role connected may add, change and delete rows of the table; always on a file.
     bool mayWrite(const QString& table);
+    // For a reader that reads much of the database again and again: a file is mapped into memory,
+    // so that its pages are read where the system keeps them rather than copied in one by one. A
+    // server's connection has nothing of the kind.
+    void preferMappedReads();
+    // Whether the engine tells when anyone commits a change to the database (a file does, a server
+    // does not), for a reader that keeps what it made until then: where it does not, everything is
+    // read anew.
+    bool countsChanges() const { return !m_onServer; }
+    // A number that changes with every change committed, by any connection; only where the engine
+    // counts changes.
+    qint64 changeCount();
     QString connectionName() const;
     // The open connection; a DbError saying why when there is none.
     Connection& connection();

@@ -5,7 +5,6 @@
 
 #include <DateText.h>
 #include <DbError.h>
-#include <DeleteRules.h>
 #include <ErrorReport.h>
 #include <OptimisticUpdate.h>
 #include <SqlText.h>
@@ -25,23 +24,12 @@ namespace {
 const int kFillRow = 20;
 const int kFillColumn = 20;
 
-QString withScope(
-    QString condition, QVariantList& params, const QString& scopeCondition, const QVariantList& scopeParams)
-{
-    if (!scopeCondition.isEmpty()) {
-        condition += QStringLiteral(" AND ") + scopeCondition;
-        params += scopeParams;
-    }
-    return condition;
-}
-
 } // namespace
 
 MasterDataForm::MasterDataForm(const QString& caption, const QString& table, const QString& nameColumn,
     const QString& duplicateMessage, QWidget* parent)
     : ChildForm(parent)
-    , m_table(table)
-    , m_nameColumn(nameColumn)
+    , m_register {table, nameColumn}
     , m_duplicateMessage(duplicateMessage)
     , m_fields(new QGridLayout(this))
 {
@@ -130,7 +118,7 @@ RecordsetPtr MasterDataForm::openListRows()
 {
     // In the order the records were made, as a file gives them and a server need not.
     return modFunction::Db().OpenRecordset(
-        QStringLiteral("SELECT * From ") + m_table + QStringLiteral(" ORDER BY ID"));
+        QStringLiteral("SELECT * From ") + m_register.table + QStringLiteral(" ORDER BY ID"));
 }
 
 void MasterDataForm::ListViewLoadData()
@@ -163,7 +151,7 @@ QString MasterDataForm::chosenColumnText(const QString& column)
 {
     const QVariant value = modFunction::Db().firstValue(
         QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?")
-            .arg(SqlText::quotedIdentifier(column), SqlText::quotedIdentifier(m_table)),
+            .arg(SqlText::quotedIdentifier(column), SqlText::quotedIdentifier(m_register.table)),
         {m_chosenId});
     if (!value.isValid())
         return {};
@@ -205,37 +193,11 @@ void MasterDataForm::deleteRecord()
             return;
         const QString name = nameField()->text();
         if (m_bar->DelInfo(QStringLiteral("名称:") + name)) {
-            const Scope scope = currentScope();
-            QVariantList params {name};
-            const QString condition
-                = withScope(SqlText::quotedIdentifier(m_nameColumn) + QStringLiteral(" = ?"), params,
-                    scope.condition, scope.params);
-            clsCurrentDb& db = modFunction::Db();
-            clsCurrentDb::Transaction transaction(db);
-            // What still depends on the records is counted under the same lock as the delete.
-            QVariantList ids;
-            RecordsetPtr named = db.OpenRecordset(QStringLiteral("SELECT ID FROM %1 WHERE %2")
-                                                      .arg(SqlText::quotedIdentifier(m_table), condition),
-                params);
-            for (; !named->isEOF(); named->MoveNext())
-                ids << named->value(0);
-            named->Close();
-            const QString refusal = DeleteRules::refusal(db.connection(), m_table, ids);
+            const QString refusal = MasterData::remove(modFunction::Db(), m_register, name, currentScope());
             if (!refusal.isEmpty()) {
-                transaction.commit();
                 modFunction::ShowMessage(QStringLiteral("删除失败:") + refusal, 64, this);
                 return;
             }
-            // Exactly the records just found go: a damaged index finding other rows would
-            // otherwise delete the wrong ones.
-            const int deleted = db.ExeSql(
-                QStringLiteral("DELETE FROM %1 WHERE %2").arg(SqlText::quotedIdentifier(m_table), condition),
-                params);
-            if (deleted != ids.size())
-                throw DbError(DbError::Damaged,
-                    QStringLiteral("deleted %1 rows of %2 found").arg(deleted).arg(ids.size()), {},
-                    db.databasePath());
-            transaction.commit();
         }
         ListViewLoadData();
     });
@@ -270,51 +232,21 @@ bool MasterDataForm::store()
     const std::optional<Columns> columns = columnsToSave();
     if (!columns)
         return false;
-    switch (m_bar->CurrentSate()) {
-    case 1:
+    switch (m_bar->state()) {
+    case usrBar::State::Adding:
         return insertNew(*columns);
-    case 2:
+    case usrBar::State::Editing:
         return updateChosen(*columns);
-    default:
-        return true;
+    case usrBar::State::Browsing:
+        break;
     }
-}
-
-QString MasterDataForm::namedId(const QString& name, const Scope& scope, const QString& exceptId)
-{
-    QVariantList params {name};
-    QString condition = SqlText::quotedIdentifier(m_nameColumn) + QStringLiteral(" = ?");
-    if (!exceptId.isEmpty()) {
-        condition += QStringLiteral(" AND ID <> ?");
-        params << exceptId;
-    }
-    condition = withScope(condition, params, scope.condition, scope.params);
-    return modFunction::LookupValue(m_table, QStringLiteral("ID"), condition, params);
+    return true;
 }
 
 bool MasterDataForm::insertNew(const Columns& columns)
 {
-    const Scope scope = currentScope();
-    bool duplicate = false;
-    {
-        // The test for the name and the insert run under one write lock, so that two workstations
-        // cannot both add the same name; the message waits until the lock is let go.
-        clsCurrentDb& db = modFunction::Db();
-        clsCurrentDb::Transaction transaction(db);
-        RecordsetPtr rs = db.OpenRecordset(QStringLiteral("SELECT * From ") + m_table);
-        duplicate = !namedId(nameField()->text(), scope).isEmpty();
-        if (!duplicate) {
-            rs->AddNew();
-            for (const auto& column : scope.columns)
-                rs->setValue(column.first, column.second);
-            for (const auto& column : columns)
-                rs->setValue(column.first, column.second);
-            rs->Update();
-        }
-        rs->Close();
-        transaction.commit();
-    }
-    if (duplicate)
+    // The message waits until the write lock is let go.
+    if (!MasterData::add(modFunction::Db(), m_register, nameField()->text(), currentScope(), columns))
         modFunction::ShowMessage(m_duplicateMessage, 64, this);
     // A name already present ends the adding too; the typed values stay for another try.
     return true;
@@ -326,32 +258,10 @@ bool MasterDataForm::updateChosen(const Columns& columns)
         modFunction::ShowMessage(QStringLiteral("请先在列表中选择要修改的记录!"), 64, this);
         return false;
     }
-    enum { Updated, Duplicate, Gone, Changed } outcome = Updated;
-    {
-        clsCurrentDb& db = modFunction::Db();
-        clsCurrentDb::Transaction transaction(db);
-        // A record may not take the name of another: deleting by that name would then remove both.
-        if (!namedId(nameField()->text(), scopeOfChosen(), m_chosenId).isEmpty()) {
-            outcome = Duplicate;
-        } else {
-            // Only what the clerk changed is written, and only while the record still holds what
-            // the list showed: another workstation's change since then is never undone.
-            QList<OptimisticUpdate::Column> changes;
-            for (const auto& column : columns)
-                changes << OptimisticUpdate::Column {column.first, chosenValue(column.first), column.second};
-            const OptimisticUpdate::Statement update
-                = OptimisticUpdate::build(m_table, QStringLiteral("ID"), m_chosenId, changes);
-            const bool present = !modFunction::LookupValue(
-                m_table, QStringLiteral("ID"), QStringLiteral("ID = ?"), {m_chosenId})
-                                      .isEmpty();
-            if (!present)
-                outcome = Gone;
-            else if (!update.sql.isEmpty() && db.ExeSql(update.sql, update.params) != 1)
-                outcome = Changed;
-        }
-        transaction.commit();
-    }
-    if (outcome == Updated) {
+    using MasterData::Changed;
+    const Changed outcome = MasterData::update(modFunction::Db(), m_register, m_chosenId, nameField()->text(),
+        scopeOfChosen(), columns, m_chosenRead);
+    if (outcome == Changed::Updated) {
         // The record as this window now knows it: what it wrote, and the other columns as they were
         // read, so that a second save still guards them.
         for (const auto& column : columns) {
@@ -360,21 +270,21 @@ bool MasterDataForm::updateChosen(const Columns& columns)
         }
     }
     switch (outcome) {
-    case Duplicate:
+    case Changed::Duplicate:
         modFunction::ShowMessage(m_duplicateMessage, 64, this);
         return false;
-    case Gone:
+    case Changed::Gone:
         // Deleted since it was clicked, here or at another workstation.
         modFunction::ShowMessage(QStringLiteral("要修改的记录已不存在,请在列表中重新选择!"), 64, this);
         return false;
-    case Changed:
+    case Changed::Conflict:
         showCurrentValues();
         modFunction::ShowMessage(
             QStringLiteral("保存失败:这条记录在列表读取之后已被其他工作站修改,"
                            "您的修改没有保存。现在显示的是它最新的内容,请核对后重新修改。"),
             64, this);
         return false;
-    case Updated:
+    case Changed::Updated:
         break;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <ChildForm.h>
 #include <LayoutRules.h>
+#include <MasterData.h>
 #include <Recordset.h>
 
 #include <QHash>
@@ -46,16 +47,9 @@ public:
 
 protected:
     // Column names and the values to store in them, in the order they are written.
-    using Columns = QList<QPair<QString, QVariant>>;
-
-    // The records among which a name must be unique and which a delete by name reaches: the whole
-    // table, or, for rooms, one building. Columns are also given to a new record (its building).
-    struct Scope
-    {
-        QString condition; // with ? marks; empty for the whole table
-        QVariantList params;
-        Columns columns;
-    };
+    using Columns = MasterData::Columns;
+    // The records among which a name must be unique and which a delete by name reaches.
+    using Scope = MasterData::Scope;
 
     // caption: the window's own caption; table and nameColumn: its records and the column that
     // names one; duplicateMessage: what a name already present says.
@@ -120,11 +114,9 @@ private:
     bool store();
     bool insertNew(const Columns& columns);
     bool updateChosen(const Columns& columns);
-    QString namedId(const QString& name, const Scope& scope, const QString& exceptId = {});
     void showCurrentValues();
 
-    QString m_table;
-    QString m_nameColumn;
+    MasterData::Register m_register;
     QString m_duplicateMessage;
     QGridLayout* m_fields;
     usrBar* m_bar = nullptr;

@@ -1,7 +1,7 @@
 #include "DatabaseCreator.h"
 
 #include "DemoEstate.h"
-#include "NewDatabaseFile.h"
+#include <NewDatabaseFile.h>
 
 #include <PasswordHash.h>
 #include <Schema.h>

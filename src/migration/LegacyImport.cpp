@@ -2,12 +2,13 @@
 
 #include "JetFile.h"
 #include "LegacyValue.h"
-#include "NewDatabaseFile.h"
+#include <NewDatabaseFile.h>
 
-#include <DbFile.h>
+#include <DatabaseLocation.h>
 #include <DuplicateNames.h>
 #include <PasswordHash.h>
 #include <Schema.h>
+#include <SchemaColumns.h>
 
 #include <QHash>
 #include <QSqlError>
@@ -74,58 +75,48 @@ QString quotedName(const QString& name)
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
-// The columns of the new database's tables, read from the schema itself in a database in memory,
-// so that the import follows the schema when it changes.
+// The columns of the new database's tables, read from the schema itself, so that the import
+// follows the schema when it changes.
 bool newColumns(std::vector<TablePlan>* plans, QString* error)
 {
-    const QString connection
-        = QStringLiteral("estate-import-schema-") + QUuid::createUuid().toString(QUuid::Id128);
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(QStringLiteral(":memory:"));
-        ok = db.open() && Schema::create(db, error);
-        for (const QString& table : Schema::tableNames()) {
-            if (!ok)
-                break;
-            TablePlan plan;
-            plan.name = table;
-            QSqlQuery q(db);
-            ok = q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quotedName(table)));
-            while (ok && q.next()) {
-                Column c;
-                c.name = q.value(1).toString();
-                // The program's own keys have no old counterpart; the new database gives them. The
-                // columns it added are filled once the rows are in.
-                if (Schema::isInternalColumn(table, c.name) || Schema::isAddedColumn(table, c.name))
-                    continue;
-                c.target = LegacyValue::targetFor(q.value(2).toString());
-                c.key = q.value(5).toInt() > 0;
-                plan.columns << c;
-            }
-            plans->push_back(std::move(plan));
+    QList<SchemaColumns::Table> tables;
+    if (!SchemaColumns::read(&tables, error))
+        return false;
+    for (const SchemaColumns::Table& table : tables) {
+        TablePlan plan;
+        plan.name = table.name;
+        for (const SchemaColumns::Column& column : table.columns) {
+            // The program's own keys have no old counterpart; the new database gives them. The
+            // columns it added are filled once the rows are in.
+            if (Schema::isInternalColumn(table.name, column.name)
+                || Schema::isAddedColumn(table.name, column.name))
+                continue;
+            Column c;
+            c.name = column.name;
+            c.target = LegacyValue::targetFor(column.declaredType);
+            c.key = column.key;
+            plan.columns << c;
         }
-        if (!ok && error->isEmpty())
-            *error = db.lastError().text();
+        plans->push_back(std::move(plan));
     }
-    QSqlDatabase::removeDatabase(connection);
-    return ok;
+    return true;
 }
 
 QString checkOldFile(const QString& path)
 {
-    switch (DbFile::probe(path)) {
-    case DbFile::Kind::Jet:
+    switch (DatabaseLocation::ofFile(path).kind()) {
+    case DatabaseLocation::Kind::OldJetFile:
         return {};
-    case DbFile::Kind::Missing:
+    case DatabaseLocation::Kind::Missing:
         return QStringLiteral("找不到旧数据库文件: ") + path;
-    case DbFile::Kind::Folder:
+    case DatabaseLocation::Kind::Folder:
         return QStringLiteral("旧数据库的路径是一个文件夹: ") + path;
-    case DbFile::Kind::NoPermission:
+    case DatabaseLocation::Kind::NoPermission:
         return QStringLiteral("没有读取旧数据库文件的权限: ") + path;
-    case DbFile::Kind::SQLite:
+    case DatabaseLocation::Kind::File:
+    case DatabaseLocation::Kind::Server:
         return QStringLiteral("文件已经是本系统的新格式数据库,不需要导入: ") + path;
-    case DbFile::Kind::Other:
+    case DatabaseLocation::Kind::Other:
         break;
     }
     return QStringLiteral("文件不是旧版程序的数据库(Access 2000 格式): ") + path;

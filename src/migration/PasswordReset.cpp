@@ -1,7 +1,7 @@
 #include "PasswordReset.h"
 
+#include <DatabaseLocation.h>
 #include <DbError.h>
-#include <DbFile.h>
 #include <PasswordHash.h>
 #include <clsCurrentDb.h>
 
@@ -43,10 +43,9 @@ bool setPassword(const QString& userName, const QString& stored, QString* error)
 bool run(const QString& path, const QString& userName, const QString& password, QString* error)
 {
     // Told apart before the engine sees the file: opening a missing file would create it.
-    const DbFile::Kind kind
-        = clsCurrentDb::isServerAddress(path) ? DbFile::Kind::SQLite : DbFile::probe(path);
-    if (kind != DbFile::Kind::SQLite) {
-        *error = DbFile::problem(kind, path).userMessage();
+    const DatabaseLocation at = DatabaseLocation::of(path);
+    if (!at.opens()) {
+        *error = at.problem().userMessage();
         return false;
     }
     QString stored;
@@ -56,7 +55,7 @@ bool run(const QString& path, const QString& userName, const QString& password, 
         *error = QStringLiteral("无法生成密码的散列(内存不足)");
         return false;
     }
-    clsCurrentDb::setLocator([path] { return path; });
+    at.openShared();
     bool done = false;
     try {
         done = setPassword(userName, stored, error);
@@ -70,9 +69,11 @@ bool run(const QString& path, const QString& userName, const QString& password, 
 
 bool mayChangePasswords(const QString& path, QString* error)
 {
-    if (!clsCurrentDb::isServerAddress(path))
+    const DatabaseLocation at = DatabaseLocation::of(path);
+    // Whoever may open a file may write it.
+    if (!at.isServer())
         return true;
-    clsCurrentDb::setLocator([path] { return path; });
+    at.openShared();
     bool may = false;
     try {
         may = clsCurrentDb::shared().mayWrite(QStringLiteral("tblUser"));

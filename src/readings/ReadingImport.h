@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ColumnMatch.h"
+#include <ColumnMatch.h>
 #include "ReadingSheet.h"
-#include "Sheet.h"
+#include <Sheet.h>
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "SheetSource.h"
 
-#include "SheetFile.h"
+#include <SheetFile.h>
 
 #include <BusyCursor.h>
 #include <Twips.h>

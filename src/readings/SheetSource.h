@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ColumnMatch.h"
-#include "Sheet.h"
+#include <ColumnMatch.h>
+#include <Sheet.h>
 
 #include <QList>
 #include <QStringList>

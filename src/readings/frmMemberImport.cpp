@@ -104,7 +104,7 @@ void frmMemberImport::checkLines()
     }
     ErrorReport::guard(this, QStringLiteral("检查住户表格"), [&] {
         const BusyCursor busy;
-        m_residents = ResidentImport::check(m_source->sheet(), columns);
+        m_residents = ResidentImport::check(modFunction::Db(), m_source->sheet(), columns);
     });
     showLines();
 }
@@ -152,7 +152,7 @@ void frmMemberImport::importResidents()
     int written = 0;
     const bool done = ErrorReport::guard(this, QStringLiteral("导入住户"), [&] {
         const BusyCursor busy;
-        written = ResidentImport::write(m_residents);
+        written = ResidentImport::write(modFunction::Db(), m_residents);
     });
     if (!done)
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ResidentImport.h"
+#include <ResidentImport.h>
 
 #include <ChildForm.h>
 

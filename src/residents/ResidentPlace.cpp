@@ -1,7 +1,8 @@
 #include "ResidentPlace.h"
 
+#include <Lookup.h>
+#include <Recordset.h>
 #include <clsCurrentDb.h>
-#include <modFunction.h>
 
 namespace {
 
@@ -17,57 +18,57 @@ QVariant idValue(const QString& id)
 
 namespace ResidentPlace {
 
-Place of(const QVariant& subCategoryId)
+Place of(clsCurrentDb& db, const QVariant& subCategoryId)
 {
     Place place;
-    const QString room = modFunction::ValueText(subCategoryId);
+    const QString room = Lookup::text(subCategoryId);
     if (room.isEmpty())
         return place;
     const QVariant id = idValue(room);
-    place.room = modFunction::LookupValue(
-        QStringLiteral("tblSubCategory"), QStringLiteral("SubCategoryName"), QStringLiteral("ID = ?"), {id});
-    const QString building = modFunction::LookupValue(
-        QStringLiteral("tblSubCategory"), QStringLiteral("CategoryID"), QStringLiteral("ID = ?"), {id});
+    place.room = Lookup::value(db, QStringLiteral("tblSubCategory"), QStringLiteral("SubCategoryName"),
+        QStringLiteral("ID = ?"), {id});
+    const QString building = Lookup::value(
+        db, QStringLiteral("tblSubCategory"), QStringLiteral("CategoryID"), QStringLiteral("ID = ?"), {id});
     // A room row that exists but holds no name still names no room a user could choose.
     place.roomFound = !place.room.isEmpty() || !building.isEmpty();
     if (!building.isEmpty()) {
-        place.building = modFunction::LookupValue(QStringLiteral("tblCategory"),
-            QStringLiteral("CategoryName"), QStringLiteral("ID = ?"), {idValue(building)});
+        place.building = Lookup::value(db, QStringLiteral("tblCategory"), QStringLiteral("CategoryName"),
+            QStringLiteral("ID = ?"), {idValue(building)});
     }
     return place;
 }
 
-QString buildingId(const QString& buildingName)
+QString buildingId(clsCurrentDb& db, const QString& buildingName)
 {
     if (buildingName.isEmpty())
         return {};
-    return modFunction::LookupValue(QStringLiteral("tblCategory"), QStringLiteral("ID"),
+    return Lookup::value(db, QStringLiteral("tblCategory"), QStringLiteral("ID"),
         QStringLiteral("CategoryName = ?"), {buildingName});
 }
 
-QStringList roomNames(const QString& buildingId)
+QStringList roomNames(clsCurrentDb& db, const QString& buildingId)
 {
     QStringList names;
     if (buildingId.isEmpty())
         return names;
-    RecordsetPtr rs = modFunction::Db().OpenRecordset(
-        QStringLiteral("Select SubCategoryName From tblSubCategory Where CategoryID = ?"),
-        {idValue(buildingId)});
+    RecordsetPtr rs
+        = db.OpenRecordset(QStringLiteral("Select SubCategoryName From tblSubCategory Where CategoryID = ?"),
+            {idValue(buildingId)});
     for (; !rs->isEOF(); rs->MoveNext()) {
         const QVariant name = rs->value(0);
         if (!name.isNull())
-            names << modFunction::ValueText(name);
+            names << Lookup::text(name);
     }
     rs->Close();
     return names;
 }
 
-QVariant roomId(const QString& buildingName, const QString& roomName)
+QVariant roomId(clsCurrentDb& db, const QString& buildingName, const QString& roomName)
 {
-    const QString building = buildingId(buildingName);
+    const QString building = buildingId(db, buildingName);
     if (building.isEmpty())
         return {};
-    const QString room = modFunction::LookupValue(QStringLiteral("tblSubCategory"), QStringLiteral("ID"),
+    const QString room = Lookup::value(db, QStringLiteral("tblSubCategory"), QStringLiteral("ID"),
         QStringLiteral("SubCategoryName = ? AND CategoryID = ?"), {roomName, idValue(building)});
     return room.isEmpty() ? QVariant() : idValue(room);
 }

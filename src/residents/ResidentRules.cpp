@@ -5,10 +5,9 @@
 
 namespace ResidentRules {
 
-bool numberTaken(const QString& number)
+bool numberTaken(clsCurrentDb& db, const QString& number)
 {
-    RecordsetPtr same = clsCurrentDb::shared().OpenRecordset(
-        QStringLiteral("Select ID From tblMember Where 编号 = ?"), {number});
+    RecordsetPtr same = db.OpenRecordset(QStringLiteral("Select ID From tblMember Where 编号 = ?"), {number});
     const bool taken = same->RecordCount() > 0;
     same->Close();
     return taken;

@@ -2,8 +2,6 @@
 
 #include "GridTyping.h"
 #include "ResidentHeadings.h"
-#include "ResidentPlace.h"
-#include "ResidentRules.h"
 
 #include <DatePicker.h>
 #include <EnterMovesOn.h>
@@ -11,11 +9,13 @@
 #include <GridBinding.h>
 #include <LayoutRules.h>
 #include <LoginState.h>
+#include <Numbers.h>
 #include <RecordsetModel.h>
+#include <ResidentPlace.h>
+#include <ResidentRules.h>
 #include <Seams.h>
 #include <SpreadsheetExport.h>
 #include <Twips.h>
-#include <Numbers.h>
 #include <UsrText.h>
 #include <clsCurrentDb.h>
 #include <modFunction.h>
@@ -27,6 +27,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTableView>
 
@@ -214,7 +215,7 @@ bool frmMember::Form_Load()
 void frmMember::Form_Activate()
 {
     ErrorReport::guard(this, QStringLiteral("显示住户信息"), [this] {
-        if (usrBar1->CurrentSate() == 0) {
+        if (usrBar1->state() == usrBar::State::Browsing) {
             modFunction::FillCategoryCombo(ComCategory);
             LoadData();
             return;
@@ -231,7 +232,7 @@ void frmMember::Form_Activate()
 
 void frmMember::LoadData()
 {
-    if (usrBar1->CurrentSate() == 1)
+    if (usrBar1->state() == usrBar::State::Adding)
         return;
     if (!m_rs || m_rs->State() == Recordset::Closed || !m_rs->hasCurrent())
         return;
@@ -247,7 +248,8 @@ void frmMember::LoadData()
     DTPicker1->setValue(m_rs->value(QStringLiteral("入住日期")));
     DTPicker2->setValue(m_rs->value(QStringLiteral("迁出日期")));
 
-    const ResidentPlace::Place place = ResidentPlace::of(m_rs->value(QStringLiteral("SubCategoryID")));
+    const ResidentPlace::Place place
+        = ResidentPlace::of(modFunction::Db(), m_rs->value(QStringLiteral("SubCategoryID")));
     if (!place.roomFound) {
         comSubCategory->setEditText(QString());
         return;
@@ -271,7 +273,8 @@ void frmMember::buildingChanged(const QString& building)
     comSubCategory->clear();
     comSubCategory->setEditText(QString());
     ErrorReport::guard(this, QStringLiteral("读取房间列表"), [&] {
-        const QStringList rooms = ResidentPlace::roomNames(ResidentPlace::buildingId(building));
+        const QStringList rooms = ResidentPlace::roomNames(
+            modFunction::Db(), ResidentPlace::buildingId(modFunction::Db(), building));
         if (rooms.isEmpty())
             return;
         const QSignalBlocker block(comSubCategory);
@@ -322,7 +325,7 @@ void frmMember::Save()
 {
     // A save counts as done only once the row is written.
     usrBar1->SaveStatic(false);
-    const int state = usrBar1->CurrentSate();
+    const usrBar::State state = usrBar1->state();
     ErrorReport::guard(this, QStringLiteral("保存住户信息"), [&] {
         if (!modFunction::CheckRequiredFields(
                 this, {UsrText1, UsrText5, UsrText2, UsrText7, UsrText3, UsrText4}))
@@ -363,7 +366,7 @@ void frmMember::Save()
         dg->setEnabled(true);
         // The fields show the row as the table now holds it, another workstation's change to
         // other columns included, so that the next edit starts from what is stored.
-        if (state == 2)
+        if (state == usrBar::State::Editing)
             LoadData();
     });
 }
@@ -390,9 +393,9 @@ void frmMember::showCurrentResident()
 
 // Checks the number and writes the row in one transaction, so that two workstations cannot both
 // take a free number; the transaction has ended (committed or rolled back) before any message.
-frmMember::SaveCheck frmMember::writeRecord(int state)
+frmMember::SaveCheck frmMember::writeRecord(usrBar::State state)
 {
-    const bool adding = state == 1;
+    const bool adding = state == usrBar::State::Adding;
     if (!adding) {
         // The resident being edited, even if an export has moved the set since.
         if (!m_rs || m_editRow < 0 || m_editRow >= m_rs->RecordCount())
@@ -400,19 +403,19 @@ frmMember::SaveCheck frmMember::writeRecord(int state)
         if (m_rs->position() != m_editRow) {
             // Back on that row without showing it again: the fields hold what is to be saved.
             m_rs->setPosition(m_editRow);
-            m_keepFields = true;
+            const QScopedValueRollback<bool> keep(m_keepFields, true);
             GridBinding::showCurrent(dg, m_model);
-            m_keepFields = false;
         }
     }
 
     const QString number = UsrText1->text();
     clsCurrentDb& db = modFunction::Db();
     clsCurrentDb::Transaction transaction(db);
-    if ((adding || number != m_rememberedNumber) && ResidentRules::numberTaken(number))
+    if ((adding || number != m_rememberedNumber) && ResidentRules::numberTaken(db, number))
         return SaveCheck::NumberTaken;
 
-    const QVariant room = ResidentPlace::roomId(ComCategory->currentText(), comSubCategory->currentText());
+    const QVariant room
+        = ResidentPlace::roomId(db, ComCategory->currentText(), comSubCategory->currentText());
     if (adding)
         m_rs->AddNew();
     m_rs->setValue(QStringLiteral("编号"), number);

@@ -2,6 +2,7 @@
 
 #include <ChildForm.h>
 #include <Recordset.h>
+#include <usrBar.h>
 
 class DatePicker;
 class QComboBox;
@@ -11,7 +12,6 @@ class QPushButton;
 class QTableView;
 class RecordsetModel;
 class UsrText;
-class usrBar;
 
 // The resident register, "住户信息录入": enters, changes and deletes the residents of the estate
 // and puts each in a room of a building. It shows all residents, or only those with the owner
@@ -54,7 +54,7 @@ private:
 
     // What a save found before it wrote: a number already in use, or no resident to edit.
     enum class SaveCheck { Write, NumberTaken, NothingChosen };
-    SaveCheck writeRecord(int state);
+    SaveCheck writeRecord(usrBar::State state);
     void showCurrentResident();
 
     QGroupBox* m_basic;
@@ -80,5 +80,7 @@ private:
     QString m_rememberedNumber;
     int m_editRow = -1;
     bool m_gridConnected = false;
+    // While the set goes back to the row being edited, the fields keep what was typed instead of
+    // showing that row.
     bool m_keepFields = false;
 };

@@ -1,6 +1,6 @@
 #include "LegacyConversion.h"
 
-#include <DbFile.h>
+#include <DatabaseLocation.h>
 #include <LegacyImport.h>
 #include <Seams.h>
 #include <modFunction.h>
@@ -36,10 +36,8 @@ QString newPathFor(const QString& oldPath)
     }
 }
 
-bool offerIfOld(QWidget* parent, const QString& path)
+bool offer(QWidget* parent, const QString& path)
 {
-    if (DbFile::probe(path) != DbFile::Kind::Jet)
-        return true;
     const QString target = newPathFor(path);
     const QString oldName = QDir::toNativeSeparators(path);
     const int answer = modFunction::ShowMessage(
@@ -48,7 +46,7 @@ bool offerIfOld(QWidget* parent, const QString& path)
             .arg(oldName, QDir::toNativeSeparators(target)),
         36, parent);
     if (answer != 6) {
-        modFunction::ShowMessage(DbFile::problem(DbFile::Kind::Jet, path).userMessage(), 64, parent);
+        modFunction::ShowMessage(DatabaseLocation::ofFile(path).problem().userMessage(), 64, parent);
         Seams::program().endNow(0);
         return false;
     }
@@ -91,7 +89,7 @@ bool offerIfOld(QWidget* parent, const QString& path)
     }
 
     modIni::WriteIniValue(QStringLiteral("DataBaseFilePath"), target);
-    if (modFunction::LocateDatabaseFile() != target) {
+    if (modFunction::LocateDatabaseFile().text() != target) {
         modFunction::ShowMessage(
             QStringLiteral("旧数据库已经转换为 %1,但无法在设置文件 %2 中记下它的位置。请把新文件改名为 "
                            "Data.mdb 放到程序所在的文件夹。程序将退出。")

@@ -14,10 +14,10 @@ namespace LegacyConversion {
 // when the old file lies in an installation's folder or in a folder that takes no new files.
 QString newPathFor(const QString& oldPath);
 
-// When the file at `path` is an old-format database: asks whether to convert it, converts it
-// behind a progress box, and points the settings file at the new database. Returns true when the
-// program can go on (the file was no old one, or it was converted); false when the program is
-// ending (the user said No, cancelled, or the conversion failed, each with its message).
-bool offerIfOld(QWidget* parent, const QString& path);
+// The file at `path` is an old-format database: asks whether to convert it, converts it behind a
+// progress box, and points the settings file at the new database. Returns true when the program
+// can go on (the file was converted); false when the program is ending (the user said No,
+// cancelled, or the conversion failed, each with its message).
+bool offer(QWidget* parent, const QString& path);
 
 } // namespace LegacyConversion

@@ -9,6 +9,7 @@
 #include <Seams.h>
 #include <Twips.h>
 
+#include <DatabaseLocation.h>
 #include <ErrorReport.h>
 #include <PasswordBox.h>
 #include <UsrText.h>
@@ -100,9 +101,9 @@ void frmLogin::Form_Load()
     // An office on a database server has no file to find.
     if (!modFunction::DatabaseServer().isEmpty())
         return;
-    const QString path = modFunction::LocateDatabaseFile();
-    if (!path.isEmpty())
-        LegacyConversion::offerIfOld(this, path);
+    const DatabaseLocation database = modFunction::LocateDatabaseFile();
+    if (database.isOldJetFile())
+        LegacyConversion::offer(this, database.text());
 }
 
 void frmLogin::placeOnScreen()

@@ -1,16 +1,13 @@
 #include "mdiFrm.h"
 
-#include "DatabaseBackup.h"
 #include "EstatePicture.h"
 #include "frmAbout.h"
 #include <LoginState.h>
 #include <Seams.h>
 
+#include <DatabaseBackup.h>
 #include <DbError.h>
-#include <DbFile.h>
 #include <ErrorReport.h>
-#include <PgConnection.h>
-#include <ServerDatabase.h>
 #include <clsCurrentDb.h>
 #include <modFrmConfig.h>
 #include <modFunction.h>
@@ -198,42 +195,17 @@ void mdiFrm::activate(ChildForm* form)
 
 void mdiFrm::BackupDatabase()
 {
-    clsCurrentDb& gateway = modFunction::Db();
-    if (gateway.onServer()) {
-        // A server's backup is a snapshot of it in a new database file, named as a file's backups
-        // are, beside the settings file: a place this user may write.
-        QString error;
-        try {
-            auto* server = dynamic_cast<PgConnection*>(&gateway.connection());
-            const QString name = gateway.databasePath().section(QLatin1Char('/'), -1);
-            const QString target = DbFile::backupName(
-                QFileInfo(modIni::settingsFilePath()).absoluteDir().filePath(name), Seams::clock().now());
-            if (server && ServerDatabase::copyToFile(*server, target, &error)) {
-                modFunction::ShowMessage(
-                    QStringLiteral("备份成功!\n备份文件: %1").arg(QDir::toNativeSeparators(target)), 64,
-                    this);
-                return;
-            }
-        } catch (const DbError& e) {
-            error = e.userMessage();
-            qWarning("backup: %s", qUtf8Printable(e.details()));
-        }
-        modFunction::ShowMessage(QStringLiteral("数据库备份失败,没有生成备份文件。\n") + error, 64, this);
-        return;
-    }
-    const QString path = modFunction::LocateDatabaseFile();
-    if (path.isEmpty())
-        return; // the user gave no database: the program is ending
-
-    // The copy is taken with our own connection closed; the instance stays for the reopening.
-    clsCurrentDb& db = modFunction::Db();
-    db.Class_Terminate();
-    DatabaseBackup backup(path);
-    if (backup.run(Seams::clock().now()))
-        modFunction::ShowMessage(QStringLiteral("备份成功!"), 64, this);
+    // A backup that does not lie beside the database goes beside the settings file: a place this
+    // user may write.
+    const DatabaseBackup::Taken taken = DatabaseBackup::take(
+        modFunction::Db(), QFileInfo(modIni::settingsFilePath()).absolutePath(), Seams::clock().now());
+    if (!taken.done)
+        modFunction::ShowMessage(taken.error, 64, this);
+    else if (taken.elsewhere)
+        modFunction::ShowMessage(
+            QStringLiteral("备份成功!\n备份文件: %1").arg(QDir::toNativeSeparators(taken.target)), 64, this);
     else
-        modFunction::ShowMessage(backup.errorText(), 64, this);
-    db.Class_Initialize();
+        modFunction::ShowMessage(QStringLiteral("备份成功!"), 64, this);
 }
 
 bool mdiFrm::mayEndSession()

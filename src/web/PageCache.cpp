@@ -10,14 +10,14 @@ PageCache::PageCache(int most)
 
 std::optional<quint64> PageCache::generation(clsCurrentDb& db)
 {
-    if (db.onServer())
+    if (!db.countsChanges())
         return std::nullopt;
     // What this reader's connection saw last. A connection opened anew starts counting anew, so it
     // counts as a change.
     thread_local const Connection* seenConnection = nullptr;
     thread_local qint64 seenVersion = -1;
     const Connection* connection = &db.connection();
-    const qint64 version = db.firstValue(QStringLiteral("PRAGMA data_version")).toLongLong();
+    const qint64 version = db.changeCount();
     const std::lock_guard<std::mutex> lock(m_lock);
     if (connection != seenConnection || version != seenVersion) {
         seenConnection = connection;

@@ -2,7 +2,7 @@
 
 #include "WebService.h"
 
-#include <clsCurrentDb.h>
+#include <DatabaseLocation.h>
 
 namespace WebOptions {
 
@@ -64,7 +64,7 @@ Read read(const QStringList& args)
             if (!hasValue)
                 return fail(QStringLiteral("--server 后面缺少连接串"));
             const QString conninfo = args[++i];
-            if (!clsCurrentDb::isServerAddress(conninfo)) {
+            if (!DatabaseLocation::namesServer(conninfo)) {
                 return fail(QStringLiteral("“%1”不是服务器的连接串;--server 后面写连接串,例如 "
                                            "\"host=db.office dbname=estate user=estate_web\"")
                                 .arg(conninfo));

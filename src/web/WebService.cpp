@@ -136,14 +136,12 @@ public:
         routes();
     }
 
-    // A reader of a file maps it into memory: a household's charges lie on pages all over the
-    // file, which are then read where the system keeps them instead of copied in one by one, and
-    // the readers share them. A server's connection has nothing of the kind.
+    // A household's charges lie on pages all over a file: a reader maps it into memory, and the
+    // readers share its pages.
     static void prepareReader(clsCurrentDb& db)
     {
         try {
-            if (!db.onServer())
-                db.firstValue(QStringLiteral("PRAGMA mmap_size = 1073741824"));
+            db.preferMappedReads();
         } catch (const DbError&) {
             // Not opened now: read as any connection reads, once it opens.
         }

@@ -7,8 +7,8 @@
 #include "WebOptions.h"
 #include "WebService.h"
 
+#include <DatabaseLocation.h>
 #include <DbError.h>
-#include <DbFile.h>
 #include <clsCurrentDb.h>
 
 #include <QGuiApplication>
@@ -60,20 +60,15 @@ int main(int argc, char** argv)
 
     // Read only: a file opened for reading only, a server's transactions unable to write (and the
     // role given to the service able only to read, see README.md).
-    clsCurrentDb::setReadOnly(true);
     clsCurrentDb::setBusyTimeout(5000);
-    if (o.onServer) {
-        const QString conninfo = o.database;
-        clsCurrentDb::setServerLocator([conninfo] { return conninfo; });
-    } else {
-        const DbFile::Kind kind = DbFile::probe(o.database);
-        if (kind != DbFile::Kind::SQLite) {
-            line(stderr, QStringLiteral("错误: ") + DbFile::problem(kind, o.database).userMessage());
-            return 1;
-        }
-        const QString path = o.database;
-        clsCurrentDb::setLocator([path] { return path; });
+    // Without --server the database is a file, whatever its name looks like.
+    const DatabaseLocation at
+        = o.onServer ? DatabaseLocation::of(o.database) : DatabaseLocation::ofFile(o.database);
+    if (!at.opens()) {
+        line(stderr, QStringLiteral("错误: ") + at.problem().userMessage());
+        return 1;
     }
+    at.openShared(true);
 
     WebService::Options options;
     options.host = o.host;

@@ -1,14 +1,15 @@
+#include <DatabaseLocation.h>
 #include <DbError.h>
 #include <FakeSeams.h>
 #include <IniFile.h>
 #include <LoginState.h>
+#include <Numbers.h>
+#include <PgCluster.h>
 #include <RequiredTextField.h>
 #include <Seams.h>
-#include <PgCluster.h>
 #include <TestDatabase.h>
 #include <TestPrograms.h>
 #include <Twips.h>
-#include <Numbers.h>
 #include <clsCurrentDb.h>
 #include <modFrmConfig.h>
 #include <modFunction.h>
@@ -372,7 +373,8 @@ private slots:
         QCOMPARE(modIni::CanCreateFilesIn(m_program), layout != QLatin1String("read-only"));
         QCOMPARE(modIni::ConfigDirectory(), config);
         QCOMPARE(modIni::SettingsDirectory(), inConfig ? config : modIni::AppDirectory());
-        QCOMPARE(modFunction::LocateDatabaseFile(), modIni::AppDirectory() + QStringLiteral("Data.mdb"));
+        QCOMPARE(
+            modFunction::LocateDatabaseFile().text(), modIni::AppDirectory() + QStringLiteral("Data.mdb"));
         modIni::WriteIniValue(QStringLiteral("UserName"), QStringLiteral("张三"));
         QCOMPARE(modIni::ReadIniValue(QStringLiteral("UserName")), QStringLiteral("张三"));
         QCOMPARE(QFileInfo::exists(config + QStringLiteral("UserDefault.ini")), inConfig);
@@ -479,7 +481,7 @@ private slots:
         for (const QString& a : answers)
             m_fakes.dialogs->answerInput(expand(a));
 
-        QCOMPARE(modFunction::LocateDatabaseFile(), expand(result));
+        QCOMPARE(modFunction::LocateDatabaseFile().text(), expand(result));
 
         QStringList offered;
         QStringList told;
@@ -523,10 +525,34 @@ private slots:
         const QString started = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_dir->path()));
         m_fakes.dialogs->answerInput(QStringLiteral("elsewhere/Data.mdb"));
-        const QString found = modFunction::LocateDatabaseFile();
+        const QString found = modFunction::LocateDatabaseFile().text();
         QDir::setCurrent(started);
         QCOMPARE(found, folder + QStringLiteral("/Data.mdb"));
         QCOMPARE(modIni::ReadIniValue(QStringLiteral("DataBaseFilePath")), found);
+    }
+
+    // A database server named at the prompt is the database found, handed back as such, and the
+    // settings keep it for the next start; the file's entry stays as it was.
+    void serverAnswerIsTheLocation_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("a URI") << QStringLiteral("postgresql://db.office/estate");
+        QTest::newRow("a connection string") << QStringLiteral("host=db.office dbname=estate");
+    }
+
+    void serverAnswerIsTheLocation()
+    {
+        QFETCH(QString, answer);
+        writeFile(iniPath(),
+            QByteArray("[UserDefault]\r\nUserName=张三\r\nDataBaseFilePath=")
+                + expand(QStringLiteral("{gone}")).toUtf8() + "\r\n");
+        m_fakes.dialogs->answerInput(QStringLiteral(" ") + answer + QStringLiteral(" "));
+        const DatabaseLocation found = modFunction::LocateDatabaseFile();
+        QVERIFY(found.isServer());
+        QCOMPARE(found.text(), answer);
+        QCOMPARE(modIni::ReadIniValue(QStringLiteral("DataBaseServer")), answer);
+        QCOMPARE(modIni::ReadIniValue(QStringLiteral("DataBaseFilePath")), expand(QStringLiteral("{gone}")));
+        QCOMPARE(m_fakes.program->endCalls.size(), 0);
     }
 
     // The first use of the shared gateway finds the file (asking for it), and after a release the

@@ -2,6 +2,7 @@
 // copied to (the installed bin folder, a copy's folder), as the installed program would run it.
 // Prints three lines: the settings file, the database found, and the settings file written to
 // after a login. Exits 3 where the program would have to ask for the database.
+#include <DatabaseLocation.h>
 #include <Seams.h>
 #include <modFunction.h>
 #include <modIni.h>
@@ -32,7 +33,7 @@ int main(int argc, char** argv)
     Seams::installRealLayers();
     Seams::install(std::make_unique<NoDialogs>());
     std::printf("%s\n", qPrintable(modIni::settingsFilePath()));
-    std::printf("%s\n", qPrintable(modFunction::LocateDatabaseFile()));
+    std::printf("%s\n", qPrintable(modFunction::LocateDatabaseFile().text()));
     // What the login window writes after a successful login.
     modIni::WriteIniValue(QStringLiteral("UserName"), QStringLiteral("probe"));
     std::printf("%s\n", qPrintable(modIni::settingsFilePath()));

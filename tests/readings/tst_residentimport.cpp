@@ -4,6 +4,7 @@
 #include <ResidentImport.h>
 #include <SheetFile.h>
 #include <TestPrograms.h>
+#include <clsCurrentDb.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,7 +14,8 @@ namespace {
 
 QList<ResidentImport::Resident> checked(const Sheet& sheet)
 {
-    return ResidentImport::check(sheet, ResidentImport::match(ColumnMatch::headings(sheet)));
+    return ResidentImport::check(
+        clsCurrentDb::shared(), sheet, ResidentImport::match(ColumnMatch::headings(sheet)));
 }
 
 QList<ResidentImport::Resident> checkedCsv(const QStringList& lines)
@@ -148,19 +150,19 @@ private slots:
     {
         QList<ResidentImport::Resident> refused
             = checkedCsv({kHeading, "0101,甲,,,,,,,,,", "0001,乙,,,,,,,,,"});
-        QCOMPARE(ResidentImport::write(refused), 0);
+        QCOMPARE(ResidentImport::write(clsCurrentDb::shared(), refused), 0);
         QCOMPARE(residents(), 8);
 
         QList<ResidentImport::Resident> rows
             = checkedCsv({kHeading, "0101,甲,,,,,,,,1号楼,105", "0102,乙,,,,,,,,,"});
         QCOMPARE(ResidentImport::refusedCount(rows), 0);
         m_estate->db->exec(QStringLiteral("INSERT INTO tblMember (编号, 名字) VALUES ('0102', '别人')"));
-        QCOMPARE(ResidentImport::write(rows), 0);
+        QCOMPARE(ResidentImport::write(clsCurrentDb::shared(), rows), 0);
         QCOMPARE(rows[1].problem, QStringLiteral("库中已经存在 0102 编号的信息"));
         QCOMPARE(residents(), 9);
 
         rows = checkedCsv({kHeading, "0101,甲,女,34,139,汉,新,2026-12-01,,1号楼,105", "0103,乙,,,,,,,,,"});
-        QCOMPARE(ResidentImport::write(rows), 2);
+        QCOMPARE(ResidentImport::write(clsCurrentDb::shared(), rows), 2);
         QCOMPARE(m_estate->db
                      ->exec(QStringLiteral(
                          "SELECT group_concat(编号 || '/' || 名字 || '/' || coalesce(性别, '-') || '/' || "

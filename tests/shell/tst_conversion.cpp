@@ -1,3 +1,4 @@
+#include <DatabaseLocation.h>
 #include <FakeSeams.h>
 #include <LegacyConversion.h>
 #include <LoginState.h>
@@ -80,7 +81,7 @@ private slots:
         QVERIFY(messages[1].contains(QStringLiteral("已经转换")));
         QCOMPARE(digest(oldFile()), before);
         QCOMPARE(modIni::ReadIniValue(QStringLiteral("DataBaseFilePath")), newFile());
-        QCOMPARE(modFunction::LocateDatabaseFile(), newFile());
+        QCOMPARE(modFunction::LocateDatabaseFile().text(), newFile());
         {
             SqlConnection converted(newFile());
             QCOMPARE(converted.count(QStringLiteral("tblAccount")), 40);

@@ -1,4 +1,5 @@
 #include <DatabaseCreator.h>
+#include <DatabaseLocation.h>
 #include <FakeSeams.h>
 #include <LoginState.h>
 #include <MainWindows.h>
@@ -203,7 +204,7 @@ private slots:
         m_fakes.dialogs->answerAdministrator(
             QStringLiteral(" admin "), QStringLiteral("ok"), QStringLiteral("ok"));
 
-        QCOMPARE(modFunction::LocateDatabaseFile(), path);
+        QCOMPARE(modFunction::LocateDatabaseFile().text(), path);
 
         QCOMPARE(shownKinds(), QStringLiteral("input message administrator message administrator"));
         QCOMPARE(m_fakes.dialogs->shown[3].prompt, refusal);
@@ -274,7 +275,7 @@ private slots:
         }
         m_fakes.dialogs->answerInput(QString());
 
-        QCOMPARE(modFunction::LocateDatabaseFile(), QString());
+        QCOMPARE(modFunction::LocateDatabaseFile().text(), QString());
 
         QCOMPARE(shownKinds(), kinds + QStringLiteral(" input"));
         const FakeDialogs::Shown again = m_fakes.dialogs->shown.last();

@@ -136,8 +136,8 @@ private slots:
             QCOMPARE(run.err, QString());
             const QString shown = run.out;
             if (usage == QLatin1String("every")) {
-                for (const char* command :
-                    {"create", "copy", "import", "statements", "passwd", "arrears", "receipts", "readings"})
+                for (const char* command : {"create", "copy", "import", "statements", "passwd", "arrears",
+                         "receipts", "readings", "residents"})
                     QVERIFY2(shown.contains(usageOf(QString::fromLatin1(command))), command);
             } else {
                 QCOMPARE(shown, usageOf(usage));
@@ -153,8 +153,8 @@ private slots:
             QCOMPARE(rest, QString());
         } else if (usage == QLatin1String("list")) {
             // Every command's forms and nothing of their explanations, ending with how to ask.
-            for (const char* command :
-                {"create", "copy", "import", "statements", "passwd", "arrears", "receipts", "readings"}) {
+            for (const char* command : {"create", "copy", "import", "statements", "passwd", "arrears",
+                     "receipts", "readings", "residents"}) {
                 QVERIFY2(
                     rest.contains(QStringLiteral("用法: estate-office-db %1 ").arg(QLatin1String(command))),
                     qPrintable(rest));

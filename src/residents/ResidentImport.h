@@ -1,12 +1,14 @@
 #pragma once
 
-#include "ColumnMatch.h"
-#include "Sheet.h"
+#include <ColumnMatch.h>
+#include <Sheet.h>
 
 #include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVector>
+
+class clsCurrentDb;
 
 // A sheet of residents with the register's columns, taken in whole or not at all: every line is
 // checked as the resident register checks a new resident (an owner number of digits that no
@@ -45,13 +47,13 @@ struct Resident
 };
 
 // The lines under the headings, each checked.
-QList<Resident> check(const Sheet& sheet, const QVector<int>& columns);
+QList<Resident> check(clsCurrentDb& db, const Sheet& sheet, const QVector<int>& columns);
 int refusedCount(const QList<Resident>& residents);
 
 // Writes every resident in one transaction, after checking the owner numbers once more inside it
 // (another workstation may have taken one since). Returns the number written: all of them, or none
 // when any line is refused, in which case the lines say why.
-int write(QList<Resident>& residents);
+int write(clsCurrentDb& db, QList<Resident>& residents);
 
 // One line per refused resident and a last line with the count, for the clerk and for the record.
 QString report(const QList<Resident>& residents);

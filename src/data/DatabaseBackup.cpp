@@ -1,8 +1,10 @@
 #include "DatabaseBackup.h"
 
-#include <DbError.h>
-#include <DbFile.h>
-#include <clsCurrentDb.h>
+#include "DbError.h"
+#include "DbFile.h"
+#include "PgConnection.h"
+#include "ServerDatabase.h"
+#include "clsCurrentDb.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +63,40 @@ QString copyThroughEngine(const QString& source, const QString& target, const QS
 }
 
 } // namespace
+
+DatabaseBackup::Taken DatabaseBackup::take(
+    clsCurrentDb& db, const QString& serverBackupFolder, const QDateTime& when)
+{
+    Taken taken;
+    if (db.onServer()) {
+        QString error;
+        try {
+            auto* server = dynamic_cast<PgConnection*>(&db.connection());
+            const QString name = db.databasePath().section(QLatin1Char('/'), -1);
+            const QString target = DbFile::backupName(QDir(serverBackupFolder).filePath(name), when);
+            if (server && ServerDatabase::copyToFile(*server, target, &error)) {
+                taken.done = true;
+                taken.target = target;
+                taken.elsewhere = true;
+                return taken;
+            }
+        } catch (const DbError& e) {
+            error = e.userMessage();
+            qWarning("backup: %s", qUtf8Printable(e.details()));
+        }
+        taken.error = QStringLiteral("数据库备份失败,没有生成备份文件。\n") + error;
+        return taken;
+    }
+    // The copy is taken with our own connection closed; the gateway stays for the reopening.
+    const QString path = db.databasePath();
+    db.Class_Terminate();
+    DatabaseBackup backup(path);
+    taken.done = backup.run(when);
+    taken.target = backup.targetPath();
+    taken.error = backup.errorText();
+    db.Class_Initialize();
+    return taken;
+}
 
 DatabaseBackup::DatabaseBackup(const QString& databasePath)
     : m_source(databasePath)

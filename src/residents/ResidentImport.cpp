@@ -1,9 +1,9 @@
 #include "ResidentImport.h"
 
 #include <DateText.h>
+#include <Numbers.h>
 #include <ResidentPlace.h>
 #include <ResidentRules.h>
-#include <Numbers.h>
 #include <clsCurrentDb.h>
 
 #include <QHash>
@@ -85,7 +85,7 @@ QString missing(const QVector<int>& columns)
     return QStringLiteral("表中找不到%1列").arg(lacking.join(QStringLiteral("和")));
 }
 
-QList<Resident> check(const Sheet& sheet, const QVector<int>& columns)
+QList<Resident> check(clsCurrentDb& db, const Sheet& sheet, const QVector<int>& columns)
 {
     QList<Resident> residents;
     QHash<QString, int> lineOfNumber;
@@ -136,14 +136,14 @@ QList<Resident> check(const Sheet& sheet, const QVector<int>& columns)
             const auto earlier = lineOfNumber.constFind(r.number);
             if (earlier != lineOfNumber.constEnd())
                 problems << QStringLiteral("业主编号%1与第 %2 行重复").arg(r.number).arg(*earlier);
-            else if (ResidentRules::numberTaken(r.number))
+            else if (ResidentRules::numberTaken(db, r.number))
                 problems << QStringLiteral("库中已经存在 %1 编号的信息").arg(r.number);
             lineOfNumber.insert(r.number, r.line);
         }
         if (r.building.isEmpty() != r.room.isEmpty()) {
             problems << QStringLiteral("楼号和房间号要一起填写");
         } else if (!r.building.isEmpty()) {
-            r.roomId = ResidentPlace::roomId(r.building, r.room);
+            r.roomId = ResidentPlace::roomId(db, r.building, r.room);
             if (r.roomId.isNull())
                 problems << QStringLiteral("找不到%1的%2房间").arg(r.building, r.room);
         }
@@ -161,15 +161,14 @@ int refusedCount(const QList<Resident>& residents)
     return refused;
 }
 
-int write(QList<Resident>& residents)
+int write(clsCurrentDb& db, QList<Resident>& residents)
 {
     if (residents.isEmpty() || refusedCount(residents) > 0)
         return 0;
-    clsCurrentDb& db = clsCurrentDb::shared();
     clsCurrentDb::Transaction transaction(db);
     int taken = 0;
     for (Resident& r : residents) {
-        if (ResidentRules::numberTaken(r.number)) {
+        if (ResidentRules::numberTaken(db, r.number)) {
             r.problem = QStringLiteral("库中已经存在 %1 编号的信息").arg(r.number);
             ++taken;
         }
