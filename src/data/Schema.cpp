@@ -982,20 +982,30 @@ bool upgradeTo3(QSqlDatabase& db, QString* error)
         && Schema::fillAddedColumns(db, error);
 }
 
-// A file that holds them already (made by hand in the current layout) keeps them and their rows.
-bool createMoneyTables(QSqlDatabase& db, QString* error)
+// Tables of the current layout with their indexes; a file that holds them already (made by hand in
+// the current layout) keeps them and their rows.
+template <std::size_t Tables, std::size_t Indexes>
+bool createTables(QSqlDatabase& db, const char* const (&tables)[Tables], const char* const (&indexes)[Indexes],
+    QString* error)
 {
-    for (const char* name : kMoneyTables) {
+    for (const char* name : tables) {
         if (!run(db,
                 QStringLiteral("CREATE TABLE IF NOT EXISTS ") + QString::fromLatin1(name) + QLatin1Char(' ')
                     + Schema::tableDefinition(name),
                 error))
             return false;
     }
-    for (const char* sql : kMoneyIndexes) {
+    for (const char* sql : indexes) {
         if (!run(db, QString::fromUtf8(sql), error))
             return false;
     }
+    return true;
+}
+
+bool createMoneyTables(QSqlDatabase& db, QString* error)
+{
+    if (!createTables(db, kMoneyTables, kMoneyIndexes, error))
+        return false;
     for (const char* sql : kMoneySeeds) {
         if (!run(db, QString::fromUtf8(sql), error))
             return false;
@@ -1074,21 +1084,9 @@ bool upgradeToLateFees(QSqlDatabase& db, QString* error)
     return true;
 }
 
-// A file that holds them already keeps them and their rows.
 bool createSharedTables(QSqlDatabase& db, QString* error)
 {
-    for (const char* name : kSharedTables) {
-        if (!run(db,
-                QStringLiteral("CREATE TABLE IF NOT EXISTS ") + QString::fromLatin1(name) + QLatin1Char(' ')
-                    + Schema::tableDefinition(name),
-                error))
-            return false;
-    }
-    for (const char* sql : kSharedIndexes) {
-        if (!run(db, QString::fromUtf8(sql), error))
-            return false;
-    }
-    return true;
+    return createTables(db, kSharedTables, kSharedIndexes, error);
 }
 
 // ---- Shared meters' version: kept in one block so that its number can move. ----
@@ -1367,6 +1365,20 @@ const char* const kServerTables[] = {
 
 // The same steps for a database on a server, from version 5 on (the first layout made there);
 // each runs in one transaction with the version recorded at its end.
+// The statements of kServerTables that make the tables named.
+template <std::size_t N> QStringList serverTablesNamed(const char* const (&names)[N])
+{
+    QStringList statements;
+    for (const char* sql : kServerTables) {
+        const QString table = QString::fromUtf8(sql);
+        for (const char* name : names) {
+            if (table.startsWith(QStringLiteral("CREATE TABLE %1 (").arg(QLatin1String(name))))
+                statements << table;
+        }
+    }
+    return statements;
+}
+
 QStringList serverUpgrade(int version)
 {
     switch (version) {
@@ -1375,29 +1387,15 @@ QStringList serverUpgrade(int version)
     case 7: {
         // The tables this version adds, then every index and rule of the money record's current
         // layout. Those rules name the late fees' tables, so these come now too, as on a file.
-        QStringList statements;
-        for (const char* sql : kServerTables) {
-            const QString table = QString::fromUtf8(sql);
-            for (const char* name : {"tblBalanceMove", "tblDeposit", "tblVoucherCounter", "tblReceiptPrint",
-                     "tblMonthClose", "tblDayClose", "tblTrail", "tblAccessCode", "tblFeeRule", "tblWaiver",
-                     "tblLateFeeLine"}) {
-                if (table.startsWith(QStringLiteral("CREATE TABLE %1 (").arg(QLatin1String(name))))
-                    statements << table;
-            }
-        }
+        static const char* const added[] = {"tblBalanceMove", "tblDeposit", "tblVoucherCounter", "tblReceiptPrint",
+            "tblMonthClose", "tblDayClose", "tblTrail", "tblAccessCode", "tblFeeRule", "tblWaiver", "tblLateFeeLine"};
+        QStringList statements = serverTablesNamed(added);
         for (const char* sql : kMoneyIndexes)
             statements << QString::fromUtf8(sql);
         return statements + serverGuardStatements();
     }
     case kSharedVersion: {
-        QStringList statements;
-        for (const char* sql : kServerTables) {
-            const QString table = QString::fromUtf8(sql);
-            for (const char* name : kSharedTables) {
-                if (table.startsWith(QStringLiteral("CREATE TABLE %1 (").arg(QLatin1String(name))))
-                    statements << table;
-            }
-        }
+        QStringList statements = serverTablesNamed(kSharedTables);
         for (const char* sql : kSharedIndexes)
             statements << QString::fromUtf8(sql);
         return statements + sharedServerRuleStatements();
@@ -1407,14 +1405,8 @@ QStringList serverUpgrade(int version)
             // The late fees' tables (made already by version 7's step on a database brought from
             // before it), then every index and rule of the money record's current layout.
             QStringList statements;
-            for (const char* sql : kServerTables) {
-                const QString table = QString::fromUtf8(sql);
-                for (const char* name : kLateFeeTables) {
-                    const QString head = QStringLiteral("CREATE TABLE %1 (").arg(QLatin1String(name));
-                    if (table.startsWith(head))
-                        statements << QStringLiteral("CREATE TABLE IF NOT EXISTS ") + table.mid(13);
-                }
-            }
+            for (const QString& table : serverTablesNamed(kLateFeeTables))
+                statements << QStringLiteral("CREATE TABLE IF NOT EXISTS ") + table.mid(int(qstrlen("CREATE TABLE ")));
             for (const char* sql : kMoneyIndexes)
                 statements << QString::fromUtf8(sql);
             return statements + serverGuardStatements();
