@@ -3,6 +3,7 @@
 #include "PasswordBox.h"
 #include "modFunction.h"
 
+#include <OkCancelButtons.h>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFormLayout>
@@ -41,14 +42,10 @@ NewAdministratorDialog::NewAdministratorDialog(const QString& databasePath, QWid
     form->addRow(QStringLiteral("密码(&P):"), m_password);
     form->addRow(QStringLiteral("再输入一次密码(&R):"), m_repeated);
 
-    auto* buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    m_ok->setObjectName(QStringLiteral("IsBOK"));
-    m_ok->setDefault(true);
-    m_cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    m_cancel->setObjectName(QStringLiteral("IsBCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    const OkCancelButtons row = OkCancelButtons::of(this);
+    m_ok = row.ok;
+    m_cancel = row.cancel;
+    QDialogButtonBox* buttons = row.box;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);

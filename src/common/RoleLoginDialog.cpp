@@ -2,6 +2,7 @@
 
 #include "PasswordBox.h"
 
+#include <OkCancelButtons.h>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -31,14 +32,10 @@ RoleLoginDialog::RoleLoginDialog(const QString& prompt, QWidget* parent)
     form->addRow(QStringLiteral("数据库角色(&R):"), m_role);
     form->addRow(QStringLiteral("密码(&P):"), m_password);
 
-    auto* buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    m_ok->setObjectName(QStringLiteral("IsBOK"));
-    m_ok->setDefault(true);
-    m_cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    m_cancel->setObjectName(QStringLiteral("IsBCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    const OkCancelButtons row = OkCancelButtons::of(this);
+    m_ok = row.ok;
+    m_cancel = row.cancel;
+    QDialogButtonBox* buttons = row.box;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);

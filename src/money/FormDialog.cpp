@@ -3,6 +3,7 @@
 #include <LayoutRules.h>
 
 #include <QComboBox>
+#include <OkCancelButtons.h>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -53,14 +54,10 @@ FormDialog::FormDialog(const Forms::Form& form, QWidget* parent)
     }
     layout->addLayout(fields);
 
-    auto* buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    m_ok->setObjectName(QStringLiteral("IsBOK"));
-    m_ok->setDefault(true);
-    m_cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    m_cancel->setObjectName(QStringLiteral("IsBCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    const OkCancelButtons row = OkCancelButtons::of(this);
+    m_ok = row.ok;
+    m_cancel = row.cancel;
+    QDialogButtonBox* buttons = row.box;
     layout->addWidget(buttons);
     setMinimumWidth(420);
     if (first)
