@@ -15,12 +15,16 @@ Owed owed(clsCurrentDb& db, qint64 member, const QDate& today)
     page.office = AccessCode::office(db);
     for (const Arrears::Owed& o : h.charges)
         page.lines << OwedLine {o.item, o.day, o.cents};
-    page.total = h.due();
-    if (h.balance > 0) {
+    // As on the reminder the office prints: the balance settles the charges, not their late fees.
+    page.total = h.due() + h.lateFee;
+    if (h.balance > 0 || h.lateFee > 0) {
         page.sums << Sum {QStringLiteral("欠费合计"), h.owed};
-        page.sums << Sum {QStringLiteral("预存余额"), h.balance};
+        if (h.balance > 0)
+            page.sums << Sum {QStringLiteral("预存余额"), h.balance};
+        if (h.lateFee > 0)
+            page.sums << Sum {QStringLiteral("滞纳金"), h.lateFee};
     }
-    page.sums << Sum {QStringLiteral("应缴合计"), h.due()};
+    page.sums << Sum {QStringLiteral("应缴合计"), page.total};
     return page;
 }
 

@@ -2,6 +2,9 @@
 
 #include <AccessCode.h>
 #include <Arrears.h>
+#include <Connection.h>
+#include <Cursor.h>
+#include <FeeRules.h>
 #include <ChargeLedger.h>
 #include <FakeSeams.h>
 #include <Numbers.h>
@@ -344,16 +347,31 @@ private slots:
     void figuresEqualThoseOfTheArrears_data()
     {
         QTest::addColumn<qint64>("paid"); // cents paid by 张三 before the page is read
-        QTest::newRow("nothing paid") << qint64(0);
-        QTest::newRow("part of a charge paid") << qint64(30000);
-        QTest::newRow("everything paid") << qint64(44510);
+        QTest::addColumn<bool>("lateFees"); // every item charges 万分之五 a day from its charge's date
+        QTest::newRow("nothing paid") << qint64(0) << false;
+        QTest::newRow("part of a charge paid") << qint64(30000) << false;
+        QTest::newRow("everything paid") << qint64(44510) << false;
+        QTest::newRow("late fees owed") << qint64(30000) << true;
     }
     void figuresEqualThoseOfTheArrears()
     {
         QFETCH(qint64, paid);
+        QFETCH(bool, lateFees);
         clsCurrentDb& db = clsCurrentDb::shared();
         if (paid > 0)
             QCOMPARE(Payments::record(db, payment(1, paid)).outcome, Payments::Outcome::Recorded);
+        if (lateFees) {
+            QList<qint64> items;
+            for (const auto q = db.connection().openCursor(QStringLiteral("SELECT ID FROM tblSubject"), {}); q->next();)
+                items << q->value(0).toLongLong();
+            for (qint64 item : items) {
+                FeeRules::Rule rule;
+                rule.subject = item;
+                rule.from = QDate(2000, 1, 1);
+                rule.dailyRate = 500;
+                QCOMPARE(int(FeeRules::add(db, rule, QDateTime(rule.from, QTime(9, 0)))), int(FeeRules::Outcome::Done));
+            }
+        }
         const std::string session = signedIn(QStringLiteral("1号楼"), QStringLiteral("101"), m_zhang);
         const Answer page = get("/", session);
         QCOMPARE(page.status, 200);
@@ -373,10 +391,12 @@ private slots:
         QVERIFY(arrears);
         QStringList listed;
         qint64 owed = 0;
+        qint64 lateFee = 0;
         for (const Arrears::Household& h : arrears->households) {
             if (h.member != 1)
                 continue;
             owed = h.owed;
+            lateFee = h.lateFee;
             for (const Arrears::Owed& o : h.charges)
                 listed << o.item + QLatin1Char('|') + PrintedDate::month(o.day) + QLatin1Char('|')
                         + Numbers::money(o.cents);
@@ -386,9 +406,11 @@ private slots:
             QVERIFY(!total.hasMatch());
             QVERIFY(page.body.contains(QStringLiteral("目前没有应缴费用")));
         } else {
-            QCOMPARE(total.captured(1), Numbers::money(owed));
+            QCOMPARE(total.captured(1), Numbers::money(owed + lateFee));
         }
         QCOMPARE(owed, 44510 - paid);
+        QCOMPARE(lateFee > 0, lateFees);
+        QCOMPARE(page.body.contains(QStringLiteral(">滞纳金<")), lateFees);
     }
 
     // A page read again shows at once what the office did meanwhile: a payment taken, a receipt
